@@ -1,0 +1,75 @@
+#include "bridge/diagnostic_log.hpp"
+
+#include "bridge/redaction.hpp"
+#include "platform/files.hpp"
+#include "platform/utf8.hpp"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace lumox {
+namespace {
+
+// The log holds redacted call previews: it is readable by its owner only.
+constexpr mode_t logFileMode = 0600;
+
+std::string entryText(const Json& entry) {
+    if (entry.is_object()) {
+        auto message = entry.find("message");
+        if (message != entry.end() && message->is_string()) return message->get<std::string>();
+    }
+    if (entry.is_string()) return entry.get<std::string>();
+    return readableRendering(entry);
+}
+
+bool appendToExisting(const std::filesystem::path& file, const std::string& line) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::size_t written = 0;
+    while (written < line.size()) {
+        const ssize_t n = ::write(fd, line.data() + written, line.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+DiagnosticLog::DiagnosticLog(std::filesystem::path file, Clock clock) : file_(std::move(file)), clock_(std::move(clock)) {}
+
+std::string DiagnosticLog::timestamp(std::chrono::system_clock::time_point when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm utc{};
+    ::gmtime_r(&seconds, &utc);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return buffer;
+}
+
+void DiagnosticLog::appendWebLog(const Json& entry) {
+    // Text from outside (a process's error output, a page message) may hold
+    // ill-formed UTF-8; it is logged with U+FFFD in its place, not dropped.
+    const std::string text = redactURLString(repairUtf8(entryText(entry)));
+    write("[" + timestamp(clock_()) + "] " + text + "\n");
+}
+
+void DiagnosticLog::append(std::string_view message) { appendWebLog(Json{{"message", message}}); }
+
+void DiagnosticLog::write(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    if (appendToExisting(file_, line)) return;
+    try {
+        writeFileAtomically(file_, line, logFileMode);
+    } catch (const std::filesystem::filesystem_error&) {
+        // Logging never fails towards its caller.
+    }
+}
+
+}  // namespace lumox

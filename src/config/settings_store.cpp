@@ -1,0 +1,129 @@
+#include "config/settings_store.hpp"
+
+#include "config/mode_spelling.hpp"
+#include "platform/files.hpp"
+
+#include <stdexcept>
+#include <system_error>
+
+namespace lumox {
+namespace {
+
+// The settings file is written owner-only from its first write on.
+constexpr mode_t settingsFileMode = 0600;
+
+constexpr const char* selectorGroup = "SELECT";
+
+std::string canonicalMode(const Json& record) {
+    auto mode = record.find("mode");
+    if (mode == record.end() || !mode->is_string()) return std::string(defaultMihomoMode);
+    return normalizedMihomoMode(mode->get_ref<const std::string&>()).value_or(std::string(defaultMihomoMode));
+}
+
+}  // namespace
+
+std::optional<bool> settingBool(const Json& value) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number()) {
+        const double number = value.get<double>();
+        if (number == 0.0) return false;
+        if (number == 1.0) return true;
+    }
+    return std::nullopt;
+}
+
+void writeJSON(const Json& record, const std::filesystem::path& file) {
+    auto text = writeJsonText(record, JsonStyle::Pretty);
+    if (!text) throw std::runtime_error("the record cannot be written as JSON");
+    writeFileAtomically(file, *text, settingsFileMode);
+}
+
+SettingsStore::SettingsStore(std::filesystem::path settingsFile, std::filesystem::path launchAgentFile,
+                             std::function<RememberedSelection()> rememberedSelection)
+    : settingsFile_(std::move(settingsFile)),
+      launchAgentFile_(std::move(launchAgentFile)),
+      rememberedSelection_(std::move(rememberedSelection)) {}
+
+bool SettingsStore::isAutoLaunchEnabled() const {
+    std::error_code error;
+    return std::filesystem::exists(launchAgentFile_, error);
+}
+
+Json SettingsStore::defaultSettings() const {
+    const RememberedSelection remembered = rememberedSelection_();
+    return Json{
+        {"tun", false},
+        {"apiBase", ""},
+        {"mode", defaultMihomoMode},
+        {"autoLaunch", isAutoLaunchEnabled()},
+        {"proxyEnabled", false},
+        {"lastSelectedProxyGroup", remembered.group.empty() ? std::string(selectorGroup) : remembered.group},
+        {"lastSelectedProxyName", remembered.name},
+    };
+}
+
+std::optional<Json> SettingsStore::readObject() const {
+    auto text = readWholeFile(settingsFile_);
+    if (!text) return std::nullopt;
+    Json parsed = Json::parse(*text, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+    return parsed;
+}
+
+Json SettingsStore::readSettings() const {
+    auto record = readObject();
+    if (!record) return defaultSettings();
+    const Json defaults = defaultSettings();
+    for (const auto& [key, value] : defaults.items())
+        if (!record->contains(key)) (*record)[key] = value;
+    (*record)["mode"] = canonicalMode(*record);
+    (*record)["autoLaunch"] = isAutoLaunchEnabled();
+    return *record;
+}
+
+void SettingsStore::ensureLocalSettings() {
+    std::lock_guard lock(writeMutex_);
+    const Json defaults = defaultSettings();
+    const auto writeIgnoringErrors = [this](const Json& record) {
+        try {
+            writeJSON(record, settingsFile_);
+        } catch (const std::exception&) {
+            // A settings file that cannot be written stays as it was.
+        }
+    };
+    auto record = readObject();
+    if (!record) {
+        writeIgnoringErrors(defaults);
+        return;
+    }
+    bool changed = false;
+    for (const auto& [key, value] : defaults.items()) {
+        if (record->contains(key)) continue;
+        (*record)[key] = value;
+        changed = true;
+    }
+    const std::string mode = canonicalMode(*record);
+    if ((*record)["mode"] != mode) {
+        (*record)["mode"] = mode;
+        changed = true;
+    }
+    const bool autoLaunch = isAutoLaunchEnabled();
+    if (settingBool((*record)["autoLaunch"]) != autoLaunch) {
+        (*record)["autoLaunch"] = autoLaunch;
+        changed = true;
+    }
+    if (changed) writeIgnoringErrors(*record);
+}
+
+bool SettingsStore::readTunSetting() const { return settingBool(readSettings()["tun"]).value_or(false); }
+
+std::string SettingsStore::readModeSetting() const { return canonicalMode(readSettings()); }
+
+void SettingsStore::update(const std::function<void(Json& settings)>& change) {
+    std::lock_guard lock(writeMutex_);
+    Json settings = readSettings();
+    change(settings);
+    writeJSON(settings, settingsFile_);
+}
+
+}  // namespace lumox

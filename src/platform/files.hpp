@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace lumox {
+
+namespace fs = std::filesystem;
+
+// Writes `bytes` to a temporary file beside `target` and renames it over the
+// target, so a reader sees the old file or the new one, never a part. A new
+// file gets `mode` (before the rename, so it is never readable by others).
+// Throws std::filesystem::filesystem_error on failure.
+void writeFileAtomically(const fs::path& target, std::string_view bytes, mode_t mode = 0644);
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> readWholeFile(const fs::path& path);
+
+// Sets POSIX permission bits; throws std::filesystem::filesystem_error.
+void setPermissions(const fs::path& path, mode_t mode);
+
+// The permission bits of a file, or nothing when it does not exist.
+std::optional<mode_t> permissionsOf(const fs::path& path);
+
+}  // namespace lumox

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace lumox {
+
+using Json = nlohmann::json;
+
+enum class JsonStyle { Compact, Pretty };
+
+// The platform's JSON writer: keys in sorted order, "/" written as "\/",
+// control characters escaped, everything else (non-ASCII too) written as is.
+// Fails (nothing) for a top level that is not an array or object, for text
+// that is not valid UTF-8, and for numbers JSON cannot hold (NaN, infinity).
+std::optional<std::string> writeJsonText(const Json& value, JsonStyle style = JsonStyle::Compact);
+
+// The same writer for any value at the top level (fragments allowed).
+std::optional<std::string> writeJsonFragment(const Json& value);
+
+// The default decimal text of a number: integers without a fraction,
+// other values in their shortest form that reads back the same.
+std::string numberText(const Json& number);
+
+}  // namespace lumox

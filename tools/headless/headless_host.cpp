@@ -1,0 +1,110 @@
+#include "headless_host.hpp"
+
+#include "platform/json_writer.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace lumox {
+
+namespace {
+constexpr auto answerWaitLimit = std::chrono::seconds(120);
+}
+
+class HeadlessHost::PrintingWebView final : public WebView {
+public:
+    explicit PrintingWebView(std::ostream& out) : out_(out) {}
+
+    void evaluateJavaScript(const std::string& script) override {
+        const std::string line = "{\"evaluate\":" + writeJsonFragment(Json(script)).value_or("\"\"") + "}\n";
+        {
+            std::lock_guard lock(mutex_);
+            out_ << line << std::flush;
+        }
+        if (script.starts_with("window.__nativeBridgeResolve") || script.starts_with("window.__nativeBridgeReject"))
+            ++answers_;
+    }
+
+    long answers() const { return answers_; }
+
+    void printLine(const std::string& line) {
+        std::lock_guard lock(mutex_);
+        out_ << line << '\n' << std::flush;
+    }
+
+private:
+    std::ostream& out_;
+    std::mutex mutex_;
+    std::atomic<long> answers_{0};
+};
+
+HeadlessHost::HeadlessHost(Platform platform, std::ostream& out, std::ostream& err)
+    : out_(out), err_(err), webView_(std::make_shared<PrintingWebView>(out)) {
+    bridge_ = std::make_unique<NativeBridge>(std::move(platform), mainLoop_);
+    bridge_->setWebView(webView_);
+}
+
+void HeadlessHost::handleLine(const std::string& line, const std::function<void()>& done) {
+    Json message = Json::parse(line, nullptr, false);
+    if (message.is_discarded() || !message.is_object()) {
+        if (line.find_first_not_of(" \t\r") != std::string::npos) err_ << "lumox-headless: skipped a line that is not a JSON object" << std::endl;
+        done();
+        return;
+    }
+    if (auto channel = message.find("message"); channel != message.end() && channel->is_string()) {
+        const Json body = message.contains("body") ? message["body"] : Json();
+        if (bridge_->didReceiveScriptMessage(channel->get<std::string>(), body)) ++deliveredCalls_;
+        done();
+        return;
+    }
+    const auto op = message.value("op", std::string());
+    if (op == "wait") {
+        const auto& ms = message["ms"];
+        const auto delay = ms.is_number() && ms.get<double>() > 0 ? static_cast<long>(ms.get<double>()) : 0L;
+        asyncAfter(std::chrono::milliseconds(delay), mainLoop_, done);
+        return;
+    }
+    if (op == "shutdown") {
+        finish();
+        // The reader thread is blocked on standard input; end the process here.
+        std::exit(0);
+    }
+    err_ << "lumox-headless: unknown op \"" << op << "\"" << std::endl;
+    done();
+}
+
+void HeadlessHost::finish() {
+    bridge_->shutdown();
+    webView_->printLine("{\"shutdown\":true}");
+}
+
+int HeadlessHost::run(std::istream& in) {
+    std::thread reader([this, &in] {
+        std::string line;
+        while (std::getline(in, line)) {
+            std::mutex mutex;
+            std::condition_variable handled;
+            bool ready = false;
+            mainLoop_.async([&] {
+                handleLine(line, [&] {
+                    std::lock_guard lock(mutex);
+                    ready = true;
+                    handled.notify_one();
+                });
+            });
+            std::unique_lock lock(mutex);
+            handled.wait(lock, [&] { return ready; });
+        }
+        mainLoop_.async([this] { mainLoop_.stop(); });
+    });
+    mainLoop_.run();
+    reader.join();
+    // End of input: wait until every delivered call has been answered.
+    mainLoop_.runUntil([this] { return webView_->answers() >= deliveredCalls_; }, answerWaitLimit);
+    finish();
+    return 0;
+}
+
+}  // namespace lumox

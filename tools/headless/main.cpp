@@ -1,0 +1,48 @@
+// lumox-headless: the native bridge over standard input and output, for tests
+// and automation.
+//
+//   lumox-headless --home DIR --resources DIR [--profile darwin|linux]
+//                  [--tools DIR] [--user NAME]
+#include "headless_host.hpp"
+
+#include "platform/user.hpp"
+
+#include <iostream>
+#include <map>
+#include <string>
+
+namespace {
+
+int usage(const std::string& problem) {
+    std::cerr << "lumox-headless: " << problem << "\n"
+              << "usage: lumox-headless --home DIR --resources DIR [--profile darwin|linux] [--tools DIR] [--user NAME]\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::map<std::string, std::string> options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (flag != "--home" && flag != "--resources" && flag != "--profile" && flag != "--tools" && flag != "--user")
+            return usage("unknown option " + flag);
+        if (i + 1 >= argc) return usage(flag + " needs a value");
+        options[flag] = argv[++i];
+    }
+    if (!options.contains("--home") || !options.contains("--resources")) return usage("--home and --resources are required");
+
+    lumox::PlatformInputs inputs;
+    inputs.home = std::filesystem::absolute(options["--home"]);
+    inputs.resources = std::filesystem::absolute(options["--resources"]);
+    inputs.userName = options.contains("--user") ? options["--user"] : lumox::currentUserName();
+    if (options.contains("--tools")) inputs.toolsFolder = std::filesystem::absolute(options["--tools"]);
+
+    const std::string profile = options.contains("--profile") ? options["--profile"] : "linux";
+    if (profile != "darwin" && profile != "linux") return usage("--profile must be darwin or linux");
+    lumox::Platform platform =
+        profile == "darwin" ? lumox::Platform::forDarwin(inputs) : lumox::Platform::forLinux(inputs);
+
+    lumox::HeadlessHost host(std::move(platform), std::cout, std::cerr);
+    return host.run(std::cin);
+}
