@@ -1,0 +1,91 @@
+#include "support/temp_folder.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace lumox {
+namespace {
+
+using lumox::testing::readText;
+using lumox::testing::TempFolder;
+using lumox::testing::writeText;
+
+struct HostRun {
+    int status;
+    std::vector<nlohmann::json> output;
+    std::string errors;
+    std::string log;
+};
+
+HostRun runHost(const TempFolder& folder, const std::string& input, const std::string& extraArgs = "") {
+    writeText(folder / "input.txt", input);
+    const std::string command = std::string(LUMOX_BIN_DIR) + "/lumox-headless --home '" + (folder / "home").string() +
+                                "' --resources '" + (folder / "resources").string() + "' " + extraArgs + " < '" +
+                                (folder / "input.txt").string() + "' > '" + (folder / "out.txt").string() + "' 2> '" +
+                                (folder / "err.txt").string() + "'";
+    HostRun run;
+    run.status = std::system(command.c_str());
+    std::istringstream lines(readText(folder / "out.txt"));
+    std::string line;
+    while (std::getline(lines, line)) run.output.push_back(nlohmann::json::parse(line));
+    run.errors = readText(folder / "err.txt");
+    run.log = readText(folder / "home" / ".local" / "share" / "lumox" / "native-webview.log");
+    return run;
+}
+
+TEST(HeadlessHost, AnswersACallThenShutsDownAtEndOfInput) {
+    TempFolder folder;
+    const auto run = runHost(folder, R"({"message":"nativeBridge","body":{"id":"1","name":"getSettings","args":[]}})"
+                                     "\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_EQ(run.output.size(), 2u);
+    const std::string script = run.output[0]["evaluate"];
+    EXPECT_TRUE(script.starts_with(R"(window.__nativeBridgeResolve && window.__nativeBridgeResolve("1", {"apiBase":"")"))
+        << script;
+    EXPECT_EQ(run.output[1], nlohmann::json::parse(R"({"shutdown":true})"));
+    std::istringstream log(run.log);
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(log, line)) lines.push_back(line.substr(line.find("] ") + 2));
+    EXPECT_EQ(lines, (std::vector<std::string>{"native.bridge.call: getSettings ", "native.shutdown.complete"}));
+}
+
+TEST(HeadlessHost, SurvivesBadInputAndAnswersOnlyWellFormedCalls) {
+    TempFolder folder;
+    const auto run = runHost(folder,
+                             "not json\n"
+                             "[1,2]\n"
+                             R"({"message":"nativeBridge","body":{"id":2,"name":"getSettings"}})" "\n"
+                             R"({"message":"nativeBridge","body":"nothing"})" "\n"
+                             R"({"message":"nativeLog","body":{"message":"from the page"}})" "\n"
+                             R"({"op":"wait","ms":30})" "\n"
+                             R"({"message":"nativeBridge","body":{"id":"9","name":"noSuchCommand"}})" "\n"
+                             R"({"op":"shutdown"})" "\n"
+                             R"({"message":"nativeBridge","body":{"id":"10","name":"getSettings"}})" "\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_EQ(run.output.size(), 2u);
+    EXPECT_EQ(run.output[0]["evaluate"], R"(window.__nativeBridgeResolve && window.__nativeBridgeResolve("9", false);)");
+    EXPECT_EQ(run.output[1], nlohmann::json::parse(R"({"shutdown":true})"));
+    EXPECT_NE(run.errors.find("not a JSON object"), std::string::npos);
+    EXPECT_NE(run.log.find("] from the page\n"), std::string::npos);
+}
+
+TEST(HeadlessHost, DarwinProfileUsesTheLibraryFolders) {
+    TempFolder folder;
+    const auto run = runHost(folder, "", "--profile darwin --user someone");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(std::filesystem::exists(folder / "home" / "Library" / "Application Support" / "lumox" / "lumox-local.json"));
+}
+
+TEST(HeadlessHost, RejectsBadOptions) {
+    TempFolder folder;
+    const auto run = runHost(folder, "", "--profile windows");
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.errors.find("--profile must be darwin or linux"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lumox

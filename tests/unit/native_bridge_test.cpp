@@ -1,0 +1,138 @@
+#include "bridge/native_bridge.hpp"
+
+#include "platform/files.hpp"
+#include "support/bridge_harness.hpp"
+
+#include <gtest/gtest.h>
+
+namespace lumox {
+namespace {
+
+using lumox::testing::BridgeHarness;
+using lumox::testing::writeText;
+
+TEST(NativeBridge, MalformedCallsAreDroppedWithoutATrace) {
+    BridgeHarness harness;
+    auto& bridge = harness.start();
+    const Json malformed[] = {
+        Json("text body"),
+        Json::array({"1", "getSettings"}),
+        Json{{"id", 7}, {"name", "getSettings"}, {"args", Json::array()}},
+        Json{{"id", "1"}, {"args", Json::array()}},
+        Json{{"id", "1"}, {"name", Json()}},
+    };
+    for (const auto& body : malformed) EXPECT_FALSE(bridge.didReceiveScriptMessage("nativeBridge", body)) << body;
+    EXPECT_FALSE(bridge.didReceiveScriptMessage("somethingElse", Json{{"id", "1"}, {"name", "getSettings"}}));
+    harness.mainQueue.runFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(harness.webView->scripts().empty());
+    EXPECT_TRUE(harness.logLines().empty());
+}
+
+TEST(NativeBridge, UnknownNamesResolveFalseAfterExactlyOneCallLine) {
+    BridgeHarness harness;
+    harness.start();
+    EXPECT_EQ(harness.call("5", "startproxy", Json::array({"x"})),
+              R"(window.__nativeBridgeResolve && window.__nativeBridgeResolve("5", false);)");
+    EXPECT_EQ(harness.logLines(), std::vector<std::string>{R"(native.bridge.call: startproxy ["x"])"});
+}
+
+TEST(NativeBridge, NonArrayArgsArriveAsAnEmptyArray) {
+    BridgeHarness harness;
+    auto& bridge = harness.start();
+    bridge.didReceiveScriptMessage("nativeBridge", Json{{"id", "1"}, {"name", "nope"}, {"args", "not an array"}});
+    bridge.didReceiveScriptMessage("nativeBridge", Json{{"id", "2"}, {"name", "nope"}});
+    harness.mainQueue.runUntil([&] { return harness.webView->scripts().size() == 2; }, std::chrono::seconds(5));
+    EXPECT_EQ(harness.logLines(), (std::vector<std::string>{"native.bridge.call: nope ", "native.bridge.call: nope "}));
+}
+
+TEST(NativeBridge, PageLogLinesReachTheLogUnanswered) {
+    BridgeHarness harness;
+    auto& bridge = harness.start();
+    EXPECT_FALSE(bridge.didReceiveScriptMessage("nativeLog", Json{{"message", "page.boot: ok token=abc"}}));
+    harness.mainQueue.runFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(harness.webView->scripts().empty());
+    EXPECT_EQ(harness.logLines(), std::vector<std::string>{"page.boot: ok token=***"});
+}
+
+TEST(NativeBridge, GetSettingsAnswersTheRecordWithoutCreatingIt) {
+    BridgeHarness harness;
+    harness.start();
+    std::filesystem::remove(harness.platform.appSupport / "lumox-local.json");
+    const std::string script = harness.call("1", "getSettings");
+    EXPECT_EQ(script,
+              "window.__nativeBridgeResolve && window.__nativeBridgeResolve(\"1\", "
+              R"({"apiBase":"","autoLaunch":false,"lastSelectedProxyGroup":"SELECT","lastSelectedProxyName":"",)"
+              R"("mode":"rule","proxyEnabled":false,"tun":false});)");
+    EXPECT_FALSE(std::filesystem::exists(harness.platform.appSupport / "lumox-local.json"));
+}
+
+TEST(NativeBridge, AnswersAreDiscardedOnceTheWebViewIsGone) {
+    BridgeHarness harness;
+    auto& bridge = harness.start();
+    bridge.didReceiveScriptMessage("nativeBridge", Json{{"id", "1"}, {"name", "getSettings"}});
+    auto recorder = harness.webView;
+    harness.webView.reset();
+    bridge.setWebView(std::weak_ptr<WebView>());
+    harness.mainQueue.runFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(recorder->scripts().empty());
+}
+
+TEST(NativeBridgeStartUp, CreatesTheFolderOwnerOnlyWithSettings) {
+    BridgeHarness harness;
+    harness.start();
+    EXPECT_EQ(permissionsOf(harness.platform.appSupport), 0700u);
+    EXPECT_TRUE(std::filesystem::exists(harness.platform.appSupport / "lumox-local.json"));
+    EXPECT_FALSE(harness.bridge->isSystemProxyDesired());
+    EXPECT_EQ(harness.bridge->systemProxyRevision(), 0);
+    EXPECT_EQ(harness.bridge->rememberedSelection().group, "SELECT");
+    EXPECT_EQ(harness.bridge->rememberedSelection().name, "");
+}
+
+TEST(NativeBridgeStartUp, LoadsTheRememberedValues) {
+    struct Case {
+        const char* settings;
+        const char* group;
+        const char* name;
+        bool proxyEnabled;
+    };
+    const Case cases[] = {
+        {R"({"lastSelectedProxyGroup": "", "lastSelectedProxyName": "HK 01", "proxyEnabled": true})", "", "HK 01", true},
+        {R"({"lastSelectedProxyName": 5, "proxyEnabled": "true"})", "SELECT", "", false},
+        {R"({"lastSelectedProxyGroup": "Lumox", "proxyEnabled": false})", "Lumox", "", false},
+    };
+    for (const auto& c : cases) {
+        BridgeHarness harness;
+        writeText(harness.platform.appSupport / "lumox-local.json", c.settings);
+        harness.start();
+        EXPECT_EQ(harness.bridge->rememberedSelection().group, c.group) << c.settings;
+        EXPECT_EQ(harness.bridge->rememberedSelection().name, c.name) << c.settings;
+        EXPECT_EQ(harness.bridge->isSystemProxyDesired(), c.proxyEnabled) << c.settings;
+    }
+}
+
+TEST(NativeBridgeShutdown, LogsCompletionLastAndOnlyOnce) {
+    BridgeHarness harness;
+    harness.start();
+    harness.bridge->shutdown();
+    harness.bridge->shutdown();
+    EXPECT_EQ(harness.logLines(), std::vector<std::string>{"native.shutdown.complete"});
+}
+
+TEST(BoolArg, ReadsSwitchArgumentsLeniently) {
+    const std::pair<const char*, bool> cases[] = {
+        {"true", true}, {R"("on")", true}, {R"("开启")", true}, {R"("启用")", true}, {R"("YES")", true},
+        {R"("1")", true}, {R"({"enabled": true})", true}, {R"({"openAtLogin": true})", true},
+        {R"({"autoLaunch": true})", true}, {"1", true}, {"1.0", true},
+        {"false", false}, {R"("ON ")", false}, {R"(" true")", false}, {R"("Y")", false}, {R"("0")", false},
+        {"{}", false}, {R"({"enabled": "yes"})", false}, {R"({"enabled": "yes", "autoLaunch": true})", true},
+        {"2", false}, {"0", false}, {"null", false}, {"[true]", false},
+    };
+    for (const auto& [value, expected] : cases) {
+        const Json parsed = Json::parse(value);
+        EXPECT_EQ(boolArg(&parsed), expected) << value;
+    }
+    EXPECT_FALSE(boolArg(nullptr));
+}
+
+}  // namespace
+}  // namespace lumox

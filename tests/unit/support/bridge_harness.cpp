@@ -1,0 +1,47 @@
+#include "support/bridge_harness.hpp"
+
+#include <sstream>
+
+namespace lumox::testing {
+
+void RecordingWebView::evaluateJavaScript(const std::string& script) {
+    std::lock_guard lock(mutex_);
+    scripts_.push_back(script);
+}
+
+std::vector<std::string> RecordingWebView::scripts() const {
+    std::lock_guard lock(mutex_);
+    return scripts_;
+}
+
+BridgeHarness::BridgeHarness(PlatformKind kind) {
+    const PlatformInputs inputs{home.path(), resources.path(), "tester", home.path() / "tools"};
+    platform = kind == PlatformKind::Darwin ? Platform::forDarwin(inputs) : Platform::forLinux(inputs);
+}
+
+NativeBridge& BridgeHarness::start() {
+    bridge = std::make_unique<NativeBridge>(platform, mainQueue);
+    bridge->setWebView(webView);
+    return *bridge;
+}
+
+std::string BridgeHarness::call(const std::string& id, const std::string& name, const Json& args) {
+    const std::size_t before = webView->scripts().size();
+    bridge->didReceiveScriptMessage("nativeBridge", Json{{"id", id}, {"name", name}, {"args", args}});
+    mainQueue.runUntil([&] { return webView->scripts().size() > before; }, std::chrono::seconds(5));
+    const auto scripts = webView->scripts();
+    return scripts.size() > before ? scripts.back() : std::string();
+}
+
+std::vector<std::string> BridgeHarness::logLines() const {
+    std::istringstream text(readText(platform.appSupport / "native-webview.log"));
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(text, line)) {
+        const auto start = line.find("] ");
+        lines.push_back(start == std::string::npos ? line : line.substr(start + 2));
+    }
+    return lines;
+}
+
+}  // namespace lumox::testing

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "bridge/native_bridge.hpp"
+#include "platform/run_loop.hpp"
+#include "support/temp_folder.hpp"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace lumox::testing {
+
+// Records every script the bridge evaluates.
+class RecordingWebView final : public WebView {
+public:
+    void evaluateJavaScript(const std::string& script) override;
+    std::vector<std::string> scripts() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> scripts_;
+};
+
+// A bridge over a temporary home with the linux profile (or darwin), its
+// main queue run by the test.
+struct BridgeHarness {
+    explicit BridgeHarness(PlatformKind kind = PlatformKind::Linux);
+
+    // Creates the bridge (its start-up runs). Call after preparing files.
+    NativeBridge& start();
+    // Sends a call and runs the main queue until it is answered (or 5 s).
+    std::string call(const std::string& id, const std::string& name, const Json& args = Json::array());
+    std::vector<std::string> logLines() const;
+
+    TempFolder home;
+    TempFolder resources;
+    Platform platform;
+    RunLoop mainQueue;
+    std::shared_ptr<RecordingWebView> webView = std::make_shared<RecordingWebView>();
+    std::unique_ptr<NativeBridge> bridge;
+};
+
+}  // namespace lumox::testing
