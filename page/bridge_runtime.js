@@ -1,0 +1,58 @@
+// The page's end of the native bridge: calls to native commands, log lines,
+// and the two functions through which native code answers calls.
+// Later parts reach nativeLog and callNative directly: all parts share the one
+// function scope of the joined page script.
+
+// Next call id, and the settle functions of every unanswered call by its id.
+let seq = 1;
+const pending = new Map();
+
+// The one place that posts to the native side, so the channel can be moved
+// (for example into an isolated script world) without touching any caller.
+function postToNative(handlerName, body) {
+  window.webkit.messageHandlers[handlerName].postMessage(body);
+}
+
+// Writes one line to the native diagnostic log. Best effort: without a native
+// host, or when posting fails, the line is lost.
+function nativeLog(message) {
+  try {
+    postToNative("nativeLog", { message: String(message) });
+  } catch {
+    // Logging must never break the caller.
+  }
+}
+
+// Runs a native command. The promise settles when native code answers with
+// the call's id; it rejects at once when the call cannot be posted.
+function callNative(name, args) {
+  return new Promise(function (resolve, reject) {
+    const id = String(seq);
+    seq += 1;
+    pending.set(id, { resolve, reject });
+    try {
+      postToNative("nativeBridge", { id, name, args: args == null ? [] : Array.from(args) });
+    } catch (error) {
+      pending.delete(id);
+      reject(error);
+    }
+  });
+}
+
+// Removes and returns the unanswered call with this id; undefined for late,
+// duplicate or foreign answers, which are ignored.
+function takePendingCall(id) {
+  const call = pending.get(id);
+  pending.delete(id);
+  return call;
+}
+
+window.__nativeBridgeResolve = function (id, value) {
+  const call = takePendingCall(id);
+  if (call) call.resolve(value);
+};
+
+window.__nativeBridgeReject = function (id, message) {
+  const call = takePendingCall(id);
+  if (call) call.reject(new Error(message || "native bridge error"));
+};
