@@ -12,6 +12,12 @@ if(NOT LUMOX_SCRAMBLER_KEY_TEXT MATCHES "^[ -~]+$" OR LUMOX_SCRAMBLER_KEY_TEXT M
   message(FATAL_ERROR "LUMOX_SCRAMBLER_KEY_TEXT must be printable ASCII without quotes or backslashes")
 endif()
 
+set(LUMOX_HEALTH_PROBE_URL "http://www.gstatic.com/generate_204" CACHE STRING
+    "Public plain-HTTP address answering 204, through which a node's delay is measured")
+if(NOT LUMOX_HEALTH_PROBE_URL MATCHES "^http://[^ \"\\]+$")
+  message(FATAL_ERROR "LUMOX_HEALTH_PROBE_URL must be a plain http:// address")
+endif()
+
 set(LUMOX_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.hpp.in
                ${LUMOX_GENERATED_DIR}/lumox/build_settings.hpp @ONLY)

@@ -16,24 +16,27 @@ void NativeBridge::startUp() {
         // The later file operations report their own failures.
     }
 
+    runtimeConfig_.removeRuntimePlaintextConfigs();
+
     settings_.ensureLocalSettings();
 
     const Json settings = settings_.readSettings();
-    {
-        std::lock_guard lock(selectionMutex_);
-        const auto& name = settings["lastSelectedProxyName"];
-        lastSelectedProxyName_ = name.is_string() ? name.get<std::string>() : std::string();
-        const auto& group = settings["lastSelectedProxyGroup"];
-        lastSelectedProxyGroup_ = group.is_string() ? group.get<std::string>() : std::string(selectorGroup);
-    }
-    // No other thread uses the intent yet; the state queue is its guard later.
-    systemProxyEnabledByApp_ = settingBool(settings["proxyEnabled"]).value_or(false);
+    const auto& name = settings["lastSelectedProxyName"];
+    const auto& group = settings["lastSelectedProxyGroup"];
+    selection_.loadRemembered(group.is_string() ? group.get<std::string>() : std::string(selectorGroup),
+                              name.is_string() ? name.get<std::string>() : std::string());
+    systemProxy_.loadDesiredState(settingBool(settings["proxyEnabled"]).value_or(false));
+
+    supervisor_.ensureGeoDataFiles();
 }
 
 void NativeBridge::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
-    log_.append("native.shutdown.complete");
+    systemProxy_.clearForShutdown();
+    supervisor_.stopForShutdown();
+    runtimeConfig_.removeRuntimePlaintextConfigs();
+    log_->append("native.shutdown.complete");
 }
 
 }  // namespace lumox

@@ -2,17 +2,29 @@
 
 #include "bridge/literals.hpp"
 #include "lumox/build_settings.hpp"
+#include "runtime/server_list.hpp"
+
 
 namespace lumox {
-
-NativeBridge::NativeBridge(Platform platform, Executor& mainQueue)
+NativeBridge::NativeBridge(Platform platform, Executor& mainQueue, BridgeOptions options)
     : platform_(std::move(platform)),
       paths_(BridgePaths::from(platform_)),
+      options_(std::move(options)),
       mainQueue_(mainQueue),
-      log_(paths_.logURL),
+      log_(std::make_shared<DiagnosticLog>(paths_.logURL)),
       protectedStore_(std::string(build_settings::scramblerKeyText), platform_.userName),
-      settings_(paths_.settingsURL, paths_.launchAgentURL, [this] { return rememberedSelection(); }),
-      commands_(log_) {
+      settings_(paths_.settingsURL, paths_.launchAgentURL, [this] { return selection_.remembered(); }),
+      controllerSecret_(paths_.appSupportURL / ".lumox-controller-secret"),
+      runtimeConfig_(paths_, protectedStore_, settings_, *log_, options_.ports,
+                     [this] { return controllerSecret_.value(); }),
+      controller_(options_.ports.controllerBaseURL(), controllerSecret_, *log_),
+      supervisor_(platform_, paths_, settings_, runtimeConfig_, controller_, log_, options_.ports, options_.timings),
+      systemProxy_(platform_, settings_, *log_, options_.ports.http, options_.ports.socks),
+      selection_(controller_, supervisor_, systemProxy_, settings_, *log_),
+      healthCheck_(controller_, selection_, *log_,
+                   options_.healthProbeURL.empty() ? std::string(build_settings::healthProbeURL) : options_.healthProbeURL),
+      tunMode_(settings_, runtimeConfig_, supervisor_, selection_, *log_),
+      commands_(*log_) {
     registerCommands();
     startUp();
 }
@@ -23,7 +35,7 @@ void NativeBridge::setWebView(std::weak_ptr<WebView> webView) { webView_ = std::
 
 bool NativeBridge::didReceiveScriptMessage(const std::string& handlerName, const Json& body) {
     if (handlerName == "nativeLog") {
-        log_.appendWebLog(body);
+        log_->appendWebLog(body);
         return false;
     }
     if (handlerName != "nativeBridge") return false;
@@ -56,25 +68,69 @@ void NativeBridge::reject(const std::string& id, const std::string& message) {
     if (auto webView = webView_.lock()) webView->evaluateJavaScript(script);
 }
 
-RememberedSelection NativeBridge::rememberedSelection() const {
-    std::lock_guard lock(selectionMutex_);
-    return {lastSelectedProxyGroup_, lastSelectedProxyName_};
-}
-
-bool NativeBridge::isSystemProxyDesired() {
-    bool desired = false;
-    systemProxyStateQueue_.sync([&] { desired = systemProxyEnabledByApp_; });
-    return desired;
-}
-
-long NativeBridge::systemProxyRevision() {
-    long revision = 0;
-    systemProxyStateQueue_.sync([&] { revision = systemProxyRevision_; });
-    return revision;
-}
-
 void NativeBridge::registerCommands() {
     commands_.add("getSettings", [this](const Json&, Resolve resolve, Reject) { resolve(settings_.readSettings()); });
+    commands_.add("normalizeConfig", [this](const Json&, Resolve resolve, Reject reject) {
+        try {
+            runtimeConfig_.normalizeTmpYaml(settings_.readTunSetting());
+            resolve(true);
+        } catch (const std::exception& error) {
+            reject(BridgeError{"NativeBridge", 0, error.what()});
+        }
+    });
+    commands_.add("getServers", [this](const Json&, Resolve resolve, Reject) { getServers(std::move(resolve)); });
+    commands_.add("setProxy", [this](const Json& args, Resolve resolve, Reject reject) {
+        selection_.setProxy(args, std::move(resolve), std::move(reject));
+    });
+    commands_.add("setTun", [this](const Json& args, Resolve resolve, Reject reject) {
+        tunMode_.setTun(boolArg(args.empty() ? nullptr : &args[0]), std::move(resolve), std::move(reject));
+    });
+}
+
+void NativeBridge::getServers(Resolve resolve) {
+    supervisor_.ensureMihomoRunning([this, resolve = std::move(resolve)](bool) {
+        controller_.httpJSON("GET", controller_.base() + "/proxies", std::nullopt,
+                             [this, resolve](const ControllerResult& result) {
+                                 if (!result.ok) {
+                                     log_->append("native.getServers.error: " + result.error.description);
+                                     resolve(false);
+                                     return;
+                                 }
+                                 auto proxies = result.value.is_object() ? result.value.find("proxies") : result.value.end();
+                                 if (!result.value.is_object() || proxies == result.value.end()) {
+                                     log_->append("native.getServers.empty");
+                                     resolve(false);
+                                     return;
+                                 }
+                                 const Json prepared = normalizeProxiesForClient(*proxies, [this](const std::string& key) {
+                                     log_->append("native.getServers.alias: SELECT->" + key);
+                                 });
+                                 log_->append("native.getServers.ok: " + proxySummary(prepared));
+                                 resolve(prepared);
+                             });
+    });
+}
+
+void NativeBridge::restoreProxyIfNeeded() {
+    if (!systemProxy_.isSystemProxyDesired()) return;
+    log_->append("native.proxy.restore.start");
+    supervisor_.ensureMihomoRunning([this](bool running) {
+        if (!running) {
+            log_->append("native.proxy.restore.noController");
+            return;
+        }
+        selection_.reapplyLastSelectedProxyIfNeeded([this] {
+            healthCheck_.checkSelectedProxyConnectivity([this](bool available) {
+                if (available) {
+                    systemProxy_.requestSystemProxy(true, "startup.restore",
+                                                    [this] { log_->append("native.proxy.restore.ok"); });
+                } else {
+                    systemProxy_.requestSystemProxy(false, "startup.unavailable",
+                                                    [this] { log_->append("native.proxy.restore.unavailable"); });
+                }
+            });
+        });
+    });
 }
 
 }  // namespace lumox

@@ -4,31 +4,39 @@
 #include "bridge/command_table.hpp"
 #include "bridge/diagnostic_log.hpp"
 #include "bridge/web_view.hpp"
+#include "config/process_constants.hpp"
 #include "config/protected_store.hpp"
+#include "config/runtime_config_builder.hpp"
 #include "config/settings_store.hpp"
 #include "platform/platform_profile.hpp"
 #include "platform/queue.hpp"
-#include "platform/serial_queue.hpp"
+#include "runtime/controller_client.hpp"
+#include "runtime/core_supervisor.hpp"
+#include "runtime/health_check.hpp"
+#include "runtime/proxy_selection.hpp"
+#include "runtime/system_proxy.hpp"
+#include "runtime/tun_mode.hpp"
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace lumox {
 
-inline constexpr int httpProxyPort = 33210;
-inline constexpr int socksProxyPort = 33211;
-inline constexpr int controllerPort = 33212;
-inline constexpr const char* controllerBase = "http://127.0.0.1:33212";
-inline constexpr const char* selectorGroup = "SELECT";
+// What a bridge may be given besides its platform. The product uses the
+// defaults; tests move the ports and shorten the waits.
+struct BridgeOptions {
+    RuntimePorts ports;
+    SupervisorTimings timings;
+    std::string healthProbeURL;  // empty: the build setting
+};
 
 // The one native object behind the page: it receives the page's calls,
 // dispatches them by name and holds the native run state. It composes the
-// focused parts (log, protected files, settings, …) and owns the queues.
+// focused parts (log, protected files, settings, core supervisor, …).
 class NativeBridge {
 public:
     // Gives every field its initial value and runs the native start-up.
-    NativeBridge(Platform platform, Executor& mainQueue);
+    NativeBridge(Platform platform, Executor& mainQueue, BridgeOptions options = {});
     ~NativeBridge();
     NativeBridge(const NativeBridge&) = delete;
     NativeBridge& operator=(const NativeBridge&) = delete;
@@ -39,45 +47,54 @@ public:
     // went to the command table (and so will be answered exactly once).
     bool didReceiveScriptMessage(const std::string& handlerName, const Json& body);
 
+    // Brings back the previous run's system proxy when the node still works.
+    void restoreProxyIfNeeded();
+
     // The native clean-up when the application ends; runs once.
     void shutdown();
 
     const BridgePaths& paths() const { return paths_; }
     const Platform& platform() const { return platform_; }
-    DiagnosticLog& log() { return log_; }
+    const RuntimePorts& ports() const { return options_.ports; }
+    DiagnosticLog& log() { return *log_; }
     SettingsStore& settings() { return settings_; }
     const ProtectedStore& protectedStore() const { return protectedStore_; }
+    RuntimeConfigBuilder& runtimeConfig() { return runtimeConfig_; }
+    ControllerClient& controller() { return controller_; }
+    const ControllerSecret& controllerSecret() const { return controllerSecret_; }
+    CoreSupervisor& supervisor() { return supervisor_; }
+    SystemProxy& systemProxy() { return systemProxy_; }
+    ProxySelection& selection() { return selection_; }
+    HealthCheck& healthCheck() { return healthCheck_; }
 
-    RememberedSelection rememberedSelection() const;
-    bool isSystemProxyDesired();
-    long systemProxyRevision();
+    RememberedSelection rememberedSelection() const { return selection_.remembered(); }
+    bool isSystemProxyDesired() { return systemProxy_.isSystemProxyDesired(); }
+    long systemProxyRevision() { return systemProxy_.systemProxyRevision(); }
 
 private:
     void startUp();
     void registerCommands();
+    void getServers(Resolve resolve);
     void resolve(const std::string& id, const Json& result);
     void reject(const std::string& id, const std::string& message);
 
     Platform platform_;
     BridgePaths paths_;
+    BridgeOptions options_;
     Executor& mainQueue_;
     std::weak_ptr<WebView> webView_;
-    DiagnosticLog log_;
+    std::shared_ptr<DiagnosticLog> log_;
     ProtectedStore protectedStore_;
     SettingsStore settings_;
+    ControllerSecret controllerSecret_;
+    RuntimeConfigBuilder runtimeConfig_;
+    ControllerClient controller_;
+    CoreSupervisor supervisor_;
+    SystemProxy systemProxy_;
+    ProxySelection selection_;
+    HealthCheck healthCheck_;
+    TunMode tunMode_;
     CommandTable commands_;
-
-    SerialQueue restartQueue_{"lumox.native.mihomo.restart"};
-    SerialQueue systemProxyQueue_{"lumox.native.systemProxy.apply"};
-    SerialQueue systemProxyStateQueue_{"lumox.native.systemProxy.state"};
-
-    mutable std::mutex selectionMutex_;
-    std::string lastSelectedProxyGroup_ = selectorGroup;
-    std::string lastSelectedProxyName_;
-
-    // Guarded by systemProxyStateQueue_.
-    bool systemProxyEnabledByApp_ = false;
-    long systemProxyRevision_ = 0;
 
     bool shutDown_ = false;
 };

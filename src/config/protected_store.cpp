@@ -3,10 +3,10 @@
 #include "config/base64.hpp"
 #include "platform/files.hpp"
 #include "platform/unicode_text.hpp"
-#include "platform/utf8.hpp"
 
 #include <cerrno>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <system_error>
@@ -17,44 +17,75 @@ namespace {
 
 constexpr mode_t protectedMode = 0600;
 
+// The keystream byte at i is K[i mod n] + (31 i mod 256): it repeats with the
+// period lcm(n, 256). One period is built up front and XOR-ed over the data in
+// whole words, which the compiler vectorises.
+class Keystream {
+public:
+    explicit Keystream(const std::string& key) {
+        if (key.empty()) return;
+        const std::size_t n = key.size();
+        stream_.resize(std::lcm(n, std::size_t{256}));
+        for (std::size_t i = 0; i < stream_.size(); ++i)
+            stream_[i] = static_cast<unsigned char>(static_cast<unsigned char>(key[i % n]) + static_cast<unsigned char>(i * 31));
+    }
+
+    // out[k] = in[k] XOR keystream[offset + k]; `in` and `out` may be the same.
+    // Built for AVX2 as well, chosen at run time, since Debian's baseline is SSE2.
+    __attribute__((target_clones("avx2", "default")))
+    void apply(const char* in, std::size_t length, std::size_t offset, char* out) const {
+        if (stream_.empty()) {
+            std::memmove(out, in, length);
+            return;
+        }
+        std::size_t phase = offset % stream_.size();
+        std::size_t done = 0;
+        while (done < length) {
+            const std::size_t run = std::min(length - done, stream_.size() - phase);
+            const unsigned char* key = stream_.data() + phase;
+            std::size_t i = 0;
+            for (; i + 8 <= run; i += 8) {
+                std::uint64_t a, b;
+                std::memcpy(&a, in + done + i, 8);
+                std::memcpy(&b, key + i, 8);
+                a ^= b;
+                std::memcpy(out + done + i, &a, 8);
+            }
+            for (; i < run; ++i) out[done + i] = static_cast<char>(static_cast<unsigned char>(in[done + i]) ^ key[i]);
+            done += run;
+            phase = 0;
+        }
+    }
+
+private:
+    std::vector<unsigned char> stream_;
+};
+
 }  // namespace
 
 ProtectedStore::ProtectedStore(std::string fixedKeyText, std::string userName)
     : fixedKeyText_(std::move(fixedKeyText)), userName_(std::move(userName)) {}
 
 std::string ProtectedStore::transformConfigData(std::string_view data) const {
-    const std::string k = key();
-    std::string out(data);
-    if (k.empty() || data.empty()) return out;
-    // The keystream byte at i is K[i mod n] + (31 i mod 256): it repeats with
-    // the period lcm(n, 256). Build one period and XOR it over the data in
-    // whole words, which the compiler vectorises.
-    const std::size_t n = k.size();
-    const std::size_t period = std::lcm(n, std::size_t{256});
-    const std::size_t streamLength = std::min(period, data.size());
-    std::vector<unsigned char> stream(streamLength);
-    for (std::size_t i = 0; i < streamLength; ++i)
-        stream[i] = static_cast<unsigned char>(static_cast<unsigned char>(k[i % n]) + static_cast<unsigned char>(i * 31));
-
-    auto* bytes = reinterpret_cast<unsigned char*>(out.data());
-    for (std::size_t offset = 0; offset < out.size(); offset += streamLength) {
-        const std::size_t length = std::min(streamLength, out.size() - offset);
-        std::size_t i = 0;
-        for (; i + 8 <= length; i += 8) {
-            std::uint64_t a, b;
-            std::memcpy(&a, bytes + offset + i, 8);
-            std::memcpy(&b, stream.data() + i, 8);
-            a ^= b;
-            std::memcpy(bytes + offset + i, &a, 8);
-        }
-        for (; i < length; ++i) bytes[offset + i] ^= stream[i];
-    }
+    std::string out(data.size(), '\0');
+    Keystream(key()).apply(data.data(), data.size(), 0, out.data());
     return out;
 }
 
 void ProtectedStore::writeProtectedData(std::string_view data, const std::filesystem::path& file) const {
-    std::string text(protectedFileHeader);
-    text += base64Encode(protectConfigData(data));
+    // Scramble and encode in chunks, so that only the encoded text is held
+    // beside the content, never a whole scrambled copy.
+    constexpr std::size_t chunkSize = 3 * 16384;  // a multiple of 3: no padding inside
+    const Keystream keystream(key());
+    std::string text;
+    text.reserve(protectedFileHeader.size() + (data.size() + 2) / 3 * 4);
+    text += protectedFileHeader;
+    char chunk[chunkSize];
+    for (std::size_t offset = 0; offset < data.size(); offset += chunkSize) {
+        const std::size_t length = std::min(chunkSize, data.size() - offset);
+        keystream.apply(data.data() + offset, length, offset, chunk);
+        base64EncodeAppend(std::string_view(chunk, length), text);
+    }
     writeFileAtomically(file, text, protectedMode);
     protectFile(file);
 }
@@ -66,11 +97,15 @@ std::string ProtectedStore::readProtectedData(const std::filesystem::path& file)
                                                 std::error_code(errno ? errno : ENOENT, std::generic_category()));
     }
     const std::string_view content = *bytes;
-    if (!content.starts_with(protectedFileHeader) || !isValidUtf8(content)) return *bytes;
+    // Content that is not UTF-8 text is returned unchanged; the strict Base64
+    // decoding below rejects every byte outside its ASCII alphabet, so it
+    // catches such content without a separate pass over the file.
+    if (!content.starts_with(protectedFileHeader)) return *bytes;
     const std::string_view body = trimUnicodeWhitespace(content.substr(protectedFileHeader.size()));
     auto decoded = base64Decode(body);
     if (!decoded) return *bytes;
-    return unprotectConfigData(*decoded);
+    Keystream(key()).apply(decoded->data(), decoded->size(), 0, decoded->data());
+    return std::move(*decoded);
 }
 
 void ProtectedStore::protectFile(const std::filesystem::path& file) { setPermissions(file, protectedMode); }

@@ -1,6 +1,7 @@
 #include "config/settings_store.hpp"
 
 #include "config/mode_spelling.hpp"
+#include "config/process_constants.hpp"
 #include "platform/files.hpp"
 
 #include <stdexcept>
@@ -11,8 +12,6 @@ namespace {
 
 // The settings file is written owner-only from its first write on.
 constexpr mode_t settingsFileMode = 0600;
-
-constexpr const char* selectorGroup = "SELECT";
 
 std::string canonicalMode(const Json& record) {
     auto mode = record.find("mode");

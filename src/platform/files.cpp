@@ -81,6 +81,11 @@ void setPermissions(const fs::path& path, mode_t mode) {
     if (::chmod(path.c_str(), mode) != 0) throwErrno("cannot set permissions", path);
 }
 
+bool fileExists(const fs::path& path) {
+    std::error_code ignored;
+    return fs::exists(path, ignored);
+}
+
 std::optional<mode_t> permissionsOf(const fs::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return std::nullopt;

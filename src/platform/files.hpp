@@ -22,6 +22,9 @@ std::optional<std::string> readWholeFile(const fs::path& path);
 // Sets POSIX permission bits; throws std::filesystem::filesystem_error.
 void setPermissions(const fs::path& path, mode_t mode);
 
+// Whether anything exists at the path (errors count as no).
+bool fileExists(const fs::path& path);
+
 // The permission bits of a file, or nothing when it does not exist.
 std::optional<mode_t> permissionsOf(const fs::path& path);
 

@@ -19,8 +19,23 @@ BridgeHarness::BridgeHarness(PlatformKind kind) {
     platform = kind == PlatformKind::Darwin ? Platform::forDarwin(inputs) : Platform::forLinux(inputs);
 }
 
+void BridgeHarness::addFakeTool(const std::string& name, const std::string& script) const {
+    const auto path = toolsFolder() / name;
+    const auto calls = toolsFolder() / (name + ".calls");
+    writeText(path, "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + calls.string() + "'\n" + script + "\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+std::vector<std::string> BridgeHarness::toolCalls(const std::string& name) const {
+    std::istringstream text(readText(toolsFolder() / (name + ".calls")));
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(text, line)) lines.push_back(line);
+    return lines;
+}
+
 NativeBridge& BridgeHarness::start() {
-    bridge = std::make_unique<NativeBridge>(platform, mainQueue);
+    bridge = std::make_unique<NativeBridge>(platform, mainQueue, options);
     bridge->setWebView(webView);
     return *bridge;
 }

@@ -27,6 +27,12 @@ private:
 struct BridgeHarness {
     explicit BridgeHarness(PlatformKind kind = PlatformKind::Linux);
 
+    // A tools folder with fake OS programs; each records its arguments, one
+    // line per run, to `<name>.calls` in the same folder.
+    std::filesystem::path toolsFolder() const { return home.path() / "tools"; }
+    void addFakeTool(const std::string& name, const std::string& script = "exit 0") const;
+    std::vector<std::string> toolCalls(const std::string& name) const;
+
     // Creates the bridge (its start-up runs). Call after preparing files.
     NativeBridge& start();
     // Sends a call and runs the main queue until it is answered (or 5 s).
@@ -36,6 +42,7 @@ struct BridgeHarness {
     TempFolder home;
     TempFolder resources;
     Platform platform;
+    BridgeOptions options;
     RunLoop mainQueue;
     std::shared_ptr<RecordingWebView> webView = std::make_shared<RecordingWebView>();
     std::unique_ptr<NativeBridge> bridge;

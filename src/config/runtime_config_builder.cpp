@@ -1,0 +1,113 @@
+#include "config/runtime_config_builder.hpp"
+
+#include "config/runtime_config_text.hpp"
+#include "config/subscription_sanitizer.hpp"
+#include "platform/files.hpp"
+#include "platform/utf8.hpp"
+
+#include <cerrno>
+#include <stdexcept>
+#include <system_error>
+
+namespace lumox {
+namespace {
+
+// Reads a plain file that must hold UTF-8 text.
+std::string readUtf8File(const std::filesystem::path& path) {
+    auto bytes = readWholeFile(path);
+    if (!bytes) {
+        throw std::filesystem::filesystem_error("cannot read file", path,
+                                                std::error_code(errno ? errno : ENOENT, std::generic_category()));
+    }
+    if (!isValidUtf8(*bytes)) throw std::runtime_error("the file " + path.string() + " is not UTF-8 text");
+    return std::move(*bytes);
+}
+
+}  // namespace
+
+RuntimeConfigBuilder::RuntimeConfigBuilder(const BridgePaths& paths, const ProtectedStore& store,
+                                           const SettingsStore& settings, DiagnosticLog& log, RuntimePorts ports,
+                                           std::function<std::string()> controllerSecret)
+    : paths_(paths),
+      store_(store),
+      settings_(settings),
+      log_(log),
+      ports_(ports),
+      controllerSecret_(std::move(controllerSecret)) {}
+
+std::string RuntimeConfigBuilder::buildRuntimeConfigText(std::string subscription, std::string_view mode, bool tun,
+                                                         const RuntimePorts& ports, std::string_view controllerSecret) {
+    std::string text = removeTopLevelYamlBlocks(subscription, {"tun", "dns"});
+    std::string().swap(subscription);
+    text = removeForcedKeyLines(text);
+    text = sanitizeSubscriptionYaml(text);
+    text = ensureRule(ensuredRejectQuicRule, text);
+    text += runtimeSettingsTail(mode, tun, ports, controllerSecret);
+    return text;
+}
+
+void RuntimeConfigBuilder::normalizeTmpYaml(bool tun) {
+    if (!hasRawSubscriptionConfig()) return;
+    const std::string text =
+        buildRuntimeConfigText(readRawSubscriptionConfigText(), settings_.readModeSetting(), tun, ports_,
+                               controllerSecret_ ? controllerSecret_() : std::string());
+    store_.writeProtectedString(text, paths_.protectedConfigURL);
+    writeRuntimeConfig(text);
+}
+
+std::string RuntimeConfigBuilder::readRawSubscriptionConfigText() const {
+    if (fileExists(paths_.protectedRawConfigURL)) {
+        std::string content = store_.readProtectedData(paths_.protectedRawConfigURL);
+        return isValidUtf8(content) ? content : std::string();
+    }
+    if (fileExists(paths_.tmpYamlURL)) return readUtf8File(paths_.tmpYamlURL);
+    return readUtf8File(paths_.legacyTmpYamlURL);
+}
+
+bool RuntimeConfigBuilder::prepareRuntimeConfigFile() {
+    try {
+        if (fileExists(paths_.protectedConfigURL)) {
+            writeRuntimeConfigData(store_.readProtectedData(paths_.protectedConfigURL));
+            return true;
+        }
+        if (fileExists(paths_.configYamlURL)) {
+            ProtectedStore::protectFile(paths_.configYamlURL);
+            return true;
+        }
+        if (fileExists(paths_.legacyConfigYamlURL)) {
+            const std::string text = readUtf8File(paths_.legacyConfigYamlURL);
+            store_.writeProtectedString(text, paths_.protectedConfigURL);
+            writeRuntimeConfig(text);
+            std::filesystem::remove(paths_.legacyConfigYamlURL);
+            return true;
+        }
+        return false;
+    } catch (const std::exception& error) {
+        log_.append(std::string("native.config.runtime.error: ") + error.what());
+        return false;
+    }
+}
+
+bool RuntimeConfigBuilder::hasRawSubscriptionConfig() const {
+    return fileExists(paths_.protectedRawConfigURL) || fileExists(paths_.tmpYamlURL) ||
+           fileExists(paths_.legacyTmpYamlURL);
+}
+
+bool RuntimeConfigBuilder::hasRunnableConfig() const {
+    return fileExists(paths_.protectedConfigURL) || fileExists(paths_.configYamlURL) ||
+           fileExists(paths_.legacyConfigYamlURL);
+}
+
+void RuntimeConfigBuilder::removeRuntimePlaintextConfigs() {
+    for (const auto* file : {&paths_.tmpYamlURL, &paths_.configYamlURL}) {
+        std::error_code ignored;
+        std::filesystem::remove(*file, ignored);
+    }
+}
+
+void RuntimeConfigBuilder::writeRuntimeConfigData(std::string_view bytes) {
+    writeFileAtomically(paths_.configYamlURL, bytes, 0600);
+    ProtectedStore::protectFile(paths_.configYamlURL);
+}
+
+}  // namespace lumox

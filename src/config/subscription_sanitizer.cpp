@@ -1,0 +1,158 @@
+#include "config/subscription_sanitizer.hpp"
+
+#include "config/yaml_flow.hpp"
+#include "config/yaml_lines.hpp"
+#include "platform/unicode_text.hpp"
+#include "runtime/hidden_names.hpp"
+
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace lumox {
+namespace {
+
+constexpr std::string_view proxiesSection = "proxies";
+constexpr std::string_view proxyGroupsSection = "proxy-groups";
+
+// ASCII lower-casing gives the same substring tests as full Unicode
+// lower-casing here: the only characters outside ASCII that lower-case into
+// ASCII letters are U+212A (to "k", in no key tested) and U+0130 (to "i"
+// followed by U+0307, which no key tested continues with).
+std::string asciiLowercased(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+void appendNormalizedFlowProxyLine(std::string& out, std::string_view line) {
+    const std::string lower = asciiLowercased(line);
+    const auto has = [&lower](std::string_view part) { return lower.find(part) != std::string::npos; };
+    const bool vlessReality = has("type: vless") && has("tls: true") && has("reality-opts:");
+    const bool anyTls = has("type: anytls");
+    const std::size_t lastBrace = line.rfind('}');
+    if ((!vlessReality && !anyTls) || has("client-fingerprint:") || lastBrace == std::string_view::npos) {
+        out += line;
+        return;
+    }
+    const std::string_view head = line.substr(0, lastBrace);
+    out += head;
+    out += trimSpacesAndTabs(head).ends_with(',') ? " client-fingerprint: chrome, " : ", client-fingerprint: chrome ";
+    out += line.substr(lastBrace);
+}
+
+bool isBuiltInPolicy(std::string_view item) {
+    const std::string_view name = trimUnicodeWhitespace(unquoteYamlScalar(item));
+    return name == "DIRECT" || name == "REJECT";
+}
+
+// True when the group line has a "use:" key (providers) outside its inline
+// member list, which runs from `listOpen` to `listClose`.
+bool hasUseKeyOutside(std::string_view line, std::size_t listOpen, std::size_t listClose) {
+    return findFlowKey(line.substr(0, listOpen), "use:") != std::string_view::npos ||
+           findFlowKey(line.substr(listClose), "use:") != std::string_view::npos;
+}
+
+// Group lines list the same names again and again (every group may list
+// every node), so each distinct member is tested once per text. The keys are
+// views into the text being sanitised.
+class HiddenMemberTest {
+public:
+    bool operator()(std::string_view member) {
+        const auto [entry, added] = known_.try_emplace(member, false);
+        if (added) entry->second = isHiddenProxyChoice(unquoteYamlScalar(member));
+        return entry->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, bool> known_;
+};
+
+// Appends the items that `keep` accepts, with ", " between them; true when at
+// least one of them is not empty.
+template <typename Keep>
+bool appendJoined(std::string& out, const std::vector<std::string_view>& items, Keep&& keep) {
+    bool first = true;
+    bool anyMember = false;
+    for (const std::string_view item : items) {
+        if (!keep(item)) continue;
+        if (!first) out += ", ";
+        out += item;
+        first = false;
+        anyMember = anyMember || !item.empty();
+    }
+    return anyMember;
+}
+
+void appendFilteredFlowProxyList(std::string& out, std::string_view line, HiddenMemberTest& isHidden) {
+    constexpr std::string_view listKey = "proxies: [";
+    const std::size_t open = line.find(listKey);
+    const std::size_t listStart = open == std::string_view::npos ? open : open + listKey.size();
+    const std::size_t close = open == std::string_view::npos ? open : line.find(']', listStart);
+    if (close == std::string_view::npos) {
+        out += line;
+        return;
+    }
+    const std::vector<std::string_view> items = splitFlowList(line.substr(listStart, close - listStart));
+    out += line.substr(0, listStart);
+    const std::size_t membersStart = out.size();
+    const bool anyMember = appendJoined(out, items, [&isHidden](std::string_view item) { return !isHidden(item); });
+
+    // Empty items are no members. A group with neither members nor providers
+    // makes the core refuse the whole configuration, so such a group keeps its
+    // built-in policies or, when it listed none, goes DIRECT.
+    if (!anyMember && !hasUseKeyOutside(line, open, close)) {
+        out.resize(membersStart);
+        if (!appendJoined(out, items, isBuiltInPolicy)) out += "DIRECT";
+    }
+    out += line.substr(close);
+}
+
+}  // namespace
+
+std::string sanitizeSubscriptionYaml(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 64);
+    std::string_view section;
+    HiddenMemberTest isHiddenMember;
+    bool firstLine = true;
+    for (const std::string_view line : splitYamlLines(text)) {
+        const std::string_view trimmed = trimSpacesAndTabs(line);
+        if (!line.starts_with(' ') && !line.starts_with('\t') && trimmed.ends_with(':'))
+            section = trimmed.substr(0, trimmed.size() - 1);
+
+        const bool flowMap = trimmed.starts_with("- {");
+        const bool inProxies = flowMap && section == proxiesSection;
+        const bool inGroups = flowMap && section == proxyGroupsSection;
+        if (inProxies || inGroups) {
+            const std::optional<std::string_view> name = flowMapName(trimmed);
+            if (name && isHiddenProxyChoice(*name)) continue;
+        }
+
+        if (!firstLine) out += '\n';
+        firstLine = false;
+        if (inProxies)
+            appendNormalizedFlowProxyLine(out, line);
+        else if (inGroups)
+            appendFilteredFlowProxyList(out, line, isHiddenMember);
+        else
+            out += line;
+    }
+    return out;
+}
+
+std::string normalizeFlowProxyLine(std::string_view line) {
+    std::string out;
+    appendNormalizedFlowProxyLine(out, line);
+    return out;
+}
+
+std::string filterFlowProxyList(std::string_view line) {
+    std::string out;
+    HiddenMemberTest isHiddenMember;
+    appendFilteredFlowProxyList(out, line, isHiddenMember);
+    return out;
+}
+
+}  // namespace lumox

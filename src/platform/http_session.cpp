@@ -1,0 +1,181 @@
+#include "platform/http_session.hpp"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace lumox {
+namespace {
+
+struct Transfer {
+    HttpRequest request;
+    HttpCompletion completion;
+    HttpResponse response;
+    curl_slist* headerList = nullptr;
+};
+
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    transfer->response.body.append(data, size * count);
+    return size * count;
+}
+
+// Header lines arrive for every response of a redirect chain; only the last
+// response's headers are kept.
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        transfer->response.headers.clear();
+        return size * count;
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) return size * count;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    transfer->response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+    return size * count;
+}
+
+}  // namespace
+
+bool isHttpURL(std::string_view url) {
+    const auto colon = url.find(':');
+    if (colon == std::string_view::npos) return false;
+    std::string scheme(url.substr(0, colon));
+    for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return (scheme == "http" || scheme == "https") && url.substr(colon).starts_with("://");
+}
+
+struct HttpSession::Impl {
+    CURLM* multi = nullptr;
+    std::mutex mutex;
+    std::deque<std::unique_ptr<Transfer>> incoming;
+    std::map<CURL*, std::unique_ptr<Transfer>> running;
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+
+    Impl() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        multi = curl_multi_init();
+        thread = std::thread([this] { loop(); });
+    }
+
+    ~Impl() {
+        stopping = true;
+        curl_multi_wakeup(multi);
+        thread.join();
+        for (auto& [easy, transfer] : running) {
+            curl_multi_remove_handle(multi, easy);
+            curl_easy_cleanup(easy);
+            curl_slist_free_all(transfer->headerList);
+        }
+        curl_multi_cleanup(multi);
+    }
+
+    void start(std::unique_ptr<Transfer> transfer) {
+        CURL* easy = curl_easy_init();
+        const HttpRequest& request = transfer->request;
+        curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+        // The platform's proxy settings never apply: the app itself sets them
+        // to the local core, which must not carry the app's own requests.
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        if (request.method == "GET") {
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        } else if (request.method == "HEAD") {
+            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        } else {
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        }
+        if (request.body) {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+            curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body->c_str());
+        }
+        // No "Expect: 100-continue" pause before bodies.
+        transfer->headerList = curl_slist_append(transfer->headerList, "Expect:");
+        for (const auto& [name, value] : request.headers) {
+            const std::string line = value.empty() ? name + ";" : name + ": " + value;
+            transfer->headerList = curl_slist_append(transfer->headerList, line.c_str());
+        }
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+        curl_multi_add_handle(multi, easy);
+        running.emplace(easy, std::move(transfer));
+    }
+
+    void finish(CURL* easy, CURLcode code) {
+        auto node = running.extract(easy);
+        std::unique_ptr<Transfer> transfer = std::move(node.mapped());
+        curl_multi_remove_handle(multi, easy);
+        HttpResult result;
+        if (code == CURLE_OK) {
+            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer->response.status);
+            char* finalUrl = nullptr;
+            curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &finalUrl);
+            transfer->response.finalUrl = finalUrl ? finalUrl : transfer->request.url;
+            result.response = std::move(transfer->response);
+        } else {
+            result.failure = HttpFailure{static_cast<int>(code), curl_easy_strerror(code), code == CURLE_OPERATION_TIMEDOUT};
+        }
+        curl_easy_cleanup(easy);
+        curl_slist_free_all(transfer->headerList);
+        transfer->completion(std::move(result));
+    }
+
+    void loop() {
+        while (!stopping) {
+            std::deque<std::unique_ptr<Transfer>> fresh;
+            {
+                std::lock_guard lock(mutex);
+                fresh.swap(incoming);
+            }
+            for (auto& transfer : fresh) start(std::move(transfer));
+            int stillRunning = 0;
+            curl_multi_perform(multi, &stillRunning);
+            int queued = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+                if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
+            }
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+    }
+};
+
+HttpSession::HttpSession() : impl_(std::make_unique<Impl>()) {}
+HttpSession::~HttpSession() = default;
+
+HttpSession& HttpSession::shared() {
+    static HttpSession session;
+    return session;
+}
+
+bool HttpSession::isSessionThread() const { return std::this_thread::get_id() == impl_->thread.get_id(); }
+
+void HttpSession::send(HttpRequest request, HttpCompletion completion) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->request = std::move(request);
+    transfer->completion = std::move(completion);
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->incoming.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(impl_->multi);
+}
+
+}  // namespace lumox

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lumox {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    HttpHeaders headers;
+    std::optional<std::string> body;
+    std::chrono::milliseconds timeout{10000};
+    // Redirects are followed as a URL session does, never out of http/https.
+    bool followRedirects = true;
+};
+
+struct HttpResponse {
+    long status = 0;
+    HttpHeaders headers;  // in arrival order, of the final response
+    std::string body;
+    std::string finalUrl;
+};
+
+// A transport failure: no HTTP answer at all (refused, timed out, bad URL…).
+struct HttpFailure {
+    int code = 0;  // libcurl's code
+    std::string description;
+    bool timedOut = false;
+};
+
+struct HttpResult {
+    std::optional<HttpResponse> response;  // set exactly when failure is not
+    std::optional<HttpFailure> failure;
+};
+
+using HttpCompletion = std::function<void(HttpResult result)>;
+
+// libcurl's multi interface on one thread of its own. Every completion runs
+// on that thread, like a URL session's callback queue. Only http and https.
+class HttpSession {
+public:
+    HttpSession();
+    ~HttpSession();
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
+
+    // The process-wide session.
+    static HttpSession& shared();
+
+    void send(HttpRequest request, HttpCompletion completion);
+    bool isSessionThread() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Only addresses with the schemes http and https (any case) are sent.
+bool isHttpURL(std::string_view url);
+
+}  // namespace lumox

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace lumox {
+
+// Runs a program (no shell: the arguments are its argv) and waits for it.
+// True when it could be started and exited with status 0. Its output is
+// discarded (sent to /dev/null, so a chatty program can never block).
+bool runProcess(const std::filesystem::path& executable, const std::vector<std::string>& arguments);
+
+struct ProcessOutput {
+    bool ok = false;
+    // Standard output followed by standard error; on a launch failure, the
+    // reason.
+    std::string output;
+};
+
+// Runs a program and collects both output streams in full (read while it runs).
+ProcessOutput runProcessOutput(const std::filesystem::path& executable, const std::vector<std::string>& arguments);
+
+// A launched program that outlives the call: its standard output goes to
+// /dev/null, its standard error is drained while it runs (keeping the first
+// `keptErrorBytes`), and `onExit` runs on a waiter thread when it ends.
+class LaunchedProcess {
+public:
+    using ExitHandler = std::function<void(int status, const std::string& standardError)>;
+
+    // Throws std::system_error when the program cannot be started.
+    static std::shared_ptr<LaunchedProcess> launch(const std::filesystem::path& executable,
+                                                   const std::vector<std::string>& arguments, std::size_t keptErrorBytes,
+                                                   ExitHandler onExit);
+    ~LaunchedProcess();
+
+    pid_t pid() const { return pid_; }
+    bool isRunning() const;
+    // The platform's terminate request (SIGTERM); does not wait.
+    void terminate() const;
+
+private:
+    explicit LaunchedProcess(pid_t pid) : pid_(pid) {}
+
+    struct State;
+    pid_t pid_;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace lumox

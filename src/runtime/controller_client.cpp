@@ -1,0 +1,128 @@
+#include "runtime/controller_client.hpp"
+
+#include "platform/global_queue.hpp"
+
+#include <curl/curl.h>
+
+namespace lumox {
+
+bool isValidHttpURL(const std::string& url) {
+    if (!isHttpURL(url)) return false;
+    CURLU* parsed = curl_url();
+    const bool valid = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    curl_url_cleanup(parsed);
+    return valid;
+}
+
+std::string percentEncodePathComponent(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool allowed = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+                             byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == ':';
+        if (allowed) {
+            out.push_back(c);
+        } else {
+            out.push_back('%');
+            out.push_back(hex[byte >> 4]);
+            out.push_back(hex[byte & 15]);
+        }
+    }
+    return out;
+}
+
+ControllerClient::ControllerClient(std::string baseURL, const ControllerSecret& secret, DiagnosticLog& log,
+                                   HttpSession& session)
+    : base_(std::move(baseURL)), secret_(secret), log_(log), session_(session) {}
+
+HttpHeaders ControllerClient::authorizationHeaders() const { return {{"Authorization", "Bearer " + secret_.value()}}; }
+
+void ControllerClient::httpJSON(const std::string& method, const std::string& urlString, const std::optional<Json>& body,
+                                std::function<void(ControllerResult)> completion) {
+    if (!isValidHttpURL(urlString)) {
+        completion(ControllerResult{false, Json(), BridgeError{"NativeBridge", 4, "bad URL"}, 0});
+        return;
+    }
+    HttpRequest request;
+    request.method = method;
+    request.url = urlString;
+    request.timeout = requestTimeout;
+    request.headers = authorizationHeaders();
+    if (body) {
+        if (auto text = writeJsonText(*body)) {
+            request.headers.emplace_back("Content-Type", "application/json");
+            request.body = std::move(*text);
+        }
+    }
+    session_.send(std::move(request), [completion = std::move(completion)](HttpResult result) {
+        if (result.failure) {
+            completion(ControllerResult{false, Json(), BridgeError{"NSURLErrorDomain", result.failure->code, result.failure->description}, 0});
+            return;
+        }
+        const HttpResponse& response = *result.response;
+        if (response.body.empty()) {
+            completion(ControllerResult{true, true, {}, response.status});
+            return;
+        }
+        Json parsed = Json::parse(response.body, nullptr, false);
+        if (parsed.is_discarded() || !(parsed.is_object() || parsed.is_array())) {
+            completion(ControllerResult{false, Json(), BridgeError{"NSCocoaErrorDomain", 3840, "The data couldn't be read because it isn't in the correct format."},
+                                        response.status});
+            return;
+        }
+        completion(ControllerResult{true, std::move(parsed), {}, response.status});
+    });
+}
+
+void ControllerClient::isControllerReady(std::function<void(bool)> completion) {
+    const std::string url = base_ + "/";
+    if (!isValidHttpURL(url)) {
+        completion(false);
+        return;
+    }
+    HttpRequest request;
+    request.url = url;
+    request.timeout = probeTimeout;
+    request.headers = authorizationHeaders();
+    session_.send(std::move(request), [completion = std::move(completion)](HttpResult result) {
+        completion(result.response.has_value());
+    });
+}
+
+void ControllerClient::waitForController(int maxMs, std::function<void(bool)> completion) {
+    pollUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs), std::move(completion));
+}
+
+void ControllerClient::pollUntil(std::chrono::steady_clock::time_point deadline, std::function<void(bool)> completion) {
+    isControllerReady([this, deadline, completion = std::move(completion)](bool ready) mutable {
+        if (ready) {
+            completion(true);
+        } else if (std::chrono::steady_clock::now() >= deadline) {
+            completion(false);
+        } else {
+            asyncAfter(probePause, globalQueue(),
+                       [this, deadline, completion = std::move(completion)]() mutable { pollUntil(deadline, std::move(completion)); });
+        }
+    });
+}
+
+void ControllerClient::ensureProxyPorts(int httpPort, int socksPort, std::function<void()> completion) {
+    httpJSON("PUT", base_ + "/configs", Json{{"port", httpPort}, {"socks-port", socksPort}},
+             [completion = std::move(completion)](const ControllerResult&) { completion(); });
+}
+
+void ControllerClient::closeConnections(std::function<void()> completion) {
+    httpJSON("DELETE", base_ + "/connections", std::nullopt,
+             [this, completion = std::move(completion)](const ControllerResult& result) {
+                 if (result.ok) {
+                     log_.append("native.connections.closed");
+                 } else {
+                     log_.append("native.connections.close.error: " + result.error.description);
+                 }
+                 completion();
+             });
+}
+
+}  // namespace lumox

@@ -1,0 +1,61 @@
+#include "runtime/health_check.hpp"
+
+namespace lumox {
+
+std::string percentEncodeQueryValue(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    static constexpr std::string_view kept = "-._~:/?@!$'()*,;";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool alphanumeric = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9');
+        if (alphanumeric || (byte < 0x80 && kept.find(c) != std::string_view::npos)) {
+            out.push_back(c);
+        } else {
+            out.push_back('%');
+            out.push_back(hex[byte >> 4]);
+            out.push_back(hex[byte & 15]);
+        }
+    }
+    return out;
+}
+
+HealthCheck::HealthCheck(ControllerClient& controller, ProxySelection& selection, DiagnosticLog& log,
+                         std::string probeURL, HttpSession& session)
+    : controller_(controller), selection_(selection), log_(log), probeURL_(std::move(probeURL)), session_(session) {}
+
+std::string HealthCheck::delayURL(const std::string& group) const {
+    return controller_.base() + "/proxies/" + percentEncodePathComponent(group) +
+           "/delay?timeout=6000&url=" + percentEncodeQueryValue(probeURL_);
+}
+
+void HealthCheck::checkSelectedProxyConnectivity(std::function<void(bool)> completion) {
+    const std::string url = delayURL(selection_.effectiveGroup());
+    if (!isValidHttpURL(url)) {
+        completion(false);
+        return;
+    }
+    HttpRequest request;
+    request.url = url;
+    request.timeout = requestTimeout;
+    request.headers = controller_.authorizationHeaders();
+    session_.send(std::move(request), [this, completion = std::move(completion)](HttpResult result) {
+        long status = 0;
+        long long delay = 0;
+        if (result.response) {
+            status = result.response->status;
+            const Json body = Json::parse(result.response->body, nullptr, false);
+            if (body.is_object()) {
+                auto found = body.find("delay");
+                if (found != body.end() && found->is_number_integer()) delay = found->get<long long>();
+            }
+        }
+        const bool available = result.response && status >= 200 && status <= 299 && delay > 0;
+        log_.append(std::string("native.proxy.health: available=") + (available ? "true" : "false") +
+                    " status=" + std::to_string(status) + " delay=" + std::to_string(delay) +
+                    " node=" + selection_.remembered().name);
+        completion(available);
+    });
+}
+
+}  // namespace lumox

@@ -1,0 +1,216 @@
+#include "runtime/proxy_selection.hpp"
+
+#include "platform/unicode_text.hpp"
+#include "runtime/server_list.hpp"
+#include "runtime/system_proxy.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace lumox {
+namespace {
+
+constexpr std::string_view globalGroup = "GLOBAL";
+
+std::optional<std::string> firstText(const Json& object, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        auto found = object.find(key);
+        if (found != object.end() && found->is_string()) return found->get<std::string>();
+    }
+    return std::nullopt;
+}
+
+bool listsMember(const Json& entry, const std::string& node) {
+    if (!entry.is_object()) return false;
+    auto all = entry.find("all");
+    if (all == entry.end() || !all->is_array()) return false;
+    bool holds = false;
+    for (const auto& member : *all) {
+        if (!member.is_string()) return false;
+        if (member.get_ref<const std::string&>() == node) holds = true;
+    }
+    return holds;
+}
+
+// A reply outside 200-299 is a failure described by its "message".
+std::optional<BridgeError> selectionError(const ControllerResult& result) {
+    if (!result.ok) return result.error;
+    if (result.status >= 200 && result.status <= 299) return std::nullopt;
+    if (result.value.is_object()) {
+        auto message = result.value.find("message");
+        if (message != result.value.end() && message->is_string())
+            return BridgeError{"NativeBridge", static_cast<int>(result.status), message->get<std::string>()};
+    }
+    return BridgeError{"NativeBridge", static_cast<int>(result.status), "HTTP " + std::to_string(result.status)};
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> parseSetProxyArgs(const Json& args) {
+    const std::string defaultGroup(selectorGroup);
+    if (!args.is_array() || args.empty()) return {defaultGroup, ""};
+    const Json& first = args[0];
+    if (first.is_object()) {
+        return {firstText(first, {"group", "groupName", "group_name", "selector", "selectorName"}).value_or(defaultGroup),
+                firstText(first, {"name", "proxy", "proxyName", "proxy_name", "server", "value", "key", "node", "selected"})
+                    .value_or("")};
+    }
+    if (args.size() < 2) return {defaultGroup, first.is_string() ? first.get<std::string>() : ""};
+    const Json& second = args[1];
+    const bool groupGiven = first.is_string() && !first.get_ref<const std::string&>().empty();
+    return {groupGiven ? first.get<std::string>() : defaultGroup, second.is_string() ? second.get<std::string>() : ""};
+}
+
+ProxySelection::ProxySelection(ControllerClient& controller, CoreSupervisor& supervisor, SystemProxy& systemProxy,
+                               SettingsStore& settings, DiagnosticLog& log)
+    : controller_(controller), supervisor_(supervisor), systemProxy_(systemProxy), settings_(settings), log_(log) {}
+
+void ProxySelection::loadRemembered(std::string group, std::string name) {
+    std::lock_guard lock(mutex_);
+    lastSelectedProxyGroup_ = std::move(group);
+    lastSelectedProxyName_ = std::move(name);
+}
+
+RememberedSelection ProxySelection::remembered() const {
+    std::lock_guard lock(mutex_);
+    return {lastSelectedProxyGroup_, lastSelectedProxyName_};
+}
+
+std::string ProxySelection::effectiveGroup() const {
+    std::lock_guard lock(mutex_);
+    return lastSelectedProxyGroup_.empty() ? std::string(selectorGroup) : lastSelectedProxyGroup_;
+}
+
+void ProxySelection::setProxy(const Json& args, Resolve resolve, Reject reject) {
+    auto [group, name] = parseSetProxyArgs(args);
+    if (name.empty()) {
+        log_.append("native.setProxy.missingName");
+        resolve(false);
+        return;
+    }
+    loadRemembered(group, name);
+    saveLastSelectedProxy(group, name);
+    supervisor_.ensureMihomoRunning([this, group, name, resolve = std::move(resolve), reject = std::move(reject)](bool running) {
+        if (!running) {
+            log_.append("native.setProxy.noController");
+            resolve(false);
+            return;
+        }
+        selectProxy(group, name, [resolve, reject](std::optional<BridgeError> error) {
+            if (error) {
+                reject(*error);
+            } else {
+                resolve(true);
+            }
+        });
+    });
+}
+
+void ProxySelection::selectProxy(const std::string& group, const std::string& name, SelectCompletion completion) {
+    log_.append("native.setProxy.try: group=" + group + " name=" + name);
+    controller_.httpJSON(
+        "PUT", controller_.base() + "/proxies/" + percentEncodePathComponent(group), Json{{"name", name}},
+        [this, group, name, completion = std::move(completion)](const ControllerResult& result) mutable {
+            auto error = selectionError(result);
+            if (!error) {
+                selectedIn(group, name, std::move(completion));
+                return;
+            }
+            findSelectorGroup(name, [this, group, name, error = *error,
+                                     completion = std::move(completion)](std::optional<std::string> found) mutable {
+                if (!found || *found == group) {
+                    log_.append("native.setProxy.error: " + error.description);
+                    completion(error);
+                    return;
+                }
+                log_.append("native.setProxy.fallback: " + *found);
+                {
+                    std::lock_guard lock(mutex_);
+                    if (lastSelectedProxyName_ == name) lastSelectedProxyGroup_ = *found;
+                }
+                selectProxy(*found, name, std::move(completion));
+            });
+        });
+}
+
+void ProxySelection::selectedIn(const std::string& group, const std::string& name, SelectCompletion completion) {
+    followInGlobal(group, [this, group, name, completion = std::move(completion)]() mutable {
+        controller_.closeConnections([this, group, name, completion = std::move(completion)]() mutable {
+            const std::string okLine = "native.setProxy.ok: group=" + group + " name=" + name;
+            if (!systemProxy_.isSystemProxyDesired()) {
+                log_.append(okLine);
+                completion(std::nullopt);
+                return;
+            }
+            systemProxy_.requestSystemProxy(true, "setProxy", [this, okLine, completion = std::move(completion)] {
+                log_.append(okLine);
+                completion(std::nullopt);
+            });
+        });
+    });
+}
+
+// Global mode sends everything through GLOBAL's choice: after a selection in
+// another group, GLOBAL is pointed at that group so global mode follows the
+// user. A failure here is logged and does not fail the selection.
+void ProxySelection::followInGlobal(const std::string& group, std::function<void()> completion) {
+    if (group == globalGroup) {
+        completion();
+        return;
+    }
+    controller_.httpJSON("PUT", controller_.base() + "/proxies/" + std::string(globalGroup), Json{{"name", group}},
+                         [this, group, completion = std::move(completion)](const ControllerResult& result) {
+                             if (auto error = selectionError(result)) {
+                                 log_.append("native.setProxy.global.error: group=" + group + " " + error->description);
+                             } else {
+                                 log_.append("native.setProxy.global: group=" + group);
+                             }
+                             completion();
+                         });
+}
+
+void ProxySelection::findSelectorGroup(const std::string& node,
+                                       std::function<void(std::optional<std::string>)> completion) {
+    controller_.httpJSON("GET", controller_.base() + "/proxies", std::nullopt,
+                         [node, completion = std::move(completion)](const ControllerResult& result) {
+                             if (!result.ok || !result.value.is_object()) return completion(std::nullopt);
+                             auto proxies = result.value.find("proxies");
+                             if (proxies == result.value.end() || !proxies->is_object()) return completion(std::nullopt);
+                             auto select = proxies->find(std::string(selectorGroup));
+                             if (select != proxies->end() && listsMember(*select, node))
+                                 return completion(std::string(selectorGroup));
+                             // The service's own groups come before GLOBAL, which lists
+                             // every node and would otherwise always win.
+                             for (const auto& [key, entry] : proxies->items()) {
+                                 if (key == globalGroup || key == selectorGroup) continue;
+                                 if (isSelectorEntry(entry) && listsMember(entry, node)) return completion(key);
+                             }
+                             auto global = proxies->find(std::string(globalGroup));
+                             if (global != proxies->end() && isSelectorEntry(*global) && listsMember(*global, node))
+                                 return completion(std::string(globalGroup));
+                             completion(std::nullopt);
+                         });
+}
+
+void ProxySelection::saveLastSelectedProxy(const std::string& group, const std::string& name) {
+    try {
+        settings_.update([&](Json& settings) {
+            settings["lastSelectedProxyGroup"] = group;
+            settings["lastSelectedProxyName"] = name;
+        });
+    } catch (const std::exception& error) {
+        log_.append(std::string("native.settings.saveSelected.error: ") + error.what());
+    }
+}
+
+void ProxySelection::reapplyLastSelectedProxyIfNeeded(std::function<void()> completion) {
+    const std::string group = effectiveGroup();
+    const std::string name(trimUnicodeWhitespace(remembered().name));
+    if (name.empty()) {
+        completion();
+        return;
+    }
+    selectProxy(group, name, [completion = std::move(completion)](const std::optional<BridgeError>&) { completion(); });
+}
+
+}  // namespace lumox

@@ -1,0 +1,121 @@
+#include "runtime/system_proxy.hpp"
+
+#include "platform/files.hpp"
+#include "platform/process.hpp"
+
+#include <exception>
+
+namespace lumox {
+namespace {
+
+const char* boolText(bool value) { return value ? "true" : "false"; }
+
+// The sysproxy tool's address form: "127.0.0.1:" followed by the port.
+std::string toolAddress(int port) { return std::string(proxyHost) + ":" + std::to_string(port); }
+
+}  // namespace
+
+SystemProxy::SystemProxy(const Platform& platform, SettingsStore& settings, DiagnosticLog& log, int httpPort,
+                         int socksPort)
+    : platform_(platform), settings_(settings), log_(log), ports_{httpPort, socksPort} {}
+
+void SystemProxy::loadDesiredState(bool enabled) {
+    systemProxyStateQueue_.sync([&] { systemProxyEnabledByApp_ = enabled; });
+}
+
+void SystemProxy::requestSystemProxy(bool enabled, std::string reason, std::function<void()> completion) {
+    long revision = 0;
+    systemProxyStateQueue_.sync([&] {
+        systemProxyEnabledByApp_ = enabled;
+        revision = ++systemProxyRevision_;
+    });
+    persistProxyEnabled(enabled);
+    systemProxyQueue_.async([this, enabled, revision, reason = std::move(reason), completion = std::move(completion)] {
+        bool apply = false;
+        systemProxyStateQueue_.sync(
+            [&] { apply = systemProxyRevision_ == revision && systemProxyEnabledByApp_ == enabled; });
+        const std::string details =
+            reason + " enabled=" + boolText(enabled) + " revision=" + std::to_string(revision);
+        if (apply) {
+            // Applied even when the settings already match: nothing compares
+            // with the previous state.
+            if (enabled) {
+                enableSystemProxy();
+            } else {
+                disableSystemProxy();
+            }
+            log_.append("native.systemProxy.applied: " + details);
+        } else {
+            log_.append("native.systemProxy.skip: " + details);
+        }
+        if (completion) completion();
+    });
+}
+
+bool SystemProxy::isSystemProxyDesired() {
+    bool desired = false;
+    systemProxyStateQueue_.sync([&] { desired = systemProxyEnabledByApp_; });
+    return desired;
+}
+
+long SystemProxy::systemProxyRevision() {
+    long revision = 0;
+    systemProxyStateQueue_.sync([&] { revision = systemProxyRevision_; });
+    return revision;
+}
+
+bool SystemProxy::clearForShutdown() {
+    bool wasDesired = false;
+    systemProxyStateQueue_.sync([&] {
+        wasDesired = systemProxyEnabledByApp_;
+        if (!wasDesired) return;
+        // The new revision makes every request still queued stale.
+        systemProxyEnabledByApp_ = false;
+        ++systemProxyRevision_;
+    });
+    if (!wasDesired) return false;
+    persistProxyEnabled(false);
+    disableSystemProxy();
+    return true;
+}
+
+void SystemProxy::persistProxyEnabled(bool enabled) {
+    try {
+        settings_.update([enabled](Json& record) { record["proxyEnabled"] = enabled; });
+    } catch (const std::exception& error) {
+        log_.append(std::string("native.proxyEnabled.save.error: ") + error.what());
+    }
+}
+
+void SystemProxy::enableSystemProxy() {
+    std::lock_guard lock(changeMutex_);
+    const fs::path tool = platform_.libs / "sysproxy";
+    if (!fileExists(tool)) {
+        log_.append("native.sysproxy.missing");
+    } else {
+        const bool stop = runProcess(tool, {"-stop"});
+        const bool http = runProcess(tool, {"-http", toolAddress(ports_.http)});
+        const bool https = runProcess(tool, {"-https", toolAddress(ports_.http)});
+        const bool socks = runProcess(tool, {"-socks", toolAddress(ports_.socks)});
+        log_.append(std::string("native.sysproxy.enable: stop=") + boolText(stop) + " http=" + boolText(http) +
+                    " https=" + boolText(https) + " socks=" + boolText(socks));
+    }
+    setOperatingSystemProxies(platform_, ports_, log_, true);
+}
+
+void SystemProxy::disableSystemProxy() {
+    std::lock_guard lock(changeMutex_);
+    const fs::path tool = platform_.libs / "sysproxy";
+    if (fileExists(tool)) {
+        log_.append(std::string("native.sysproxy.disable: stop=") + boolText(runProcess(tool, {"-stop"})));
+    }
+    setOperatingSystemProxies(platform_, ports_, log_, false);
+}
+
+void SystemProxy::drain() {
+    // The apply queue runs its tasks in order: an empty task queued now runs
+    // after every request queued before it.
+    systemProxyQueue_.sync([] {});
+}
+
+}  // namespace lumox

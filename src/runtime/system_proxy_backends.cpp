@@ -1,0 +1,46 @@
+#include "runtime/system_proxy_backends.hpp"
+
+#include "platform/process.hpp"
+#include "platform/unicode_text.hpp"
+
+namespace lumox {
+
+std::vector<std::string_view> nonEmptyTrimmedLines(std::string_view output) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = output.size();
+        const std::string_view line = trimUnicodeWhitespace(output.substr(start, end - start));
+        if (!line.empty()) lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+void applyToProxyServices(const std::vector<ProxyService>& services, bool enabled, std::string_view logPrefix,
+                          std::string_view noServicesLine, DiagnosticLog& log) {
+    if (services.empty()) {
+        log.append(noServicesLine);
+        return;
+    }
+    const std::string action = enabled ? "enable" : "disable";
+    for (const auto& service : services) {
+        bool ok = true;
+        for (const auto& arguments : service.runs) {
+            // Every run is made; one failure only marks the service as failed.
+            if (!runProcess(service.program, arguments)) ok = false;
+        }
+        log.append(std::string(logPrefix) + action + ": " + service.name + "=" + (ok ? "true" : "false"));
+    }
+}
+
+void setOperatingSystemProxies(const Platform& platform, const ProxyPorts& ports, DiagnosticLog& log, bool enabled) {
+    if (platform.kind == PlatformKind::Darwin) {
+        setSystemProxyWithNetworksetup(platform, ports, log, enabled);
+    } else {
+        setSystemProxyWithDesktopSettings(platform, ports, log, enabled);
+    }
+}
+
+}  // namespace lumox

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "bridge/command_table.hpp"
+#include "bridge/diagnostic_log.hpp"
+#include "config/runtime_config_builder.hpp"
+#include "config/settings_store.hpp"
+#include "runtime/core_supervisor.hpp"
+#include "runtime/proxy_selection.hpp"
+
+namespace lumox {
+
+// Turns TUN mode on and off: the setting, the rebuilt configuration, the
+// restart, and the rollback when the launcher reports refused rights.
+class TunMode {
+public:
+    TunMode(SettingsStore& settings, RuntimeConfigBuilder& runtimeConfig, CoreSupervisor& supervisor,
+            ProxySelection& selection, DiagnosticLog& log);
+
+    void setTun(bool enabled, Resolve resolve, Reject reject);
+
+private:
+    SettingsStore& settings_;
+    RuntimeConfigBuilder& runtimeConfig_;
+    CoreSupervisor& supervisor_;
+    ProxySelection& selection_;
+    DiagnosticLog& log_;
+};
+
+}  // namespace lumox

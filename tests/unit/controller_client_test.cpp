@@ -1,0 +1,112 @@
+#include "runtime/controller_client.hpp"
+
+#include "support/fake_http_server.hpp"
+#include "support/temp_folder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace lumox {
+namespace {
+
+using lumox::testing::FakeHttpServer;
+using lumox::testing::TempFolder;
+
+class ControllerClientTest : public ::testing::Test {
+protected:
+    ControllerResult request(const std::string& method, const std::string& path, std::optional<Json> body = std::nullopt) {
+        std::promise<ControllerResult> done;
+        client().httpJSON(method, fake.base() + path, body, [&](ControllerResult result) { done.set_value(std::move(result)); });
+        return done.get_future().get();
+    }
+    ControllerClient& client() {
+        if (!client_) {
+            if (fake.port() == 0) fake.start();
+            client_ = std::make_unique<ControllerClient>(fake.base(), secret, log);
+        }
+        return *client_;
+    }
+
+    TempFolder folder;
+    DiagnosticLog log{folder / "native-webview.log"};
+    ControllerSecret secret{folder / "secret"};
+    FakeHttpServer fake;
+    std::unique_ptr<ControllerClient> client_;
+};
+
+TEST_F(ControllerClientTest, ResultsIgnoreTheStatusButCarryIt) {
+    fake.server.Get("/missing", [](const auto&, auto& response) {
+        response.status = 404;
+        response.set_content(R"({"message":"Resource not found"})", "application/json");
+    });
+    fake.server.Put("/proxies/Lumox", [](const auto&, auto& response) { response.status = 204; });
+    fake.server.Get("/text", [](const auto&, auto& response) { response.set_content("404 page not found\n", "text/plain"); });
+    fake.server.Get("/array", [](const auto&, auto& response) { response.set_content("[1,2]", "application/json"); });
+    fake.start();
+
+    auto missing = request("GET", "/missing");
+    EXPECT_TRUE(missing.ok);
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(missing.value, (Json{{"message", "Resource not found"}}));
+
+    auto selected = request("PUT", "/proxies/Lumox", Json{{"name", "HK 01"}});
+    EXPECT_TRUE(selected.ok);
+    EXPECT_EQ(selected.value, Json(true));
+    EXPECT_EQ(selected.status, 204);
+
+    EXPECT_FALSE(request("GET", "/text").ok);
+    EXPECT_EQ(request("GET", "/array").value, Json::array({1, 2}));
+
+    const auto recorded = fake.requests();
+    ASSERT_GE(recorded.size(), 2u);
+    EXPECT_EQ(recorded[1].body, R"({"name":"HK 01"})");
+    EXPECT_EQ(recorded[1].authorization, "Bearer " + secret.value());
+    EXPECT_EQ(secret.value().size(), 32u);
+}
+
+TEST_F(ControllerClientTest, BadAddressesFailAtOnceWithCodeFour) {
+    std::optional<ControllerResult> result;
+    client().httpJSON("GET", "file:///etc/passwd", std::nullopt, [&](ControllerResult r) { result = std::move(r); });
+    ASSERT_TRUE(result.has_value());  // on the caller's thread, before returning
+    EXPECT_FALSE(result->ok);
+    EXPECT_EQ(result->error.code, 4);
+    EXPECT_EQ(result->error.description, "bad URL");
+}
+
+TEST_F(ControllerClientTest, ProbeAndPollFollowTheController) {
+    fake.server.Get("/", [](const auto&, auto& response) { response.status = 401; });
+    fake.start();
+    std::promise<bool> ready;
+    client().isControllerReady([&](bool answered) { ready.set_value(answered); });
+    EXPECT_TRUE(ready.get_future().get());
+
+    ControllerClient down("http://127.0.0.1:" + std::to_string(lumox::testing::unusedPort()), secret, log);
+    std::promise<bool> waited;
+    down.waitForController(0, [&](bool answered) { waited.set_value(answered); });
+    EXPECT_FALSE(waited.get_future().get());
+
+    std::promise<void> closed;
+    down.closeConnections([&] { closed.set_value(); });
+    closed.get_future().get();
+    EXPECT_NE(lumox::testing::readText(folder / "native-webview.log").find("native.connections.close.error: "),
+              std::string::npos);
+}
+
+TEST_F(ControllerClientTest, EnsureProxyPortsSendsBothPorts) {
+    fake.server.Put("/configs", [](const auto&, auto& response) { response.status = 204; });
+    fake.start();
+    std::promise<void> done;
+    client().ensureProxyPorts(33210, 33211, [&] { done.set_value(); });
+    done.get_future().get();
+    EXPECT_EQ(fake.requests().back().body, R"({"port":33210,"socks-port":33211})");
+}
+
+TEST(PercentEncodePathComponent, KeepsOnlyUnreservedAndColon) {
+    EXPECT_EQ(percentEncodePathComponent("a/b c:d"), "a%2Fb%20c:d");
+    EXPECT_EQ(percentEncodePathComponent("🚀 节点选择"), "%F0%9F%9A%80%20%E8%8A%82%E7%82%B9%E9%80%89%E6%8B%A9");
+    EXPECT_EQ(percentEncodePathComponent("A-z_0.9~?#[]@!$&'()*+,;="), "A-z_0.9~%3F%23%5B%5D%40%21%24%26%27%28%29%2A%2B%2C%3B%3D");
+}
+
+}  // namespace
+}  // namespace lumox

@@ -1,0 +1,234 @@
+#include "runtime/core_supervisor.hpp"
+
+#include "support/bridge_harness.hpp"
+#include "support/fake_http_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <future>
+
+namespace lumox {
+namespace {
+
+using lumox::testing::BridgeHarness;
+using lumox::testing::FakeHttpServer;
+using lumox::testing::readText;
+using lumox::testing::writeText;
+
+// A bridge whose core is a fake launcher script and whose controller is an
+// in-process server (or nothing, on an unused port).
+class CoreSupervisorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        harness.options.timings = {400, 400, std::chrono::milliseconds(1)};
+        harness.options.ports.controller = lumox::testing::unusedPort();
+    }
+    void useFakeController() {
+        fake.server.Get("/", [this](const auto&, auto& response) {
+            std::unique_lock lock(gateMutex);
+            gateOpen.wait(lock, [this] { return gate; });
+            response.set_content("{\"hello\":\"mihomo\"}", "application/json");
+        });
+        fake.server.Put("/configs", [](const auto&, auto& response) { response.status = 204; });
+        fake.start();
+        harness.options.ports.controller = fake.port();
+    }
+    void holdController() {
+        std::lock_guard lock(gateMutex);
+        gate = false;
+    }
+    void releaseController() {
+        {
+            std::lock_guard lock(gateMutex);
+            gate = true;
+        }
+        gateOpen.notify_all();
+    }
+    std::filesystem::path libs() const { return harness.platform.libs; }
+    void addLauncher(const std::string& body = "exit 0") {
+        const auto launcher = libs() / "clash";
+        writeText(launcher, "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + (libs() / "launches").string() + "'\n" + body + "\n");
+        std::filesystem::permissions(launcher, std::filesystem::perms::owner_all);
+    }
+    std::size_t launches() const {
+        const std::string text = readText(libs() / "launches");
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    }
+    void storeRunnableConfig() {
+        harness.bridge->protectedStore().writeProtectedString("mode: rule\n", harness.bridge->paths().protectedConfigURL);
+    }
+    bool waitForLogLine(const std::string& prefix) {
+        for (int i = 0; i < 500; ++i) {
+            for (const auto& line : harness.logLines())
+                if (line.starts_with(prefix)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    std::vector<std::string> linesStartingWith(const std::string& prefix) const {
+        std::vector<std::string> found;
+        for (const auto& line : harness.logLines())
+            if (line.starts_with(prefix)) found.push_back(line);
+        return found;
+    }
+
+    BridgeHarness harness;
+    FakeHttpServer fake;
+    std::mutex gateMutex;
+    std::condition_variable gateOpen;
+    bool gate = true;
+};
+
+TEST_F(CoreSupervisorTest, RestartsThatArriveDuringARestartJoinIt) {
+    useFakeController();
+    harness.start();
+    addLauncher();
+    storeRunnableConfig();
+    holdController();
+
+    std::mutex mutex;
+    std::vector<std::pair<int, bool>> completions;
+    std::promise<void> allDone;
+    auto completion = [&](int which) {
+        return [&, which](bool ok) {
+            std::lock_guard lock(mutex);
+            completions.emplace_back(which, ok);
+            if (completions.size() == 3) allDone.set_value();
+        };
+    };
+    auto& supervisor = harness.bridge->supervisor();
+    supervisor.restartMihomoSerialized("restart", completion(1));
+    supervisor.restartMihomoSerialized("restartForTun", completion(2));
+    supervisor.restartMihomoSerialized("start", completion(3));
+    releaseController();
+    ASSERT_EQ(allDone.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+
+    EXPECT_EQ(completions, (std::vector<std::pair<int, bool>>{{1, true}, {2, true}, {3, true}}));
+    EXPECT_EQ(launches(), 1u);
+    const auto& paths = harness.bridge->paths();
+    EXPECT_EQ(readText(libs() / "launches"), "-d " + paths.appSupportURL.string() + " -f " + paths.configYamlURL.string() + "\n");
+    EXPECT_EQ(linesStartingWith("native.mihomo.restart.join: "),
+              (std::vector<std::string>{"native.mihomo.restart.join: restartForTun", "native.mihomo.restart.join: start"}));
+    EXPECT_EQ(linesStartingWith("native.mihomo.restart").front(), "native.mihomo.restart");
+    // The plain runtime file is gone once the controller answered.
+    EXPECT_FALSE(std::filesystem::exists(paths.configYamlURL));
+}
+
+TEST_F(CoreSupervisorTest, MissingLauncherIsLoggedAndTheWaitRunsOut) {
+    harness.start();
+    storeRunnableConfig();
+    std::promise<bool> result;
+    harness.bridge->supervisor().restartMihomoSerialized("start", [&](bool ok) { result.set_value(ok); });
+    EXPECT_FALSE(result.get_future().get());
+    EXPECT_EQ(linesStartingWith("native.mihomo.missingLauncher: "),
+              std::vector<std::string>{"native.mihomo.missingLauncher: " + (libs() / "clash").string()});
+}
+
+TEST_F(CoreSupervisorTest, NoControllerAndNoConfigurationAnswersFalseWithoutLaunching) {
+    harness.start();
+    addLauncher();
+    std::promise<bool> result;
+    harness.bridge->supervisor().ensureMihomoRunning([&](bool ok) { result.set_value(ok); });
+    EXPECT_FALSE(result.get_future().get());
+    EXPECT_EQ(launches(), 0u);
+    EXPECT_TRUE(linesStartingWith("native.mihomo.").empty());
+}
+
+TEST_F(CoreSupervisorTest, MissingConfigurationStopsTheLaunch) {
+    harness.start();
+    addLauncher();
+    std::promise<bool> result;
+    harness.bridge->supervisor().restartMihomoSerialized("start", [&](bool ok) { result.set_value(ok); });
+    EXPECT_FALSE(result.get_future().get());
+    EXPECT_EQ(launches(), 0u);
+    EXPECT_EQ(linesStartingWith("native.mihomo.missingConfig").size(), 1u);
+}
+
+TEST_F(CoreSupervisorTest, TunRestartsARunningCoreOncePerRun) {
+    useFakeController();
+    writeText(harness.platform.appSupport / "lumox-local.json", R"({"tun": true})");
+    harness.start();
+    addLauncher();
+    storeRunnableConfig();
+    for (int call = 0; call < 2; ++call) {
+        std::promise<bool> result;
+        harness.bridge->supervisor().ensureMihomoRunning([&](bool ok) { result.set_value(ok); });
+        EXPECT_TRUE(result.get_future().get());
+    }
+    EXPECT_EQ(launches(), 1u);
+    EXPECT_EQ(linesStartingWith("native.mihomo.ensureTunRestart").size(), 1u);
+}
+
+TEST_F(CoreSupervisorTest, ExitLineCarriesTheFirstThousandCharactersOfStandardError) {
+    useFakeController();
+    harness.start();
+    addLauncher("i=0; while [ $i -lt 300 ]; do printf 'é12345678' >&2; i=$((i+1)); done; exit 3");
+    storeRunnableConfig();
+    std::promise<bool> result;
+    harness.bridge->supervisor().restartMihomoSerialized("start", [&](bool ok) { result.set_value(ok); });
+    result.get_future().get();
+    ASSERT_TRUE(waitForLogLine("native.mihomo.exit: "));
+    std::string expected = "native.mihomo.exit: status=3 ";
+    for (int i = 0; i < 111; ++i) expected += "é12345678";
+    expected += "é";
+    EXPECT_EQ(linesStartingWith("native.mihomo.exit: "), std::vector<std::string>{expected});
+    EXPECT_EQ(linesStartingWith("native.mihomo.started: ").size(), 1u);
+}
+
+TEST_F(CoreSupervisorTest, StaleCoresAreKilledPolitelyThenForcibly) {
+    BridgeHarness darwin(PlatformKind::Darwin);
+    darwin.options = harness.options;
+    darwin.addFakeTool("pkill");
+    darwin.start();
+    darwin.bridge->supervisor().killStaleMihomo();
+    const std::vector<std::string> patterns = {
+        "clash.mihomo.*Application Support/lumox/.*config.yaml", "clash.mihomo.*Application Support/lumox/config.yaml",
+        "clash.mihomo.*Application Support/velarin/.*config.yaml", "clash.mihomo.*Application Support/velarin/config.yaml"};
+    std::vector<std::string> expected;
+    for (const auto& pattern : patterns) expected.push_back("-f " + pattern);
+    for (const auto& pattern : patterns) expected.push_back("-9 -f " + pattern);
+    EXPECT_EQ(darwin.toolCalls("pkill"), expected);
+}
+
+TEST_F(CoreSupervisorTest, GeoDataFillsOnlyMissingTargets) {
+    writeText(libs() / "Country.mmdb", "country");
+    writeText(libs() / "geoip.metadb", "geoip");
+    writeText(libs() / "GeoSite.dat", "site");
+    writeText(harness.platform.appSupport / "geoip.metadb", "kept");
+    writeText(harness.platform.appSupport / "GeoSite.dat", "");
+    harness.start();
+    EXPECT_EQ(readText(harness.platform.appSupport / "Country.mmdb"), "country");
+    EXPECT_EQ(readText(harness.platform.appSupport / "geoip.metadb"), "kept");
+    EXPECT_EQ(readText(harness.platform.appSupport / "GeoSite.dat"), "");
+}
+
+TEST_F(CoreSupervisorTest, TunRefusalNeedsTheCancelMarkerAlone) {
+    harness.start();
+    auto& supervisor = harness.bridge->supervisor();
+    const auto folder = harness.platform.appSupport;
+    EXPECT_FALSE(supervisor.tunAdminAuthorizationFailed());
+    writeText(folder / ".lumox-tun-cancel", "");
+    EXPECT_TRUE(supervisor.tunAdminAuthorizationFailed());
+    writeText(folder / ".lumox-tun-admin.ok", "");
+    EXPECT_FALSE(supervisor.tunAdminAuthorizationFailed());
+}
+
+TEST_F(CoreSupervisorTest, StartUpRollsBackARefusedTun) {
+    writeText(harness.platform.appSupport / "lumox-local.json", R"({"tun": true})");
+    writeText(harness.platform.appSupport / ".lumox-tun-cancel", "");
+    harness.start();
+    harness.bridge->protectedStore().writeProtectedString("proxies: []\n", harness.bridge->paths().protectedRawConfigURL);
+    std::promise<bool> result;
+    harness.bridge->supervisor().ensureMihomoRunning([&](bool ok) { result.set_value(ok); });
+    result.get_future().get();
+    EXPECT_FALSE(harness.bridge->settings().readTunSetting());
+    EXPECT_EQ(linesStartingWith("native.tun.admin.rollback.startup").size(), 1u);
+    // The rollback rebuilt the configuration without the TUN block.
+    const std::string config = harness.bridge->protectedStore().readProtectedData(harness.bridge->paths().protectedConfigURL);
+    EXPECT_EQ(config.find("tun:"), std::string::npos);
+    EXPECT_NE(config.find("mode: rule"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lumox

@@ -1,0 +1,75 @@
+#include "runtime/server_list.hpp"
+
+#include <gtest/gtest.h>
+
+namespace lumox {
+namespace {
+
+Json group(const char* name, const char* type, Json all, const char* now) {
+    return Json{{"name", name}, {"type", type}, {"all", std::move(all)}, {"now", now}, {"history", Json::array()}};
+}
+
+TEST(NormalizeProxiesForClient, RemovesHiddenEntriesAndMembers) {
+    const Json map = {
+        {"Auto", group("Auto", "URLTest", {"HK 01"}, "HK 01")},
+        {"DIRECT", Json{{"name", "DIRECT"}, {"type", "Direct"}}},
+        {"HK 01", Json{{"name", "HK 01"}, {"type", "Shadowsocks"}}},
+        {"JP 02", Json{{"name", "JP 02"}, {"type", "Vless"}}},
+        {"SELECT", group("SELECT", "Selector", {"Auto", "HK 01", "DIRECT", "JP 02"}, "Auto")},
+        {"Empty", group("Empty", "Selector", {"Auto"}, "Auto")},
+        {"Odd", Json{{"name", "Odd"}, {"type", "Selector"}, {"all", {1, "Auto"}}, {"now", "Auto"}}},
+        {"count", 3},
+    };
+    const Json result = normalizeProxiesForClient(map);
+    EXPECT_FALSE(result.contains("Auto"));
+    EXPECT_FALSE(result.contains("DIRECT"));
+    EXPECT_EQ(result["SELECT"]["all"], Json({"HK 01", "JP 02"}));
+    EXPECT_EQ(result["SELECT"]["now"], "HK 01");
+    EXPECT_EQ(result["SELECT"]["history"], Json::array());
+    EXPECT_EQ(result["Empty"]["all"], Json::array());
+    EXPECT_EQ(result["Empty"]["now"], "");
+    // An "all" that is not all texts is left as it was, "now" too.
+    EXPECT_EQ(result["Odd"], map["Odd"]);
+    EXPECT_EQ(result["count"], 3);
+}
+
+TEST(NormalizeProxiesForClient, CopiesASelectableGroupUnderSelect) {
+    struct Case {
+        const char* name;
+        Json map;
+        std::optional<std::string> aliased;
+    };
+    const Case cases[] = {
+        {"candidates before map order",
+         {{"Alpha", group("Alpha", "Selector", {"a"}, "a")},
+          {"Proxy", group("Proxy", "Selector", {"a"}, "a")},
+          {"GLOBAL", group("GLOBAL", "Selector", {"a"}, "a")}},
+         "GLOBAL"},
+        {"any selector when no candidate is one",
+         {{"Lumox", group("Lumox", "URLTest", {"a"}, "a")}, {"服务", group("服务", "selector", Json::array(), "")}},
+         "服务"},
+        {"no selector at all", {{"x", Json{{"name", "x"}, {"type", "Vless"}}}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::optional<std::string> reported;
+        const Json result = normalizeProxiesForClient(c.map, [&](const std::string& key) { reported = key; });
+        EXPECT_EQ(reported, c.aliased) << c.name;
+        if (!c.aliased) {
+            EXPECT_FALSE(result.contains("SELECT")) << c.name;
+            continue;
+        }
+        Json expected = result[*c.aliased];
+        expected["name"] = "SELECT";
+        EXPECT_EQ(result["SELECT"], expected) << c.name;
+        EXPECT_EQ(result[*c.aliased]["name"], *c.aliased) << c.name;
+    }
+}
+
+TEST(NormalizeProxiesForClient, LeavesNonObjectsAlone) {
+    EXPECT_EQ(normalizeProxiesForClient(Json::array({1})), Json::array({1}));
+    EXPECT_EQ(proxySummary(Json::array()), "nonObject");
+    EXPECT_EQ(proxySummary(Json{{"a", group("a", "Selector", {}, "")}, {"b", 1}}), "count=2 selectors=1");
+}
+
+}  // namespace
+}  // namespace lumox

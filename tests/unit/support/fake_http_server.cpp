@@ -1,0 +1,53 @@
+#include "support/fake_http_server.hpp"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace lumox::testing {
+
+FakeHttpServer::FakeHttpServer() {
+    // One request per connection, so stopping never waits for an idle
+    // keep-alive connection of the client's pool.
+    server.set_keep_alive_max_count(1);
+    server.set_logger([this](const httplib::Request& request, const httplib::Response&) {
+        std::string target = request.path;
+        if (!request.params.empty()) {
+            std::string query;
+            for (const auto& [key, value] : request.params) query += (query.empty() ? "" : "&") + key + "=" + value;
+            target += "?" + query;
+        }
+        std::lock_guard lock(mutex_);
+        requests_.push_back({request.method, target, request.body, request.get_header_value("Authorization")});
+    });
+}
+
+FakeHttpServer::~FakeHttpServer() {
+    server.stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void FakeHttpServer::start() {
+    port_ = server.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+std::vector<FakeHttpServer::Recorded> FakeHttpServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+int unusedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+}  // namespace lumox::testing
