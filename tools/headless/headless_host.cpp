@@ -66,6 +66,11 @@ void HeadlessHost::handleLine(const std::string& line, const std::function<void(
         asyncAfter(std::chrono::milliseconds(delay), mainLoop_, done);
         return;
     }
+    if (op == "restore") {
+        bridge_->restoreProxyIfNeeded();
+        done();
+        return;
+    }
     if (op == "shutdown") {
         finish();
         // The reader thread is blocked on standard input; end the process here.
