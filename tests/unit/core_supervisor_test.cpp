@@ -230,5 +230,45 @@ TEST_F(CoreSupervisorTest, StartUpRollsBackARefusedTun) {
     EXPECT_NE(config.find("mode: rule"), std::string::npos);
 }
 
+TEST_F(CoreSupervisorTest, RefusedTunRightsRollBackWithASecondRestart) {
+    useFakeController();
+    harness.start();
+    // The launcher reports refused rights the way the real one does: the
+    // cancel marker alone, in the folder given with -d.
+    addLauncher("touch \"$2/.lumox-tun-cancel\"; exit 0");
+    harness.bridge->protectedStore().writeProtectedString("proxies: []\n", harness.bridge->paths().protectedRawConfigURL);
+    const std::string script = harness.call("1", "setTun", Json::array({true}));
+    EXPECT_TRUE(script.starts_with(R"(window.__nativeBridgeResolve && window.__nativeBridgeResolve("1", {)")) << script;
+    EXPECT_NE(script.find(R"("tun":false)"), std::string::npos) << script;
+    EXPECT_EQ(launches(), 2u);
+    EXPECT_EQ(linesStartingWith("native.tun."),
+              (std::vector<std::string>{"native.tun.set: true restart", "native.tun.admin.cancelled"}));
+    EXPECT_EQ(linesStartingWith("native.mihomo.tun"),
+              (std::vector<std::string>{"native.mihomo.tunSet", "native.mihomo.tunCancelFallback"}));
+    EXPECT_FALSE(harness.bridge->supervisor().tunRuntimeEnsured());
+}
+
+TEST_F(CoreSupervisorTest, GrantedTunRightsKeepTunOn) {
+    useFakeController();
+    harness.start();
+    addLauncher("touch \"$2/.lumox-tun-cancel\" \"$2/.lumox-tun-admin.ok\"; exit 0");
+    harness.bridge->protectedStore().writeProtectedString("proxies: []\n", harness.bridge->paths().protectedRawConfigURL);
+    const std::string script = harness.call("1", "setTun", Json::array({"开启"}));
+    EXPECT_NE(script.find(R"("tun":true)"), std::string::npos) << script;
+    EXPECT_EQ(launches(), 1u);
+    EXPECT_TRUE(harness.bridge->supervisor().tunRuntimeEnsured());
+    EXPECT_NE(harness.bridge->protectedStore().readProtectedData(harness.bridge->paths().protectedConfigURL).find("tun:\n  enable: true"),
+              std::string::npos);
+}
+
+TEST_F(CoreSupervisorTest, TunChangeThatNeverAnswersIsRejected) {
+    harness.start();
+    addLauncher();
+    harness.bridge->protectedStore().writeProtectedString("proxies: []\n", harness.bridge->paths().protectedRawConfigURL);
+    EXPECT_EQ(harness.call("1", "setTun", Json::array({true})),
+              R"(window.__nativeBridgeReject && window.__nativeBridgeReject("1", "mihomo restart timeout after TUN change");)");
+    EXPECT_TRUE(harness.bridge->settings().readTunSetting());
+}
+
 }  // namespace
 }  // namespace lumox

@@ -1,0 +1,160 @@
+// getServers, the node health check, TUN mode and the start-up restore,
+// through the bridge, against a controller that answers like the core.
+#include "support/bridge_harness.hpp"
+#include "support/fake_core_controller.hpp"
+#include "support/fake_http_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace lumox {
+namespace {
+
+using lumox::testing::BridgeHarness;
+using lumox::testing::FakeCoreController;
+using lumox::testing::readText;
+using lumox::testing::writeText;
+
+const char* resolvePrefix = "window.__nativeBridgeResolve && window.__nativeBridgeResolve(";
+
+Json resolvedValue(const std::string& script, const std::string& id) {
+    const std::string head = std::string(resolvePrefix) + "\"" + id + "\", ";
+    EXPECT_TRUE(script.starts_with(head)) << script;
+    if (!script.starts_with(head)) return Json();
+    return Json::parse(script.substr(head.size(), script.size() - head.size() - 2));
+}
+
+class RuntimeCommandsTest : public ::testing::Test {
+protected:
+    RuntimeCommandsTest() : core({{"Lumox", {"自动选择", "HK 01", "JP 02"}}, {"自动选择", {"HK 01", "JP 02"}}}) {
+        core.start();
+        harness.options.ports.controller = core.port();
+        harness.options.timings = {2000, 2000, std::chrono::milliseconds(1)};
+    }
+    std::vector<std::string> linesStartingWith(const std::string& prefix) const {
+        std::vector<std::string> found;
+        for (const auto& line : harness.logLines())
+            if (line.starts_with(prefix)) found.push_back(line);
+        return found;
+    }
+    bool check() {
+        std::promise<bool> result;
+        harness.bridge->healthCheck().checkSelectedProxyConnectivity([&](bool ok) { result.set_value(ok); });
+        return result.get_future().get();
+    }
+
+    FakeCoreController core;
+    BridgeHarness harness;
+};
+
+TEST_F(RuntimeCommandsTest, GetServersShapesTheMapForTheFrontEnd) {
+    harness.start();
+    const Json servers = resolvedValue(harness.call("1", "getServers"), "1");
+    ASSERT_TRUE(servers.is_object());
+    EXPECT_FALSE(servers.contains("DIRECT"));
+    EXPECT_EQ(servers["Lumox"]["all"], Json({"HK 01", "JP 02"}));
+    EXPECT_EQ(servers["Lumox"]["now"], "HK 01");  // was the hidden automatic group
+    EXPECT_EQ(servers["SELECT"]["name"], "SELECT");
+    EXPECT_EQ(servers["SELECT"]["all"], servers["Lumox"]["all"]);
+    EXPECT_EQ(linesStartingWith("native.getServers."),
+              (std::vector<std::string>{"native.getServers.alias: SELECT->Lumox",
+                                        "native.getServers.ok: count=" + std::to_string(servers.size()) + " selectors=3"}));
+}
+
+TEST_F(RuntimeCommandsTest, GetServersResolvesFalseWhenTheCoreIsDown) {
+    harness.options.ports.controller = lumox::testing::unusedPort();
+    harness.start();
+    EXPECT_EQ(harness.call("1", "getServers"), std::string(resolvePrefix) + "\"1\", false);");
+    const auto errors = linesStartingWith("native.getServers.error: ");
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(RuntimeCommandsTest, HealthCheckNeedsA2xxAnswerWithADelay) {
+    harness.start();
+    harness.bridge->selection().loadRemembered("", "HK 01");
+    struct Case {
+        int status;
+        const char* body;
+        bool available;
+        const char* line;
+    };
+    const Case cases[] = {
+        {200, R"({"delay":85})", true, "native.proxy.health: available=true status=200 delay=85 node=HK 01"},
+        {200, R"({"delay":0})", false, "native.proxy.health: available=false status=200 delay=0 node=HK 01"},
+        {503, R"({"delay":85})", false, "native.proxy.health: available=false status=503 delay=85 node=HK 01"},
+        {504, R"({"message":"Timeout"})", false, "native.proxy.health: available=false status=504 delay=0 node=HK 01"},
+    };
+    for (const auto& c : cases) {
+        core.setDelayAnswer(c.status, c.body);
+        EXPECT_EQ(check(), c.available) << c.body;
+        EXPECT_EQ(harness.logLines().back(), c.line);
+    }
+    const auto request = core.requests().back();
+    EXPECT_EQ(request.target, "/proxies/SELECT/delay?timeout=6000&url=http://www.gstatic.com/generate_204");
+    EXPECT_EQ(request.authorization, "Bearer " + harness.bridge->controllerSecret().value());
+}
+
+TEST_F(RuntimeCommandsTest, HealthCheckWithTheControllerDownIsUnavailable) {
+    harness.options.ports.controller = lumox::testing::unusedPort();
+    harness.start();
+    EXPECT_FALSE(check());
+    EXPECT_EQ(harness.logLines().back(), "native.proxy.health: available=false status=0 delay=0 node=");
+}
+
+TEST_F(RuntimeCommandsTest, SetTunWithoutASubscriptionOnlyStoresTheSetting) {
+    harness.start();
+    const Json settings = resolvedValue(harness.call("1", "setTun", Json::array({"on"})), "1");
+    EXPECT_EQ(settings["tun"], true);
+    EXPECT_TRUE(harness.bridge->settings().readTunSetting());
+    EXPECT_TRUE(linesStartingWith("native.tun.set: ").empty());
+}
+
+TEST_F(RuntimeCommandsTest, RestoreWithoutACoreChangesNothing) {
+    harness.options.ports.controller = lumox::testing::unusedPort();
+    writeText(harness.platform.appSupport / "lumox-local.json", R"({"proxyEnabled": true})");
+    harness.start();
+    harness.bridge->restoreProxyIfNeeded();
+    for (int i = 0; i < 300 && linesStartingWith("native.proxy.restore.noController").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(linesStartingWith("native.proxy.restore."),
+              (std::vector<std::string>{"native.proxy.restore.start", "native.proxy.restore.noController"}));
+    EXPECT_TRUE(harness.bridge->isSystemProxyDesired());
+}
+
+TEST_F(RuntimeCommandsTest, RestoreClearsTheProxyWhenTheNodeFails) {
+    writeText(harness.platform.appSupport / "lumox-local.json",
+              R"({"proxyEnabled": true, "lastSelectedProxyGroup": "Lumox", "lastSelectedProxyName": "JP 02"})");
+    core.setDelayAnswer(504, R"({"message":"Timeout"})");
+    harness.start();
+    harness.bridge->restoreProxyIfNeeded();
+    for (int i = 0; i < 500 && linesStartingWith("native.proxy.restore.unavailable").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(core.now("Lumox"), "JP 02");
+    EXPECT_FALSE(harness.bridge->isSystemProxyDesired());
+    EXPECT_EQ(Json::parse(readText(harness.bridge->paths().settingsURL))["proxyEnabled"], false);
+    // Re-selecting the node re-applies the wanted proxy first; the failed
+    // check then clears it.
+    EXPECT_EQ(linesStartingWith("native.systemProxy.applied: "),
+              (std::vector<std::string>{"native.systemProxy.applied: setProxy enabled=true revision=1",
+                                        "native.systemProxy.applied: startup.unavailable enabled=false revision=2"}));
+}
+
+TEST_F(RuntimeCommandsTest, RestoreKeepsTheProxyWhenTheNodeWorks) {
+    writeText(harness.platform.appSupport / "lumox-local.json", R"({"proxyEnabled": true, "lastSelectedProxyName": "HK 01"})");
+    harness.start();
+    harness.bridge->restoreProxyIfNeeded();
+    for (int i = 0; i < 500 && linesStartingWith("native.proxy.restore.ok").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(harness.bridge->isSystemProxyDesired());
+    EXPECT_EQ(linesStartingWith("native.proxy.restore.ok").size(), 1u);
+}
+
+TEST_F(RuntimeCommandsTest, RestoreDoesNothingWhenTheProxyWasNotSet) {
+    harness.start();
+    harness.bridge->restoreProxyIfNeeded();
+    EXPECT_TRUE(harness.logLines().empty());
+}
+
+}  // namespace
+}  // namespace lumox
