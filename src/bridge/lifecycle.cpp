@@ -8,6 +8,7 @@
 namespace lumox {
 
 void NativeBridge::startUp() {
+    migration_.migrateAppSupportDirectoryIfNeeded();
     std::error_code ignored;
     std::filesystem::create_directories(paths_.appSupportURL, ignored);
     try {
@@ -16,7 +17,10 @@ void NativeBridge::startUp() {
         // The later file operations report their own failures.
     }
 
+    migration_.migratePlaintextConfigsIfNeeded();
     runtimeConfig_.removeRuntimePlaintextConfigs();
+    migration_.cleanupLegacyPlaintextArtifacts();
+    migration_.protectLegacySensitiveFiles();
 
     settings_.ensureLocalSettings();
 

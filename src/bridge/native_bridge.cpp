@@ -24,6 +24,12 @@ NativeBridge::NativeBridge(Platform platform, Executor& mainQueue, BridgeOptions
       healthCheck_(controller_, selection_, *log_,
                    options_.healthProbeURL.empty() ? std::string(build_settings::healthProbeURL) : options_.healthProbeURL),
       tunMode_(settings_, runtimeConfig_, supervisor_, selection_, *log_),
+      configCommands_({platform_, paths_, options_.ports, settings_, protectedStore_, runtimeConfig_, controller_, supervisor_,
+                       selection_, systemProxy_, *log_, HttpSession::shared()}),
+      connectFlow_(configCommands_, selection_, controller_, healthCheck_, systemProxy_, *log_),
+      migration_(paths_, protectedStore_),
+      launchAtLogin_(platform_, settings_, *log_, options_.launchProgram),
+      externalLinks_(platform_, *log_),
       commands_(*log_) {
     registerCommands();
     startUp();
@@ -69,6 +75,21 @@ void NativeBridge::reject(const std::string& id, const std::string& message) {
 }
 
 void NativeBridge::registerCommands() {
+    commands_.add("getConfig", [this](const Json&, Resolve resolve, Reject) { resolve(configCommands_.configPayload()); });
+    commands_.add("updateConfig", [this](const Json& args, Resolve resolve, Reject reject) {
+        configCommands_.updateConfig(args, std::move(resolve), std::move(reject));
+    });
+    commands_.add("writeConfig", [this](const Json& args, Resolve resolve, Reject reject) {
+        configCommands_.writeConfig(args, std::move(resolve), std::move(reject));
+    });
+    commands_.add("putConfig", [this](const Json& args, Resolve resolve, Reject reject) {
+        configCommands_.putConfig(args, std::move(resolve), std::move(reject));
+    });
+    commands_.add("startProxy", [this](const Json&, Resolve resolve, Reject reject) {
+        connectFlow_.startProxy(std::move(resolve), std::move(reject));
+    });
+    for (const char* name : {"stopProxy", "closeProxy"})
+        commands_.add(name, [this](const Json&, Resolve resolve, Reject) { connectFlow_.stopProxy(std::move(resolve)); });
     commands_.add("getSettings", [this](const Json&, Resolve resolve, Reject) { resolve(settings_.readSettings()); });
     commands_.add("normalizeConfig", [this](const Json&, Resolve resolve, Reject reject) {
         try {
@@ -81,6 +102,12 @@ void NativeBridge::registerCommands() {
     commands_.add("getServers", [this](const Json&, Resolve resolve, Reject) { getServers(std::move(resolve)); });
     commands_.add("setProxy", [this](const Json& args, Resolve resolve, Reject reject) {
         selection_.setProxy(args, std::move(resolve), std::move(reject));
+    });
+    commands_.add("setAutoLaunch", [this](const Json& args, Resolve resolve, Reject reject) {
+        launchAtLogin_.setAutoLaunch(boolArg(args.empty() ? nullptr : &args[0]), std::move(resolve), std::move(reject));
+    });
+    commands_.add("openExternal", [this](const Json& args, Resolve resolve, Reject reject) {
+        externalLinks_.openExternal(args, std::move(resolve), std::move(reject));
     });
     commands_.add("setTun", [this](const Json& args, Resolve resolve, Reject reject) {
         tunMode_.setTun(boolArg(args.empty() ? nullptr : &args[0]), std::move(resolve), std::move(reject));

@@ -2,8 +2,11 @@
 
 #include "bridge/bridge_paths.hpp"
 #include "bridge/command_table.hpp"
+#include "bridge/connect_flow.hpp"
+#include "bridge/legacy_migration.hpp"
 #include "bridge/diagnostic_log.hpp"
 #include "bridge/web_view.hpp"
+#include "config/config_commands.hpp"
 #include "config/process_constants.hpp"
 #include "config/protected_store.hpp"
 #include "config/runtime_config_builder.hpp"
@@ -16,6 +19,8 @@
 #include "runtime/proxy_selection.hpp"
 #include "runtime/system_proxy.hpp"
 #include "runtime/tun_mode.hpp"
+#include "web/external_links.hpp"
+#include "web/launch_at_login.hpp"
 
 #include <memory>
 #include <string>
@@ -28,6 +33,8 @@ struct BridgeOptions {
     RuntimePorts ports;
     SupervisorTimings timings;
     std::string healthProbeURL;  // empty: the build setting
+    // What launch at login starts on linux; empty: the running program.
+    std::filesystem::path launchProgram;
 };
 
 // The one native object behind the page: it receives the page's calls,
@@ -66,6 +73,7 @@ public:
     SystemProxy& systemProxy() { return systemProxy_; }
     ProxySelection& selection() { return selection_; }
     HealthCheck& healthCheck() { return healthCheck_; }
+    ConfigCommands& configCommands() { return configCommands_; }
 
     RememberedSelection rememberedSelection() const { return selection_.remembered(); }
     bool isSystemProxyDesired() { return systemProxy_.isSystemProxyDesired(); }
@@ -94,6 +102,11 @@ private:
     ProxySelection selection_;
     HealthCheck healthCheck_;
     TunMode tunMode_;
+    ConfigCommands configCommands_;
+    ConnectFlow connectFlow_;
+    LegacyMigration migration_;
+    LaunchAtLogin launchAtLogin_;
+    ExternalLinks externalLinks_;
     CommandTable commands_;
 
     bool shutDown_ = false;

@@ -3,10 +3,10 @@
 namespace lumox {
 
 void RunLoop::async(Task task) {
-    {
-        std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
-    }
+    // Notified under the lock: the task may let the owner destroy this object
+    // as soon as it runs, which must not happen before the notification.
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
     wake_.notify_one();
 }
 

@@ -16,14 +16,9 @@ using lumox::testing::FakeCoreController;
 using lumox::testing::readText;
 using lumox::testing::writeText;
 
-const char* resolvePrefix = "window.__nativeBridgeResolve && window.__nativeBridgeResolve(";
+using lumox::testing::resolvedJson;
 
-Json resolvedValue(const std::string& script, const std::string& id) {
-    const std::string head = std::string(resolvePrefix) + "\"" + id + "\", ";
-    EXPECT_TRUE(script.starts_with(head)) << script;
-    if (!script.starts_with(head)) return Json();
-    return Json::parse(script.substr(head.size(), script.size() - head.size() - 2));
-}
+const char* resolvePrefix = "window.__nativeBridgeResolve && window.__nativeBridgeResolve(";
 
 class RuntimeCommandsTest : public ::testing::Test {
 protected:
@@ -50,7 +45,7 @@ protected:
 
 TEST_F(RuntimeCommandsTest, GetServersShapesTheMapForTheFrontEnd) {
     harness.start();
-    const Json servers = resolvedValue(harness.call("1", "getServers"), "1");
+    const Json servers = resolvedJson(harness.call("1", "getServers"), "1");
     ASSERT_TRUE(servers.is_object());
     EXPECT_FALSE(servers.contains("DIRECT"));
     EXPECT_EQ(servers["Lumox"]["all"], Json({"HK 01", "JP 02"}));
@@ -104,7 +99,7 @@ TEST_F(RuntimeCommandsTest, HealthCheckWithTheControllerDownIsUnavailable) {
 
 TEST_F(RuntimeCommandsTest, SetTunWithoutASubscriptionOnlyStoresTheSetting) {
     harness.start();
-    const Json settings = resolvedValue(harness.call("1", "setTun", Json::array({"on"})), "1");
+    const Json settings = resolvedJson(harness.call("1", "setTun", Json::array({"on"})), "1");
     EXPECT_EQ(settings["tun"], true);
     EXPECT_TRUE(harness.bridge->settings().readTunSetting());
     EXPECT_TRUE(linesStartingWith("native.tun.set: ").empty());

@@ -40,9 +40,9 @@ private:
     std::atomic<long> answers_{0};
 };
 
-HeadlessHost::HeadlessHost(Platform platform, std::ostream& out, std::ostream& err)
+HeadlessHost::HeadlessHost(Platform platform, BridgeOptions options, std::ostream& out, std::ostream& err)
     : out_(out), err_(err), webView_(std::make_shared<PrintingWebView>(out)) {
-    bridge_ = std::make_unique<NativeBridge>(std::move(platform), mainLoop_);
+    bridge_ = std::make_unique<NativeBridge>(std::move(platform), mainLoop_, std::move(options));
     bridge_->setWebView(webView_);
 }
 

@@ -15,7 +15,7 @@ namespace lumox {
 // printed as {"evaluate":TEXT}.
 class HeadlessHost {
 public:
-    HeadlessHost(Platform platform, std::ostream& out, std::ostream& err);
+    HeadlessHost(Platform platform, BridgeOptions options, std::ostream& out, std::ostream& err);
 
     // Reads `in` to its end, then waits for outstanding answers and shuts
     // down. Returns the process exit status.

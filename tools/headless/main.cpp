@@ -6,6 +6,7 @@
 #include "headless_host.hpp"
 
 #include "platform/user.hpp"
+#include "web/launch_at_login.hpp"
 
 #include <iostream>
 #include <map>
@@ -43,6 +44,10 @@ int main(int argc, char** argv) {
     lumox::Platform platform =
         profile == "darwin" ? lumox::Platform::forDarwin(inputs) : lumox::Platform::forLinux(inputs);
 
-    lumox::HeadlessHost host(std::move(platform), std::cout, std::cerr);
+    // Launch at login starts the desktop app, which sits beside this program.
+    lumox::BridgeOptions bridgeOptions;
+    bridgeOptions.launchProgram = lumox::runningExecutable().parent_path() / "lumox";
+
+    lumox::HeadlessHost host(std::move(platform), std::move(bridgeOptions), std::cout, std::cerr);
     return host.run(std::cin);
 }

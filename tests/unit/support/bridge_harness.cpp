@@ -1,8 +1,17 @@
 #include "support/bridge_harness.hpp"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 
 namespace lumox::testing {
+
+Json resolvedJson(const std::string& script, const std::string& id) {
+    const std::string head = "window.__nativeBridgeResolve && window.__nativeBridgeResolve(\"" + id + "\", ";
+    EXPECT_TRUE(script.starts_with(head)) << script;
+    if (!script.starts_with(head) || !script.ends_with(");")) return Json();
+    return Json::parse(script.substr(head.size(), script.size() - head.size() - 2));
+}
 
 void RecordingWebView::evaluateJavaScript(const std::string& script) {
     std::lock_guard lock(mutex_);

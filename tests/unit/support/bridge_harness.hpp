@@ -11,6 +11,10 @@
 
 namespace lumox::testing {
 
+// The value of a resolve script for call `id` (null, with a test failure,
+// for any other script).
+Json resolvedJson(const std::string& script, const std::string& id);
+
 // Records every script the bridge evaluates.
 class RecordingWebView final : public WebView {
 public:

@@ -50,12 +50,22 @@ FakeCoreController::FakeCoreController(const std::map<std::string, std::vector<s
     });
     http.server.Delete("/connections", [](const auto&, auto& response) { response.status = 204; });
     http.server.Put("/configs", [](const auto&, auto& response) { response.status = 204; });
-    http.server.Patch("/configs", [](const auto&, auto& response) { response.status = 204; });
+    http.server.Patch("/configs", [this](const auto&, auto& response) {
+        std::lock_guard lock(mutex_);
+        response.status = patchStatus_;
+        if (!patchBody_.empty()) response.set_content(patchBody_, "application/json");
+    });
 }
 
 std::string FakeCoreController::now(const std::string& group) const {
     std::lock_guard lock(mutex_);
     return proxies_.contains(group) ? proxies_[group]["now"].get<std::string>() : std::string();
+}
+
+void FakeCoreController::setConfigPatchAnswer(int status, const std::string& body) {
+    std::lock_guard lock(mutex_);
+    patchStatus_ = status;
+    patchBody_ = body;
 }
 
 void FakeCoreController::setDelayAnswer(int status, const std::string& body) {

@@ -21,6 +21,7 @@ public:
     int port() const { return http.port(); }
     std::string now(const std::string& group) const;
     void setDelayAnswer(int status, const std::string& body);
+    void setConfigPatchAnswer(int status, const std::string& body);
     std::vector<FakeHttpServer::Recorded> requests() const { return http.requests(); }
 
     FakeHttpServer http;
@@ -30,6 +31,8 @@ private:
     Json proxies_;
     int delayStatus_ = 200;
     std::string delayBody_ = R"({"delay":85})";
+    int patchStatus_ = 204;
+    std::string patchBody_;
 };
 
 }  // namespace lumox::testing

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "bridge/bridge_paths.hpp"
+#include "config/protected_store.hpp"
+
+namespace lumox {
+
+// Brings an earlier version's files into the current layout at start-up:
+// its data folder, its plaintext configurations (into protected form), its
+// leftovers, and the permissions of its sensitive files. Nothing here reports
+// a failure; the two folder-migration failures go to the system console.
+class LegacyMigration {
+public:
+    LegacyMigration(const BridgePaths& paths, const ProtectedStore& store) : paths_(paths), store_(store) {}
+
+    void migrateAppSupportDirectoryIfNeeded();
+    void migratePlaintextConfigsIfNeeded();
+    void cleanupLegacyPlaintextArtifacts();
+    void protectLegacySensitiveFiles();
+
+private:
+    const BridgePaths& paths_;
+    const ProtectedStore& store_;
+};
+
+}  // namespace lumox

@@ -1,0 +1,260 @@
+#include "web/http_relay.hpp"
+
+#include "bridge/redaction.hpp"
+#include "config/mode_spelling.hpp"
+#include "platform/http_status_text.hpp"
+#include "platform/unicode_text.hpp"
+#include "platform/utf8.hpp"
+#include "web/address_parts.hpp"
+#include "web/login_compat.hpp"
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace lumox {
+namespace {
+
+constexpr std::string_view reportPath = "/v1/guest/report/fake";
+constexpr std::string_view loginPath = "/api/v1/passport/auth/login";
+constexpr std::string_view configsPath = "/configs";
+constexpr std::string_view mainGroupPath = "/proxies/Lumox";
+constexpr std::string_view mockBody = R"({"data":true})";
+
+const BridgeError invalidRequest{"NativeBridge", 3, "invalid request"};
+
+bool isControllerAddress(const AddressParts& parts, int port) {
+    return (equalsIgnoringASCIICase(parts.host, "127.0.0.1") || equalsIgnoringASCIICase(parts.host, "localhost")) && parts.port == port;
+}
+
+Json responseRecord(long status, std::string_view statusText, Json headers, std::string body) {
+    return Json{{"status", status}, {"statusText", statusText}, {"headers", std::move(headers)}, {"body", std::move(body)}};
+}
+
+// A method or header name must be an HTTP token: anything else (spaces, line
+// breaks) would let the page write its own request line or header fields.
+bool isToken(std::string_view text) {
+    if (text.empty()) return false;
+    for (const char c : text) {
+        const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!alnum && std::string_view("!#$%&'*+-.^_`|~").find(c) == std::string_view::npos) return false;
+    }
+    return true;
+}
+
+bool isHeaderValue(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
+
+// The text form of a header value the page gave as any JSON value: text as
+// it is, numbers in their decimal form, everything else as compact JSON.
+std::string headerText(const Json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_number()) return numberText(value);
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// Header bytes that are not UTF-8 are read as ISO Latin 1, HTTP's historical
+// header charset, so that every field reaches the page as text.
+std::string headerBytesAsText(std::string_view bytes) {
+    if (isValidUtf8(bytes)) return std::string(bytes);
+    std::string text;
+    for (const char c : bytes) appendUtf8(text, static_cast<unsigned char>(c));
+    return text;
+}
+
+// Every received field, name and value as text; repeated fields (names
+// compared without case) are joined with ", " under the first spelling.
+Json responseHeaders(const HttpHeaders& fields) {
+    Json headers = Json::object();
+    std::vector<std::string> names;
+    for (const auto& [rawName, rawValue] : fields) {
+        const std::string name = headerBytesAsText(rawName);
+        const std::string value = headerBytesAsText(rawValue);
+        auto known = std::find_if(names.begin(), names.end(), [&](const std::string& seen) { return equalsIgnoringASCIICase(seen, name); });
+        if (known == names.end()) {
+            names.push_back(name);
+            headers[name] = value;
+        } else {
+            std::string& joined = headers[*known].get_ref<std::string&>();
+            joined += ", " + value;
+        }
+    }
+    return headers;
+}
+
+// The number of user-perceived characters (grapheme clusters) of UTF-8 text.
+std::size_t characterCount(std::string_view text) {
+    bool ascii = true;
+    std::size_t lineBreakPairs = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++lineBreakPairs;
+    }
+    // Among ASCII characters only CR LF forms one cluster.
+    if (ascii) return text.size() - lineBreakPairs;
+    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> clusters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) return static_cast<std::size_t>(unicode.countChar32());
+    clusters->setText(unicode);
+    std::size_t count = 0;
+    clusters->first();
+    while (clusters->next() != icu::BreakIterator::DONE) ++count;
+    return count;
+}
+
+std::string asciiUpper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+    return text;
+}
+
+}  // namespace
+
+bool isOSSConfigRequest(std::string_view address) {
+    const std::string lower = lowercased(address);
+    return lower.find("oss") != std::string::npos || lower.find("aliyuncs") != std::string::npos;
+}
+
+std::optional<std::string> rewriteLocalControllerURL(const std::string& address, int port) {
+    const auto parts = parseAddress(address);
+    if (!parts || !isControllerAddress(*parts, port) || parts->path != "/proxies/" + std::string(selectorGroup))
+        return std::nullopt;
+    return replacingPath(address, std::string(mainGroupPath));
+}
+
+HttpRelay::HttpRelay(SettingsStore& settings, ControllerClient& controller, DiagnosticLog& log, RuntimePorts ports,
+                     std::string serviceApiHost, HttpSession& session)
+    : settings_(settings),
+      controller_(controller),
+      log_(log),
+      ports_(ports),
+      serviceApiHost_(std::move(serviceApiHost)),
+      session_(session) {}
+
+void HttpRelay::nativeHttpRequest(const Json& args, Resolve resolve, Reject reject) {
+    const Json* request = args.is_array() && !args.empty() && args[0].is_object() ? &args[0] : nullptr;
+    const auto urlEntry = request ? request->find("url") : Json::const_iterator();
+    if (!request || urlEntry == request->end() || !urlEntry->is_string()) {
+        reject(invalidRequest);
+        return;
+    }
+    const std::string urlText = urlEntry->get<std::string>();
+    const auto address = parseAddress(urlText);
+    // Only http and https: libcurl would otherwise read file: and other
+    // addresses on the page's behalf.
+    if (!address || (address->scheme != "http" && address->scheme != "https")) {
+        reject(invalidRequest);
+        return;
+    }
+    const auto methodEntry = request->find("method");
+    const std::string methodText =
+        methodEntry != request->end() && methodEntry->is_string() ? methodEntry->get<std::string>() : std::string("GET");
+    if (!isToken(methodText)) {
+        reject(invalidRequest);
+        return;
+    }
+
+    log_.append("native.http.start: " + methodText + " " + redactURLString(urlText));
+
+    if (equalsIgnoringASCIICase(address->host, serviceApiHost_) && address->path == reportPath) {
+        log_.append("native.http.mock: " + urlText + " 200 " + std::to_string(characterCount(mockBody)) + "b");
+        resolve(responseRecord(200, "ok", Json{{"Content-Type", "application/json"}}, std::string(mockBody)));
+        return;
+    }
+
+    std::string method = asciiUpper(methodText);
+    HttpRequest outgoing;
+    outgoing.url = urlText;
+    outgoing.timeout = requestTimeout;
+    // The target differs from the address only in the path of the rule.
+    AddressParts target = *address;
+    if (auto rewritten = rewriteLocalControllerURL(urlText, ports_.controller)) {
+        outgoing.url = std::move(*rewritten);
+        target.path = mainGroupPath;
+    }
+    const bool toController = isControllerAddress(target, ports_.controller);
+    const bool modeUpdate = toController && target.path == configsPath && (method == "PUT" || method == "PATCH");
+
+    if (const auto headers = request->find("headers"); headers != request->end() && headers->is_object()) {
+        for (const auto& [name, value] : headers->items()) {
+            std::string text = headerText(value);
+            if (isToken(name) && isHeaderValue(text)) outgoing.headers.emplace_back(name, std::move(text));
+        }
+    }
+    // The controller only accepts its secret; whatever the page sent is
+    // replaced, and the secret goes nowhere else.
+    if (toController) {
+        std::erase_if(outgoing.headers, [](const auto& field) { return equalsIgnoringASCIICase(field.first, "Authorization"); });
+        for (auto& field : controller_.authorizationHeaders()) outgoing.headers.push_back(std::move(field));
+    }
+
+    const auto bodyEntry = request->find("body");
+    const bool hasBody = bodyEntry != request->end() && bodyEntry->is_string();
+    if (hasBody && modeUpdate && saveMode(bodyEntry->get_ref<const std::string&>())) method = "PATCH";
+    // A body goes with every method but GET and HEAD, which carry none (with
+    // libcurl a body would turn them into a POST).
+    if (hasBody && method != "GET" && method != "HEAD") outgoing.body = bodyEntry->get<std::string>();
+    outgoing.method = method;
+
+    session_.send(std::move(outgoing), [this, urlText, targetPath = target.path, modeUpdate, resolve = std::move(resolve),
+                                        reject = std::move(reject)](HttpResult result) {
+        finish(urlText, targetPath, modeUpdate, std::move(result), resolve, reject);
+    });
+}
+
+// Saves the routing mode that a controller settings body names, and says
+// whether it named one (the request then goes out as PATCH).
+bool HttpRelay::saveMode(const std::string& body) {
+    const Json parsed = Json::parse(body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) return false;
+    const auto entry = parsed.find("mode");
+    if (entry == parsed.end() || !entry->is_string()) return false;
+    const auto mode = normalizedMihomoMode(entry->get_ref<const std::string&>());
+    if (!mode) return false;
+    try {
+        settings_.update([&](Json& settings) { settings["mode"] = *mode; });
+        log_.append("native.mode.set.http: " + *mode);
+    } catch (const std::exception& error) {
+        log_.append(std::string("native.mode.save.http.error: ") + error.what());
+    }
+    return true;
+}
+
+void HttpRelay::finish(const std::string& urlText, const std::string& targetPath, bool modeUpdate, HttpResult result,
+                       const Resolve& resolve, const Reject& reject) {
+    if (result.failure) {
+        log_.append("native.http.error: " + redactURLString(urlText) + " " + result.failure->description);
+        if (isOSSConfigRequest(urlText)) {
+            resolve(responseRecord(503, "Service Unavailable", Json{{"Content-Type", "text/plain"}}, ""));
+        } else {
+            reject(BridgeError{"NSURLErrorDomain", result.failure->code, result.failure->description});
+        }
+        return;
+    }
+    HttpResponse& response = *result.response;
+    const long status = response.status == 0 ? 200 : response.status;
+    std::string body = isValidUtf8(response.body) ? std::move(response.body) : std::string();
+    const bool isLogin = targetPath == loginPath;
+    if (isLogin) body = xboardLoginCompatBody(body);
+
+    log_.append("native.http.done: " + redactURLString(urlText) + " " + std::to_string(status) + " " +
+                std::to_string(characterCount(body)) + "b");
+    if (isLogin) log_.append("native.login.response: " + redactedJSONPreview(body));
+
+    Json record = responseRecord(status, httpStatusText(status), responseHeaders(response.headers), std::move(body));
+    if (modeUpdate) {
+        controller_.closeConnections([resolve, record = std::move(record)] { resolve(record); });
+    } else {
+        resolve(record);
+    }
+}
+
+}  // namespace lumox

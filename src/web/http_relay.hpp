@@ -1,0 +1,66 @@
+#pragma once
+
+#include "bridge/command_table.hpp"
+#include "bridge/diagnostic_log.hpp"
+#include "config/process_constants.hpp"
+#include "config/settings_store.hpp"
+#include "platform/http_session.hpp"
+#include "platform/json_writer.hpp"
+#include "runtime/controller_client.hpp"
+
+#include "lumox/build_settings.hpp"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumox {
+
+// The "httpRequest" command: sends the page's HTTP requests (to the service
+// and to the core's controller) with the native HTTP session, outside the
+// web view's cross-origin rules, and answers with a plain response record
+// { status, statusText, headers, body }. On the way it answers the
+// service's reporting endpoint locally, redirects the front-end's selector
+// group to "Lumox", saves a routing mode sent to the controller, rewrites
+// login answers, and answers a failed configuration-document request with
+// an empty 503. Only http and https requests are sent; requests to the
+// controller carry its secret.
+//
+// The relay keeps no state between requests; it must outlive the requests
+// it has started.
+class HttpRelay {
+public:
+    static constexpr auto requestTimeout = std::chrono::seconds(60);
+
+    HttpRelay(SettingsStore& settings, ControllerClient& controller, DiagnosticLog& log, RuntimePorts ports,
+              std::string serviceApiHost = std::string(build_settings::serviceApiHost),
+              HttpSession& session = HttpSession::shared());
+
+    // Returns at once; settles later, exactly once, from the session's thread
+    // (or at once for an invalid request or a local answer).
+    void nativeHttpRequest(const Json& args, Resolve resolve, Reject reject);
+
+private:
+    void finish(const std::string& urlText, const std::string& targetPath, bool modeUpdate, HttpResult result,
+                const Resolve& resolve, const Reject& reject);
+    bool saveMode(const std::string& body);
+
+    SettingsStore& settings_;
+    ControllerClient& controller_;
+    DiagnosticLog& log_;
+    RuntimePorts ports_;
+    std::string serviceApiHost_;
+    HttpSession& session_;
+};
+
+// The address of a controller request for the selector group "SELECT"
+// ("/proxies/SELECT" on 127.0.0.1 or localhost at the controller's `port`)
+// with the group "Lumox" instead; nothing for any other address.
+std::optional<std::string> rewriteLocalControllerURL(const std::string& address, int port);
+
+// Whether an address names the remote configuration document (an object
+// storage address): it contains "oss" or "aliyuncs" in any case.
+bool isOSSConfigRequest(std::string_view address);
+
+}  // namespace lumox

@@ -1,0 +1,99 @@
+#include "web/login_compat.hpp"
+
+#include "config/settings_store.hpp"
+#include "platform/json_writer.hpp"
+#include "platform/unicode_text.hpp"
+#include "web/address_parts.hpp"
+#include "web/fallback_api_base.hpp"
+
+#include <string_view>
+
+namespace lumox {
+namespace {
+
+bool isNonEmptyText(const Json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() && !found->get_ref<const std::string&>().empty();
+}
+
+std::optional<std::string> textValue(const Json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// The first non-empty "/"-separated segment of `path` after its "/s/".
+std::string shortLinkToken(std::string_view path) {
+    std::string_view rest = path.substr(3);
+    while (!rest.empty()) {
+        const auto slash = rest.find('/');
+        const std::string_view segment = rest.substr(0, slash);
+        if (!segment.empty()) return std::string(segment);
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string xboardLoginCompatBody(const std::string& body) {
+    Json answer = Json::parse(body, nullptr, false);
+    if (answer.is_discarded() || !answer.is_object()) return body;
+
+    const auto dataEntry = answer.find("data");
+    std::optional<Json> data;
+    if (dataEntry != answer.end() && dataEntry->is_object()) data = *dataEntry;
+    const auto status = textValue(answer, "status");
+
+    const bool isSuccess = status && lowercased(*status) == "success";
+    const bool hasToken = data && isNonEmptyText(*data, "token");
+    const bool hasAuthData = data && isNonEmptyText(*data, "auth_data");
+    if (!isSuccess && !hasToken && !hasAuthData) return body;
+
+    const std::string message = textValue(answer, "message").value_or(textValue(answer, "msg").value_or("success"));
+    answer["status"] = "success";
+    answer["success"] = true;
+    answer["ret"] = 1;
+    answer["code"] = 0;
+    answer["error_code"] = 0;
+    answer["msg"] = message;
+    answer["message"] = message;
+
+    if (data) {
+        if (const auto admin = data->find("is_admin"); admin != data->end()) {
+            if (const auto flag = settingBool(*admin)) {
+                *admin = *flag ? 1 : 0;
+                answer["data"] = *data;
+            }
+        }
+        for (const char* key : {"token", "auth_data", "is_admin"}) {
+            if (const auto value = data->find(key); value != data->end()) answer[key] = *value;
+        }
+    }
+
+    if (auto text = writeJsonText(answer)) return std::move(*text);
+    return body;
+}
+
+std::string rewriteSubscribeUrl(const std::string& address) {
+    std::string result = address;
+    if (const auto parts = parseAddress(address); parts && parts->path.starts_with("/s/")) {
+        const std::string token = shortLinkToken(parts->path);
+        if (!token.empty()) result = nativeFallbackAPIBase() + "/api/v1/client/subscribe?token=" + token;
+    }
+    replaceAll(result, "/client/app/getConfig", "/client/subscribe");
+    replaceAll(result, "/client/getConfig", "/client/subscribe");
+    if (result.find("/client/subscribe") != std::string::npos &&
+        lowercased(result).find("flag=clash.meta") == std::string::npos) {
+        result += result.find('?') != std::string::npos ? "&flag=clash.meta" : "?flag=clash.meta";
+    }
+    return result;
+}
+
+}  // namespace lumox

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace lumox {
+
+// The panel's login answer in the shape the front-end expects: a success
+// (a "success" status in any case, or a non-empty data.token or
+// data.auth_data) gains every success convention the front-end may test for
+// (status, success, ret, code, error_code, message, msg), a numeric
+// data.is_admin, and top-level copies of data's token, auth_data and
+// is_admin. Anything else, failed logins included, comes back unchanged,
+// byte for byte.
+std::string xboardLoginCompatBody(const std::string& body);
+
+// A subscription address as the panel's client subscription endpoint: a
+// short link "/s/<token>" becomes the fallback service address's
+// "/api/v1/client/subscribe?token=<token>", the application configuration
+// paths become "/client/subscribe", and such an address gains the format
+// flag "flag=clash.meta" unless it carries it already (in any case).
+std::string rewriteSubscribeUrl(const std::string& address);
+
+}  // namespace lumox

@@ -1,0 +1,188 @@
+// The configuration commands, the mode change and the connect flow through
+// the bridge, against a core-like controller and a local subscription server.
+#include "support/bridge_harness.hpp"
+#include "support/fake_core_controller.hpp"
+#include "support/fake_http_server.hpp"
+
+#include <gtest/gtest.h>
+
+namespace lumox {
+namespace {
+
+using lumox::testing::BridgeHarness;
+using lumox::testing::FakeCoreController;
+using lumox::testing::FakeHttpServer;
+using lumox::testing::readText;
+using lumox::testing::writeText;
+
+const std::string subscription =
+    "proxies:\n"
+    "    - { name: 'HK 01', type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, password: p }\n"
+    "proxy-groups:\n"
+    "    - { name: Lumox, type: select, proxies: ['HK 01'] }\n"
+    "rules:\n"
+    "    - MATCH,Lumox\n";
+
+std::string resolved(const std::string& id, const std::string& value) {
+    return "window.__nativeBridgeResolve && window.__nativeBridgeResolve(\"" + id + "\", " + value + ");";
+}
+std::string rejected(const std::string& id, const std::string& message) {
+    return "window.__nativeBridgeReject && window.__nativeBridgeReject(\"" + id + "\", \"" + message + "\");";
+}
+
+class ConfigCommandsTest : public ::testing::Test {
+protected:
+    ConfigCommandsTest() : core({{"Lumox", {"HK 01", "JP 02"}}}) {
+        core.start();
+        panel.server.Get("/sub", [](const auto& request, auto& response) {
+            response.set_content(request.get_header_value("User-Agent") == "clash.meta" ? subscription : "wrong agent",
+                                 "text/yaml");
+        });
+        panel.server.Get("/missing", [](const auto&, auto& response) { response.status = 404; });
+        panel.server.Get("/empty", [](const auto&, auto& response) { response.status = 200; });
+        panel.start();
+        harness.options.ports.controller = core.port();
+        harness.options.timings = {2000, 2000, std::chrono::milliseconds(1)};
+    }
+    const BridgePaths& paths() { return harness.bridge->paths(); }
+    std::vector<std::string> linesStartingWith(const std::string& prefix) const {
+        std::vector<std::string> found;
+        for (const auto& line : harness.logLines())
+            if (line.starts_with(prefix)) found.push_back(line);
+        return found;
+    }
+    std::vector<std::string> coreTargets() const {
+        std::vector<std::string> targets;
+        for (const auto& request : core.requests()) targets.push_back(request.method + " " + request.target);
+        return targets;
+    }
+
+    FakeCoreController core;
+    FakeHttpServer panel;
+    BridgeHarness harness;
+};
+
+TEST_F(ConfigCommandsTest, GetConfigReportsPortsStateAndTheChosenNode) {
+    harness.start();
+    const Json payload = lumox::testing::resolvedJson(harness.call("1", "getConfig"), "1");
+    EXPECT_EQ(payload, (Json{{"httpProxyPort", 33210}, {"socks5ProxyPort", 33211}, {"localApiPort", core.port()},
+                             {"localApiUrl", "http://127.0.0.1:" + std::to_string(core.port())}, {"platform", "linux"},
+                             {"mode", "rule"}, {"autoLaunch", false}, {"proxyEnabled", false}}));
+    harness.bridge->selection().loadRemembered("Lumox", " JP 02\n");
+    const Json chosen = lumox::testing::resolvedJson(harness.call("2", "getConfig"), "2");
+    for (const char* key : {"nodeName", "proxyName", "currentProxyName", "selectedProxy", "currentNode"})
+        EXPECT_EQ(chosen[key], "JP 02") << key;
+}
+
+TEST_F(ConfigCommandsTest, ADownloadIsStoredRebuiltRunAndReselectedBeforeTheAnswer) {
+    writeText(harness.platform.appSupport / "lumox-local.json",
+              R"({"lastSelectedProxyGroup": "Lumox", "lastSelectedProxyName": "JP 02"})");
+    harness.start();
+    EXPECT_EQ(harness.call("1", "updateConfig", Json::array({panel.base() + "/sub"})), resolved("1", "true"));
+    EXPECT_EQ(harness.bridge->protectedStore().readProtectedData(paths().protectedRawConfigURL), subscription);
+    const std::string config = harness.bridge->protectedStore().readProtectedData(paths().protectedConfigURL);
+    EXPECT_NE(config.find("- AND,((NETWORK,UDP),(DST-PORT,443)),REJECT"), std::string::npos);
+    EXPECT_EQ(core.now("Lumox"), "JP 02");
+    const auto targets = coreTargets();
+    EXPECT_NE(std::find(targets.begin(), targets.end(), "PUT /configs?force=true"), targets.end());
+}
+
+TEST_F(ConfigCommandsTest, FailedDownloadsLeaveTheStoredFilesUntouched) {
+    harness.start();
+    harness.bridge->protectedStore().writeProtectedString("old", paths().protectedRawConfigURL);
+    EXPECT_EQ(harness.call("1", "updateConfig", Json::array({panel.base() + "/missing"})), rejected("1", "subscribe HTTP 404"));
+    EXPECT_EQ(harness.call("2", "updateConfig", Json::array({panel.base() + "/empty"})), rejected("2", "subscribe HTTP 200"));
+    EXPECT_EQ(harness.bridge->protectedStore().readProtectedData(paths().protectedRawConfigURL), "old");
+    EXPECT_FALSE(std::filesystem::exists(paths().protectedConfigURL));
+}
+
+TEST_F(ConfigCommandsTest, UpdateConfigRoutesByItsArgument) {
+    harness.start();
+    EXPECT_EQ(harness.call("1", "updateConfig", Json::array({Json::object()})), resolved("1", "true"));
+    EXPECT_TRUE(core.requests().empty());
+    EXPECT_EQ(harness.call("2", "updateConfig", Json::array({""})), rejected("2", "missing subscribe URL"));
+    EXPECT_EQ(harness.call("3", "updateConfig", Json::array({5})), rejected("3", "missing subscribe URL"));
+    EXPECT_EQ(harness.call("4", "updateConfig", Json::array({"global"})), resolved("4", "true"));
+    EXPECT_EQ(harness.bridge->settings().readModeSetting(), "global");
+    EXPECT_EQ(core.requests().back().method, "DELETE");  // connections closed after the change
+}
+
+TEST_F(ConfigCommandsTest, ModeChangesAreSavedCanonicalAndSentAsPatch) {
+    harness.start();
+    EXPECT_EQ(harness.call("1", "putConfig", Json::array({Json{{"mode", "ルール"}}})), resolved("1", "true"));
+    EXPECT_EQ(harness.bridge->settings().readModeSetting(), "rule");
+    const auto requests = core.requests();
+    auto patch = std::find_if(requests.begin(), requests.end(), [](const auto& r) { return r.method == "PATCH"; });
+    ASSERT_NE(patch, requests.end());
+    EXPECT_EQ(patch->body, R"({"mode":"rule"})");
+    EXPECT_EQ(linesStartingWith("native.mode.set: "), std::vector<std::string>{"native.mode.set: rule"});
+
+    // An unknown word is sent unchanged and saves nothing.
+    EXPECT_EQ(harness.call("2", "updateConfig", Json::array({Json{{"mode", "sideways"}}})), resolved("2", "true"));
+    EXPECT_EQ(harness.bridge->settings().readModeSetting(), "rule");
+}
+
+TEST_F(ConfigCommandsTest, ModeChangeTheCoreRefusesIsRejected) {
+    core.setConfigPatchAnswer(400, R"({"message":"Body invalid"})");
+    harness.start();
+    EXPECT_EQ(harness.call("1", "updateConfig", Json::array({Json{{"mode", "sideways"}}})), rejected("1", "Body invalid"));
+    EXPECT_EQ(linesStartingWith("native.config.update.error: "),
+              std::vector<std::string>{"native.config.update.error: Body invalid"});
+}
+
+TEST_F(ConfigCommandsTest, ModeChangeWithoutACoreIsRejected) {
+    harness.options.ports.controller = lumox::testing::unusedPort();
+    harness.start();
+    EXPECT_EQ(harness.call("1", "updateConfig", Json::array({"direct"})), rejected("1", "mihomo not running"));
+    EXPECT_EQ(harness.bridge->settings().readModeSetting(), "direct");
+}
+
+TEST_F(ConfigCommandsTest, WriteConfigRoutesModesNodesAndRuns) {
+    harness.start();
+    EXPECT_EQ(harness.call("1", "writeConfig", Json::array({Json{{"mode", "direct"}, {"name", "JP 02"}}})), resolved("1", "true"));
+    EXPECT_EQ(harness.bridge->settings().readModeSetting(), "direct");
+    EXPECT_EQ(core.now("Lumox"), "HK 01");
+    EXPECT_EQ(harness.call("2", "writeConfig", Json::array({Json{{"name", "JP 02"}}})), resolved("2", "true"));
+    EXPECT_EQ(core.now("Lumox"), "JP 02");
+    EXPECT_EQ(harness.call("3", "writeConfig", Json::array({"HK 01"})), resolved("3", "true"));
+    EXPECT_EQ(core.now("Lumox"), "HK 01");
+    // Nothing stored: running the configuration starts nothing.
+    EXPECT_EQ(harness.call("4", "writeConfig", Json::array()), resolved("4", "true"));
+    EXPECT_EQ(harness.call("5", "putConfig", Json::array({Json::object()})), resolved("5", "true"));
+}
+
+TEST_F(ConfigCommandsTest, ConnectAndDisconnectFollowTheirTable) {
+    harness.start();
+    // No configuration and no node: the check finds nothing.
+    core.setDelayAnswer(504, R"({"message":"Timeout"})");
+    EXPECT_EQ(harness.call("1", "startProxy"), rejected("1", "NODE_UNAVAILABLE"));
+    EXPECT_EQ(linesStartingWith("native.startProxy."), std::vector<std::string>{"native.startProxy.unavailable: "});
+    EXPECT_FALSE(harness.bridge->isSystemProxyDesired());
+
+    core.setDelayAnswer(200, R"({"delay":42})");
+    EXPECT_EQ(harness.call("2", "startProxy"), resolved("2", "true"));
+    EXPECT_TRUE(harness.bridge->isSystemProxyDesired());
+    EXPECT_EQ(Json::parse(readText(paths().settingsURL))["proxyEnabled"], true);
+    EXPECT_EQ(harness.call("3", "startProxy"), resolved("3", "true"));
+    EXPECT_EQ(linesStartingWith("native.startProxy.skip: "),
+              std::vector<std::string>{"native.startProxy.skip: already enabled"});
+
+    EXPECT_EQ(harness.call("4", "closeProxy"), resolved("4", "true"));
+    EXPECT_FALSE(harness.bridge->isSystemProxyDesired());
+    EXPECT_EQ(harness.call("5", "stopProxy"), resolved("5", "true"));
+    EXPECT_EQ(linesStartingWith("native.stopProxy."),
+              (std::vector<std::string>{"native.stopProxy.ok", "native.stopProxy.skip: already disabled"}));
+    EXPECT_EQ(Json::parse(readText(paths().settingsURL))["proxyEnabled"], false);
+}
+
+TEST_F(ConfigCommandsTest, ConnectThatCannotStartTheCoreIsRejected) {
+    harness.options.ports.controller = lumox::testing::unusedPort();
+    harness.options.timings = {300, 300, std::chrono::milliseconds(1)};
+    harness.start();
+    harness.bridge->protectedStore().writeProtectedString(subscription, paths().protectedRawConfigURL);
+    EXPECT_EQ(harness.call("1", "startProxy"), rejected("1", "mihomo start timeout"));
+    EXPECT_EQ(linesStartingWith("native.startProxy."), std::vector<std::string>{"native.startProxy.error: mihomo start timeout"});
+}
+
+}  // namespace
+}  // namespace lumox

@@ -1,0 +1,440 @@
+// The stand-in proxy core, run as the client runs it: through the installed
+// launcher, with a runtime file shaped like the client's.
+
+#include "support/standin_http.hpp"
+#include "support/standin_net.hpp"
+#include "support/standin_process.hpp"
+#include "support/temp_folder.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <memory>
+
+namespace lumox {
+namespace {
+
+using lumox::testing::AcceptingPort;
+using lumox::testing::EchoServer;
+using lumox::testing::HttpReply;
+using lumox::testing::StandinProcess;
+using lumox::testing::TcpClient;
+using lumox::testing::TempFolder;
+using lumox::testing::UnansweredPort;
+using Json = nlohmann::ordered_json;
+
+constexpr auto startLimit = std::chrono::seconds(20);
+constexpr auto exitLimit = std::chrono::seconds(10);
+const std::string authorization = "Authorization: Bearer s3cret";
+const std::string jpNode = "🇯🇵 JP 02";
+const std::string autoTestUrl = "http://www.gstatic.com/generate_204?a=1&b=2";
+
+std::string errorBody(const std::string& message) { return Json{{"message", message}}.dump() + "\n"; }
+
+std::vector<std::string> keysOf(const Json& object) {
+    std::vector<std::string> keys;
+    for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
+    return keys;
+}
+
+struct CoreFiles {
+    TempFolder home;
+    std::filesystem::path configFile = home / ".lumox-runtime-config.yaml";
+
+    std::unique_ptr<StandinProcess> launch(const std::string& yaml,
+                                           const std::map<std::string, std::string>& environment = {}) {
+        testing::writeText(configFile, yaml);
+        return std::make_unique<StandinProcess>(
+            testing::standinLauncher(),
+            std::vector<std::string>{"-d", home.path().string(), "-f", configFile.string()}, environment);
+    }
+};
+
+TEST(StandinCoreConfiguration, RefusesWhatTheCoreRefusesWithTheReasonOnStandardError) {
+    const std::string node = "  - {name: HK 01, type: ss, server: 127.0.0.1, port: 1, cipher: c, password: p}\n";
+    const struct {
+        const char* label;
+        std::string yaml;
+        std::string reason;
+    } cases[] = {
+        {"bad mode", "mode: sideways\n", "invalid mode"},
+        {"duplicate proxy", "proxies:\n" + node + node, "proxy HK 01 is the duplicate name"},
+        {"proxy named like a built-in", "proxies:\n  - {name: DIRECT, type: vless, server: x, port: 2, uuid: u}\n",
+         "proxy DIRECT is the duplicate name"},
+        {"missing member", "proxies:\n" + node + "proxy-groups:\n  - {name: Lumox, type: select, proxies: [HK 01, Gone]}\n",
+         "proxy group[0]: Lumox: 'Gone' not found"},
+        {"group without members", "proxy-groups:\n  - {name: Lumox, type: select}\n",
+         "proxy group[0]: Lumox: `use` or `proxies` missing"},
+        {"client key written twice", "port: 1\nmode: rule\nport: 2\n",
+         "yaml: unmarshal errors:\n  line 3: field port already set in type config.RawConfig"},
+        {"rule to a missing group", "rules:\n  - MATCH,Lumox\n", "rules[0] [MATCH,Lumox] error: proxy [Lumox] not found"},
+        {"port as text", "port: \"33210\"\n", "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `33210` into int"},
+    };
+    for (const auto& refused : cases) {
+        CoreFiles files;
+        auto core = files.launch(refused.yaml);
+        EXPECT_EQ(core->waitForExit(exitLimit), std::optional<int>(1)) << refused.label;
+        EXPECT_NE(core->standardError().find("Parse config error: " + refused.reason), std::string::npos)
+            << refused.label << ": " << core->standardError();
+    }
+}
+
+// A core on a runtime file like the client's: the subscription's proxies,
+// groups and rules, then the client's own keys.
+class StandinCore : public ::testing::Test {
+protected:
+    CoreFiles files;
+    const std::vector<std::uint16_t> ports = testing::freeLoopbackPorts(5);
+    const std::uint16_t controllerPort = ports[0];
+    const std::uint16_t httpPort = ports[1];
+    const std::uint16_t socksPort = ports[2];
+    std::uint16_t hkPort = ports[3];  // closed unless a test listens there
+    std::uint16_t jpPort = ports[4];
+    std::unique_ptr<StandinProcess> core;
+
+    std::string runtimeFile(const std::string& lumoxMembers = "[HK 01, \"" + jpNode + "\", DIRECT]",
+                            const std::string& mode = "rule", const std::string& tail = "") const {
+        return "proxies:\n"
+               "  - {name: HK 01, type: ss, server: 127.0.0.1, port: " + std::to_string(hkPort) +
+               ", cipher: aes-128-gcm, password: p}\n"
+               "  - {name: \"" + jpNode + "\", type: vless, server: 127.0.0.1, port: " + std::to_string(jpPort) +
+               ", uuid: 0b7f6b8e-2c1d-4f3a-9e5b-7a6c5d4e3f21, tls: true, reality-opts: {public-key: x}, "
+               "client-fingerprint: chrome}\n"
+               "proxy-groups:\n"
+               "  - {name: Lumox, type: select, proxies: " + lumoxMembers + "}\n"
+               "  - {name: Auto, type: url-test, proxies: [HK 01], url: \"" + autoTestUrl + "\", interval: 300}\n"
+               "rules:\n"
+               "  - AND,((NETWORK,UDP),(DST-PORT,443)),REJECT\n"
+               "  - MATCH,Lumox\n"
+               "\n"
+               "port: " + std::to_string(httpPort) + "\n"
+               "socks-port: " + std::to_string(socksPort) + "\n"
+               "external-controller: 127.0.0.1:" + std::to_string(controllerPort) + "\n"
+               "secret: s3cret\n"
+               "allow-lan: false\n"
+               "geo-auto-update: false\n"
+               "ipv6: false\n"
+               "mode: " + mode + "\n" + tail;
+    }
+
+    void start(const std::string& yaml, const std::map<std::string, std::string>& environment = {}) {
+        core = files.launch(yaml, environment);
+        const auto deadline = std::chrono::steady_clock::now() + startLimit;
+        while (call("GET", "/", "", "").status == 0) {
+            ASSERT_TRUE(core->running()) << core->standardError();
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the controller never answered";
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    // SIGTERM, as the client sends; the core must end at once and cleanly.
+    void stop() {
+        core->terminate();
+        EXPECT_EQ(core->waitForExit(exitLimit), std::optional<int>(0)) << core->standardError();
+        core.reset();
+    }
+
+    void TearDown() override {
+        if (core) stop();
+    }
+
+    HttpReply call(const std::string& method, const std::string& path, const std::string& body = "",
+                   const std::string& header = authorization) const {
+        std::vector<std::string> headers;
+        if (!header.empty()) headers.push_back(header);
+        return testing::httpRequest(method, "http://127.0.0.1:" + std::to_string(controllerPort) + path, headers,
+                                    body);
+    }
+
+    Json get(const std::string& path) const {
+        const HttpReply reply = call("GET", path);
+        EXPECT_EQ(reply.status, 200) << path << ": " << reply.body;
+        return Json::parse(reply.body);
+    }
+};
+
+TEST_F(StandinCore, ServesOnlyRequestsCarryingTheExactBearerSecret) {
+    start(runtimeFile());
+    const struct {
+        std::string header;
+        long status;
+    } cases[] = {
+        {"", 401},
+        {"Authorization: Bearer wrong", 401},
+        {"Authorization: bearer s3cret", 401},
+        {"Authorization: Bearer  s3cret", 401},
+        {"Authorization: Bearer", 401},
+        {"Authorization: Token s3cret", 401},
+        {authorization, 200},
+    };
+    for (const auto& request : cases) {
+        const HttpReply reply = call("GET", "/proxies", "", request.header);
+        EXPECT_EQ(reply.status, request.status) << request.header;
+        if (request.status == 401) {
+            EXPECT_EQ(reply.body, errorBody("Unauthorized")) << request.header;
+            EXPECT_EQ(reply.header("content-type"), "application/json");
+        }
+    }
+    // The secret is checked before the name is looked up; unknown paths are
+    // chi's plain-text 404 either way.
+    EXPECT_EQ(call("GET", "/proxies/Nowhere", "", "").status, 401);
+    for (const std::string& header : {std::string(), authorization}) {
+        const HttpReply unknown = call("GET", "/nowhere", "", header);
+        EXPECT_EQ(unknown.status, 404);
+        EXPECT_EQ(unknown.body, "404 page not found\n");
+        EXPECT_EQ(unknown.header("content-type"), "text/plain; charset=utf-8");
+    }
+    EXPECT_EQ(call("GET", "/version").body, "{\"meta\":true,\"version\":\"v1.19.2\"}\n");
+}
+
+TEST_F(StandinCore, ListsEveryEntryInTheCoreShapes) {
+    start(runtimeFile());
+    const HttpReply reply = call("GET", "/proxies");
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.header("content-type"), "application/json");
+    ASSERT_FALSE(reply.body.empty());
+    EXPECT_EQ(reply.body.back(), '\n');
+    // HTML characters are escaped as Go does; other text stays raw UTF-8.
+    EXPECT_NE(reply.body.find("generate_204?a=1\\u0026b=2"), std::string::npos);
+    EXPECT_NE(reply.body.find("\"" + jpNode + "\""), std::string::npos);
+
+    const Json proxies = Json::parse(reply.body).at("proxies");
+    // Keys come in byte order, not in file order.
+    EXPECT_EQ(keysOf(proxies), (std::vector<std::string>{"Auto", "COMPATIBLE", "DIRECT", "GLOBAL", "HK 01", "Lumox",
+                                                          "PASS", "REJECT", "REJECT-DROP", jpNode}));
+    const std::map<std::string, std::string> types = {
+        {"Auto", "URLTest"},   {"COMPATIBLE", "Compatible"}, {"DIRECT", "Direct"}, {"GLOBAL", "Selector"},
+        {"HK 01", "Shadowsocks"}, {"Lumox", "Selector"},     {"PASS", "Pass"},     {"REJECT", "Reject"},
+        {"REJECT-DROP", "RejectDrop"}, {jpNode, "Vless"}};
+    for (auto it = proxies.begin(); it != proxies.end(); ++it) {
+        const Json& entry = it.value();
+        std::vector<std::string> keys = keysOf(entry);
+        EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << it.key();
+        EXPECT_EQ(entry.at("name"), it.key());
+        EXPECT_EQ(entry.at("type"), types.at(it.key()));
+        EXPECT_EQ(entry.at("history"), Json::array()) << it.key();
+        EXPECT_EQ(entry.at("alive"), true) << it.key();
+        // Only proxies carry an id; groups list members instead.
+        EXPECT_NE(entry.contains("id"), entry.contains("all")) << it.key();
+    }
+    const Json& global = proxies.at("GLOBAL");
+    EXPECT_EQ(global.at("all"), Json::array({"DIRECT", "REJECT", "HK 01", jpNode, "Lumox", "Auto"}));
+    EXPECT_EQ(global.at("now"), "DIRECT");
+    EXPECT_EQ(proxies.at("Lumox").at("all"), Json::array({"HK 01", jpNode, "DIRECT"}));
+    EXPECT_EQ(proxies.at("Lumox").at("now"), "HK 01");
+    EXPECT_EQ(proxies.at("Auto").at("now"), "HK 01");
+    EXPECT_EQ(proxies.at("Auto").at("testUrl"), autoTestUrl);
+    EXPECT_EQ(proxies.at("Auto").at("fixed"), "");
+    EXPECT_EQ(proxies.at(jpNode).at("xudp"), true);
+    EXPECT_EQ(get("/proxies/" + testing::pathSegment(jpNode)), proxies.at(jpNode));
+}
+
+TEST_F(StandinCore, SelectingAMemberChangesNow) {
+    start(runtimeFile());
+    const HttpReply selected = call("PUT", "/proxies/Lumox", Json{{"name", jpNode}}.dump());
+    EXPECT_EQ(selected.status, 204);
+    EXPECT_EQ(selected.body, "");
+    EXPECT_EQ(get("/proxies/Lumox").at("now"), jpNode);
+
+    EXPECT_EQ(call("PUT", "/proxies/GLOBAL", R"({"name":"Lumox"})").status, 204);
+    EXPECT_EQ(get("/proxies/GLOBAL").at("now"), "Lumox");
+    // A URLTest group takes the member as its fixed choice.
+    EXPECT_EQ(call("PUT", "/proxies/Auto", R"({"name":"HK 01"})").status, 204);
+    EXPECT_EQ(get("/proxies/Auto").at("fixed"), "HK 01");
+}
+
+TEST_F(StandinCore, RefusedSelectionsAnswerWithTheCoreMessages) {
+    start(runtimeFile());
+    const struct {
+        std::string path;
+        std::string body;
+        long status;
+        std::string message;
+    } cases[] = {
+        {"/proxies/Nowhere", R"({"name":"HK 01"})", 404, "Resource not found"},
+        {"/proxies/Lumox", R"({"name":"Nowhere"})", 400, "Selector update error: proxy not exist"},
+        {"/proxies/Lumox", "{}", 400, "Selector update error: proxy not exist"},
+        {"/proxies/Auto", Json{{"name", jpNode}}.dump(), 400, "Selector update error: proxy not exist"},
+        {"/proxies/DIRECT", R"({"name":"HK 01"})", 400, "Must be a Selector"},
+        {"/proxies/HK%2001", R"({"name":"HK 01"})", 400, "Must be a Selector"},
+        {"/proxies/Lumox", "", 400, "Body invalid"},
+        {"/proxies/Lumox", R"({"name":7})", 400, "Body invalid"},
+    };
+    for (const auto& refused : cases) {
+        const HttpReply reply = call("PUT", refused.path, refused.body);
+        EXPECT_EQ(reply.status, refused.status) << refused.path << " " << refused.body;
+        EXPECT_EQ(reply.body, errorBody(refused.message)) << refused.path << " " << refused.body;
+    }
+    EXPECT_EQ(get("/proxies/Lumox").at("now"), "HK 01");
+}
+
+TEST_F(StandinCore, DelayIsTheTimeToConnectToTheSelectedNode) {
+    AcceptingPort node;
+    hkPort = node.port();
+    start(runtimeFile());
+    const std::string url = "http://www.gstatic.com/generate_204";
+    const HttpReply reply = call("GET", "/proxies/Lumox/delay?timeout=6000&url=" + testing::pathSegment(url));
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    const Json answer = Json::parse(reply.body);
+    EXPECT_EQ(keysOf(answer), std::vector<std::string>{"delay"});
+    ASSERT_TRUE(answer.at("delay").is_number_integer());
+    EXPECT_GT(answer.at("delay").get<int>(), 0);
+
+    const Json group = get("/proxies/Lumox");
+    ASSERT_EQ(group.at("history").size(), 1u);
+    EXPECT_EQ(group.at("history")[0].at("delay"), answer.at("delay"));
+    EXPECT_EQ(keysOf(group.at("history")[0]), (std::vector<std::string>{"time", "delay"}));
+    EXPECT_EQ(group.at("extra").at(url).at("history"), group.at("history"));
+}
+
+TEST_F(StandinCore, FailedDelayTestsAnswerWithTheCoreErrors) {
+    UnansweredPort silent;
+    jpPort = silent.port();  // hkPort stays closed: connections are refused
+    start(runtimeFile());
+    const std::string jp = testing::pathSegment(jpNode);
+    const std::string url = "&url=http%3A%2F%2Fwww.gstatic.com%2Fgenerate_204";
+    const struct {
+        std::string path;
+        long status;
+        std::string message;
+    } cases[] = {
+        {"/proxies/HK%2001/delay?timeout=6000" + url, 503, "An error occurred in the delay test"},
+        {"/proxies/" + jp + "/delay?timeout=300" + url, 504, "Timeout"},
+        {"/proxies/HK%2001/delay?timeout=6000&url=ftp%3A%2F%2Fexample.com%2F", 503,
+         "An error occurred in the delay test"},
+        {"/proxies/HK%2001/delay?timeout=40000" + url, 400, "Body invalid"},
+        {"/proxies/HK%2001/delay?" + url.substr(1), 400, "Body invalid"},
+        {"/proxies/Nowhere/delay?timeout=6000" + url, 404, "Resource not found"},
+    };
+    for (const auto& failed : cases) {
+        const HttpReply reply = call("GET", failed.path);
+        EXPECT_EQ(reply.status, failed.status) << failed.path;
+        EXPECT_EQ(reply.body, errorBody(failed.message)) << failed.path;
+    }
+    const Json node = get("/proxies/" + jp);
+    EXPECT_EQ(node.at("alive"), false);
+    ASSERT_EQ(node.at("history").size(), 1u);
+    EXPECT_EQ(node.at("history")[0].at("delay"), 0);
+}
+
+TEST_F(StandinCore, PatchChangesTheModeInAnyLetterCase) {
+    start(runtimeFile());
+    const Json initial = get("/configs");
+    EXPECT_EQ(initial.at("mode"), "rule");
+    EXPECT_EQ(initial.at("port"), httpPort);
+    EXPECT_EQ(initial.at("socks-port"), socksPort);
+    EXPECT_EQ(initial.at("tun").at("enable"), false);
+
+    EXPECT_EQ(call("PATCH", "/configs", R"({"mode":"Global"})").status, 204);
+    EXPECT_EQ(get("/configs").at("mode"), "global");
+    for (const std::string body : {R"({"mode":"sideways"})", R"({"mode":1})", ""}) {
+        const HttpReply refused = call("PATCH", "/configs", body);
+        EXPECT_EQ(refused.status, 400) << body;
+        EXPECT_EQ(refused.body, errorBody("Body invalid")) << body;
+    }
+    EXPECT_EQ(get("/configs").at("mode"), "global");
+}
+
+TEST_F(StandinCore, ForcedReloadRereadsTheFileAndFailsOnceItIsGone) {
+    start(runtimeFile());
+    ASSERT_EQ(call("PUT", "/proxies/Lumox", Json{{"name", jpNode}}.dump()).status, 204);
+
+    // The client's port reload names ports but never moves listeners.
+    EXPECT_EQ(call("PUT", "/configs", Json{{"port", 1}, {"socks-port", 2}}.dump()).status, 204);
+    EXPECT_EQ(get("/configs").at("port"), httpPort);
+
+    testing::writeText(files.configFile, runtimeFile("[\"" + jpNode + "\", DIRECT]", "global"));
+    EXPECT_EQ(call("PUT", "/configs?force=true", "{}").status, 204);
+    const Json lumox = get("/proxies/Lumox");
+    EXPECT_EQ(lumox.at("all"), Json::array({jpNode, "DIRECT"}));
+    EXPECT_EQ(lumox.at("now"), jpNode);  // the choice survives the reload
+    EXPECT_EQ(get("/configs").at("mode"), "global");
+
+    std::filesystem::remove(files.configFile);
+    const HttpReply gone = call("PUT", "/configs?force=true", "{}");
+    EXPECT_EQ(gone.status, 400);
+    EXPECT_EQ(gone.body, errorBody("stat " + files.configFile.string() + ": no such file or directory"));
+    EXPECT_EQ(get("/proxies/Lumox").at("all"), Json::array({jpNode, "DIRECT"}));
+}
+
+TEST_F(StandinCore, HttpProxyForwardsDirectlyUntilConnectionsAreClosed) {
+    EchoServer echo;
+    start(runtimeFile());
+    const std::string destination = "127.0.0.1:" + std::to_string(echo.port());
+
+    TcpClient tunnel(httpPort);
+    ASSERT_TRUE(tunnel.send("CONNECT " + destination + " HTTP/1.1\r\nHost: " + destination + "\r\n\r\n"));
+    const std::string established = "HTTP/1.1 200 Connection established\r\n\r\n";
+    ASSERT_EQ(tunnel.receive(established.size()), established);
+    ASSERT_TRUE(tunnel.send("ping"));
+    ASSERT_EQ(tunnel.receive(4), "ping");
+
+    const Json connections = get("/connections").at("connections");
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_EQ(connections[0].at("metadata").at("type"), "HTTPS");
+    EXPECT_EQ(connections[0].at("metadata").at("inboundName"), "DEFAULT-HTTP");
+    EXPECT_EQ(connections[0].at("metadata").at("destinationPort"), std::to_string(echo.port()));
+    EXPECT_EQ(call("DELETE", "/connections").status, 204);
+    EXPECT_TRUE(tunnel.closedByPeer());
+    EXPECT_TRUE(get("/connections").at("connections").is_null());
+
+    // A plain request goes on in origin form, without the proxy's own headers;
+    // the echo server sends it back as it arrived.
+    TcpClient plain(httpPort);
+    ASSERT_TRUE(plain.send("GET http://" + destination + "/x?y=1 HTTP/1.1\r\nHost: " + destination +
+                           "\r\nProxy-Connection: keep-alive\r\n\r\n"));
+    const std::string forwarded = "GET /x?y=1 HTTP/1.1\r\nHost: " + destination + "\r\nConnection: close\r\n\r\n";
+    EXPECT_EQ(plain.receive(forwarded.size()), forwarded);
+}
+
+TEST_F(StandinCore, Socks5ConnectReachesTheDestination) {
+    EchoServer echo;
+    start(runtimeFile());
+    TcpClient client(socksPort);
+    ASSERT_TRUE(client.send(std::string("\x05\x01\x00", 3)));
+    ASSERT_EQ(client.receive(2), std::string("\x05\x00", 2));
+    const std::string request = std::string("\x05\x01\x00\x01\x7f\x00\x00\x01", 8) +
+                                static_cast<char>(echo.port() >> 8) + static_cast<char>(echo.port() & 0xFF);
+    ASSERT_TRUE(client.send(request));
+    const std::string reply = client.receive(10);
+    ASSERT_EQ(reply.size(), 10u);
+    EXPECT_EQ(reply.substr(0, 4), std::string("\x05\x00\x00\x01", 4));
+    ASSERT_TRUE(client.send("pong"));
+    EXPECT_EQ(client.receive(4), "pong");
+    EXPECT_EQ(get("/connections").at("connections")[0].at("metadata").at("type"), "Socks5");
+}
+
+TEST_F(StandinCore, LauncherLeavesTheTunMarkerTheTestAsksFor) {
+    const std::filesystem::path granted = files.home / ".lumox-tun-admin.ok";
+    const std::filesystem::path refused = files.home / ".lumox-tun-cancel";
+    const std::string tun = "tun:\n  enable: true\n  stack: system\n  auto-route: true\n";
+    const struct {
+        std::string tunSwitch;
+        std::string tail;
+        std::filesystem::path staleMarker;  // present before the start
+        std::filesystem::path present;      // after the start
+        std::filesystem::path absent;
+        bool tunRunning;
+    } cases[] = {
+        {"ok", tun, refused, granted, refused, true},
+        {"cancel", tun, granted, refused, granted, false},
+        // Without TUN no rights are asked for, and earlier markers stay as they are.
+        {"ok", "", refused, refused, granted, false},
+    };
+    for (const auto& run : cases) {
+        std::filesystem::remove(granted);
+        std::filesystem::remove(refused);
+        testing::writeText(run.staleMarker, "");
+        start(runtimeFile("[HK 01, DIRECT]", "rule", run.tail), {{"LUMOX_STANDIN_TUN", run.tunSwitch}});
+        const std::string label = run.tunSwitch + (run.tail.empty() ? " without TUN" : " with TUN");
+        EXPECT_TRUE(std::filesystem::exists(run.present)) << label;
+        EXPECT_FALSE(std::filesystem::exists(run.absent)) << label;
+        // A refused start still brings the controller up, running without TUN.
+        EXPECT_EQ(get("/configs").at("tun").at("enable"), run.tunRunning) << label;
+        stop();
+    }
+}
+
+}  // namespace
+}  // namespace lumox

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+namespace lumox::testing {
+
+// The stand-in core's launcher as the build installs it ("clash" in the
+// resources folder's libs/linux).
+std::filesystem::path standinLauncher();
+
+// A program started for a test, with its standard error collected and its
+// standard output discarded. Terminated (SIGTERM, then SIGKILL) if still
+// running when the value goes away.
+class StandinProcess {
+public:
+    // environment entries are set (or replaced) on top of the test's own.
+    StandinProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& environment = {});
+    ~StandinProcess();
+    StandinProcess(const StandinProcess&) = delete;
+    StandinProcess& operator=(const StandinProcess&) = delete;
+
+    bool running();
+    void terminate();
+    // The exit status once the program has ended within limit; -1 when it
+    // ended by a signal; nothing when it is still running.
+    std::optional<int> waitForExit(std::chrono::milliseconds limit);
+    // What the program has written to standard error so far (all of it once
+    // it has ended).
+    std::string standardError();
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+    std::thread reader_;
+    std::mutex errorMutex_;
+    std::string errorText_;
+};
+
+}  // namespace lumox::testing

@@ -1,0 +1,277 @@
+#include "standin_core/controller.hpp"
+
+#include "standin_core/delay_probe.hpp"
+#include "standin_core/go_json.hpp"
+#include "standin_core/url_path.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace lumox::standin {
+namespace {
+
+void sendJson(httplib::Response& response, int status, const GoValue& body) {
+    response.status = status;
+    response.set_content(encodeGoJson(body), "application/json");
+}
+
+void sendError(httplib::Response& response, int status, std::string_view message) {
+    GoValue body = GoValue::object();
+    body["message"] = message;
+    sendJson(response, status, body);
+}
+
+void sendNoContent(httplib::Response& response) { response.status = 204; }
+
+void sendPlainText(httplib::Response& response, int status, const std::string& text) {
+    response.status = status;
+    response.set_header("X-Content-Type-Options", "nosniff");
+    response.set_content(text, "text/plain; charset=utf-8");
+}
+
+// Decodes a body that Go reads into a struct: an object, or null (which
+// leaves every field empty). Nothing for anything else.
+std::optional<nlohmann::json> structBody(const std::string& body) {
+    std::optional<nlohmann::json> value = decodeFirstJsonValue(body);
+    if (!value || !(value->is_object() || value->is_null())) return std::nullopt;
+    return value;
+}
+
+// A string field of such a body; nothing when it has another JSON type.
+std::optional<std::string> stringField(const nlohmann::json& body, std::string_view name) {
+    const nlohmann::json* value = goFieldOf(body, name);
+    if (value == nullptr || value->is_null()) return std::string();
+    if (!value->is_string()) return std::nullopt;
+    return value->get<std::string>();
+}
+
+bool constantTimeEquals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        difference = static_cast<unsigned char>(difference | (a[i] ^ b[i]));
+    return difference == 0;
+}
+
+}  // namespace
+
+Controller::Controller(CoreRuntime& runtime) : runtime_(runtime) {
+    // Every method goes to one dispatcher that matches paths on the raw target,
+    // so that an encoded '/' stays inside a name.
+    const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        dispatch(request, response);
+    };
+    server_.Get(".*", handler);
+    server_.Post(".*", handler);
+    server_.Put(".*", handler);
+    server_.Patch(".*", handler);
+    server_.Delete(".*", handler);
+    server_.Options(".*", handler);
+    // Short idle keep-alive lets a stop finish quickly.
+    server_.set_keep_alive_timeout(1);
+}
+
+Controller::~Controller() {
+    if (thread_.joinable()) {
+        server_.stop();
+        thread_.join();
+    }
+}
+
+bool Controller::start(const std::string& address, std::string& error) {
+    const std::size_t colon = address.rfind(':');
+    int port = -1;
+    std::string host;
+    if (colon != std::string::npos) {
+        host = address.substr(0, colon);
+        if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+        try {
+            std::size_t used = 0;
+            port = std::stoi(address.substr(colon + 1), &used);
+            if (used != address.size() - colon - 1) port = -1;
+        } catch (const std::exception&) {
+            port = -1;
+        }
+    }
+    if (port < 0 || port > 65535) {
+        error = "listen tcp: address " + address + ": missing port in address";
+        return false;
+    }
+    if (host.empty()) host = "0.0.0.0";
+    if (!server_.bind_to_port(host, port)) {
+        error = "listen tcp " + address + ": bind: " + std::strerror(errno);
+        return false;
+    }
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    return true;
+}
+
+bool Controller::authorized(const httplib::Request& request) const {
+    const std::string& secret = runtime_.secret();
+    if (secret.empty()) return true;
+    // Browsers cannot set headers on WebSockets, so those may send ?token=.
+    if (request.get_header_value("Upgrade") == "websocket" && !request.get_param_value("token").empty())
+        return constantTimeEquals(request.get_param_value("token"), secret);
+    const std::string header = request.get_header_value("Authorization");
+    const std::size_t space = header.find(' ');
+    if (space == std::string::npos || header.substr(0, space) != "Bearer") return false;
+    return constantTimeEquals(std::string_view(header).substr(space + 1), secret);
+}
+
+void Controller::dispatch(const httplib::Request& request, httplib::Response& response) {
+    // One path of the controller. A "{}" segment matches any one segment (a
+    // name); `mounted` paths also match with one trailing slash, as the routers
+    // mounted under them in the core do.
+    struct Endpoint {
+        std::vector<std::string_view> pattern;
+        bool mounted;
+        std::vector<std::pair<std::string_view, Handler>> methods;
+    };
+    static const std::array<Endpoint, 8> endpoints = {{
+        {{}, false, {{"GET", &Controller::hello}}},
+        {{"version"}, false, {{"GET", &Controller::version}}},
+        {{"proxies"}, true, {{"GET", &Controller::getProxies}}},
+        {{"proxies", "{}"}, true,
+         {{"GET", &Controller::getProxy}, {"PUT", &Controller::selectProxy}, {"DELETE", &Controller::unfixProxy}}},
+        {{"proxies", "{}", "delay"}, false, {{"GET", &Controller::proxyDelay}}},
+        {{"configs"}, true,
+         {{"GET", &Controller::getConfigs}, {"PUT", &Controller::putConfigs}, {"PATCH", &Controller::patchConfigs}}},
+        {{"connections"}, true,
+         {{"GET", &Controller::getConnections}, {"DELETE", &Controller::closeConnections}}},
+        {{"connections", "{}"}, true, {{"DELETE", &Controller::closeConnection}}},
+    }};
+
+    std::optional<std::vector<std::string>> segments = splitRequestPath(request.target);
+    if (!segments) {
+        sendPlainText(response, 400, "400 Bad Request");
+        return;
+    }
+    const auto matches = [&](const Endpoint& endpoint) {
+        std::size_t count = segments->size();
+        if (endpoint.mounted && count == endpoint.pattern.size() + 1 && segments->back().empty()) --count;
+        if (count != endpoint.pattern.size()) return false;
+        for (std::size_t i = 0; i < count; ++i)
+            if (endpoint.pattern[i] != "{}" && endpoint.pattern[i] != (*segments)[i]) return false;
+        return true;
+    };
+    const auto endpoint = std::find_if(endpoints.begin(), endpoints.end(), matches);
+    if (endpoint == endpoints.end()) {
+        sendPlainText(response, 404, "404 page not found\n");
+        return;
+    }
+    const auto method = std::find_if(endpoint->methods.begin(), endpoint->methods.end(),
+                                     [&](const auto& entry) { return entry.first == request.method; });
+    if (method == endpoint->methods.end()) {
+        response.status = 405;
+        for (const auto& entry : endpoint->methods) response.set_header("Allow", std::string(entry.first));
+        return;
+    }
+    if (!authorized(request)) {
+        sendError(response, 401, "Unauthorized");
+        return;
+    }
+    (this->*method->second)(Request{request, *segments}, response);
+}
+
+void Controller::hello(const Request&, httplib::Response& response) {
+    GoValue body = GoValue::object();
+    body["hello"] = "mihomo";
+    sendJson(response, 200, body);
+}
+
+void Controller::version(const Request&, httplib::Response& response) {
+    GoValue body = GoValue::object();
+    body["meta"] = true;
+    body["version"] = "v1.19.2";
+    sendJson(response, 200, body);
+}
+
+void Controller::getProxies(const Request&, httplib::Response& response) {
+    sendJson(response, 200, runtime_.proxies().allEntries());
+}
+
+void Controller::getProxy(const Request& request, httplib::Response& response) {
+    std::optional<GoValue> entry = runtime_.proxies().entry(request.segments[1]);
+    if (!entry) return sendError(response, 404, "Resource not found");
+    sendJson(response, 200, *entry);
+}
+
+void Controller::selectProxy(const Request& request, httplib::Response& response) {
+    const std::string& name = request.segments[1];
+    if (!runtime_.proxies().contains(name)) return sendError(response, 404, "Resource not found");
+    const std::optional<nlohmann::json> body = structBody(request.http.body);
+    const std::optional<std::string> member = body ? stringField(*body, "name") : std::nullopt;
+    if (!member) return sendError(response, 400, "Body invalid");
+    switch (runtime_.proxies().select(name, *member)) {
+        case SelectOutcome::NotSelectable: return sendError(response, 400, "Must be a Selector");
+        case SelectOutcome::NotMember: return sendError(response, 400, "Selector update error: proxy not exist");
+        case SelectOutcome::Selected: break;
+    }
+    sendNoContent(response);
+}
+
+void Controller::unfixProxy(const Request& request, httplib::Response& response) {
+    const std::string& name = request.segments[1];
+    if (!runtime_.proxies().contains(name)) return sendError(response, 404, "Resource not found");
+    if (!runtime_.proxies().unfix(name)) return sendError(response, 400, "Body invalid");
+    sendNoContent(response);
+}
+
+void Controller::proxyDelay(const Request& request, httplib::Response& response) {
+    const std::string& name = request.segments[1];
+    if (!runtime_.proxies().contains(name)) return sendError(response, 404, "Resource not found");
+    const std::optional<int> timeout = parseDelayTimeout(request.http.get_param_value("timeout"));
+    if (!timeout || !isExpectedStatusValid(request.http.get_param_value("expected")))
+        return sendError(response, 400, "Body invalid");
+    const std::string url = request.http.get_param_value("url");
+    const DelayOutcome outcome = measureDelay(runtime_.proxies().probeTarget(name), url,
+                                              std::chrono::milliseconds(*timeout), runtime_.stopSignal());
+    runtime_.proxies().recordDelay(name, url, outcome.delay);
+    switch (outcome.kind) {
+        case DelayOutcome::Kind::TimedOut: return sendError(response, 504, "Timeout");
+        case DelayOutcome::Kind::Failed: return sendError(response, 503, "An error occurred in the delay test");
+        case DelayOutcome::Kind::Measured: break;
+    }
+    GoValue body = GoValue::object();
+    body["delay"] = outcome.delay;
+    sendJson(response, 200, body);
+}
+
+void Controller::getConfigs(const Request&, httplib::Response& response) {
+    sendJson(response, 200, runtime_.generalSettings());
+}
+
+void Controller::putConfigs(const Request& request, httplib::Response& response) {
+    const std::optional<nlohmann::json> body = structBody(request.http.body);
+    const std::optional<std::string> path = body ? stringField(*body, "path") : std::nullopt;
+    const std::optional<std::string> payload = body ? stringField(*body, "payload") : std::nullopt;
+    if (!path || !payload) return sendError(response, 400, "Body invalid");
+    const bool force = request.http.get_param_value("force") == "true";
+    if (std::optional<std::string> error = runtime_.reload(*path, *payload, force))
+        return sendError(response, 400, *error);
+    sendNoContent(response);
+}
+
+void Controller::patchConfigs(const Request& request, httplib::Response& response) {
+    const std::optional<nlohmann::json> body = decodeFirstJsonValue(request.http.body);
+    if (!body || !runtime_.patch(*body)) return sendError(response, 400, "Body invalid");
+    sendNoContent(response);
+}
+
+void Controller::getConnections(const Request&, httplib::Response& response) {
+    sendJson(response, 200, runtime_.connections().snapshot());
+}
+
+void Controller::closeConnections(const Request&, httplib::Response& response) {
+    runtime_.connections().closeTracked();
+    sendNoContent(response);
+}
+
+void Controller::closeConnection(const Request& request, httplib::Response& response) {
+    runtime_.connections().closeTracked(request.segments[1]);
+    sendNoContent(response);
+}
+
+}  // namespace lumox::standin

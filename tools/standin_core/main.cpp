@@ -1,0 +1,89 @@
+// lumox-standin-core: a stand-in for the proxy core, for tests and demos on
+// machines without the real one. It reads the configuration given with -f,
+// serves the REST controller at `external-controller`, and forwards traffic
+// arriving on `port` (HTTP), `socks-port` (SOCKS5) and `mixed-port` straight to
+// its destination. Standard output stays quiet; reasons for failing go to
+// standard error.
+
+#include "standin_core/command_line.hpp"
+#include "standin_core/controller.hpp"
+#include "standin_core/core_runtime.hpp"
+#include "standin_core/tun_switch.hpp"
+#include "standin_core/yaml_values.hpp"
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <pthread.h>
+
+namespace {
+
+using namespace lumox::standin;
+
+// The home folder is created when missing, and a missing configuration file
+// is created with a minimal configuration, as the core does at start.
+bool prepareFiles(const CommandLine& line) {
+    std::error_code status;
+    std::filesystem::create_directories(line.homeFolder, status);
+    if (status) {
+        std::cerr << "Initial configuration directory error: " << status.message() << std::endl;
+        return false;
+    }
+    if (!std::filesystem::exists(line.configFile, status)) {
+        std::ofstream file(line.configFile);
+        file << "mixed-port: 7890";
+        if (!file) {
+            std::cerr << "Initial configuration error: cannot create " << line.configFile.string() << std::endl;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const std::optional<CommandLine> line = parseCommandLine(argc, argv, error);
+    if (!line) {
+        std::cerr << error << std::endl;
+        return 2;
+    }
+    const std::optional<TunRights> rights = tunRightsFromEnvironment();
+    if (!rights) {
+        std::cerr << tunSwitchVariable << " must be \"ok\" or \"cancel\"" << std::endl;
+        return 2;
+    }
+    if (!prepareFiles(*line)) return 1;
+    CoreConfig config;
+    try {
+        config = readConfigFile(line->configFile);
+    } catch (const ConfigError& failure) {
+        std::cerr << "Parse config error: " << failure.what() << std::endl;
+        return 1;
+    }
+
+    // SIGINT and SIGTERM are taken synchronously below, so every thread
+    // started from here on must have them blocked.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    CoreRuntime runtime(line->configFile, config, *rights == TunRights::Granted);
+    runtime.start();
+    Controller controller(runtime);
+    if (!config.externalController.empty() && !controller.start(config.externalController, error))
+        std::cerr << "External controller listen error: " << error << std::endl;
+
+    int received = 0;
+    while (sigwait(&stopSignals, &received) != 0) {
+    }
+    // Stopping first ends running delay tests and connections, so that the
+    // controller's workers can finish when it is destroyed.
+    if (!runtime.shutdown()) std::_Exit(0);  // a connection thread is stuck (e.g. in name resolution)
+    return 0;
+}

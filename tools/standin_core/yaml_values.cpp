@@ -1,0 +1,195 @@
+#include "standin_core/yaml_values.hpp"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <map>
+
+namespace lumox::standin::yamlvalue {
+namespace {
+
+std::string lineOf(const YAML::Node& node) { return std::to_string(node.Mark().line + 1); }
+
+[[noreturn]] void failType(const std::string& detail) {
+    throw ConfigError("yaml: unmarshal errors:\n  " + detail);
+}
+
+bool isQuoted(const YAML::Node& node) { return node.Tag() == "!"; }
+
+// Integers as Go's strconv.ParseInt with base 0 reads them after the YAML
+// resolver drops underscores: optional sign, then 0x/0o/0b prefixes or a
+// leading 0 for octal.
+bool parseWholeInt(std::string text, std::int64_t& value) {
+    std::erase(text, '_');
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) i = 1;
+    int base = 10;
+    if (text.size() - i > 2 && text[i] == '0') {
+        const char marker = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 1])));
+        if (marker == 'x') base = 16;
+        else if (marker == 'o') base = 8;
+        else if (marker == 'b') base = 2;
+        if (base != 10) i += 2;
+    }
+    if (base == 10 && text.size() - i > 1 && text[i] == '0') {
+        base = 8;
+        i += 1;
+    }
+    const char* first = text.data() + i;
+    const char* last = text.data() + text.size();
+    if (first == last) return false;
+    unsigned long long magnitude = 0;
+    auto [end, status] = std::from_chars(first, last, magnitude, base);
+    const unsigned long long limit = static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max());
+    if (status != std::errc() || end != last || magnitude > limit + (negative ? 1 : 0)) return false;
+    value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
+}
+
+bool parseWholeFloat(const std::string& text, double& value) {
+    static const std::map<std::string, double, std::less<>> named = {
+        {".inf", HUGE_VAL},   {".Inf", HUGE_VAL},   {".INF", HUGE_VAL},   {"+.inf", HUGE_VAL},
+        {"+.Inf", HUGE_VAL},  {"+.INF", HUGE_VAL},  {"-.inf", -HUGE_VAL}, {"-.Inf", -HUGE_VAL},
+        {"-.INF", -HUGE_VAL}, {".nan", NAN},        {".NaN", NAN},        {".NAN", NAN}};
+    if (auto found = named.find(text); found != named.end()) {
+        value = found->second;
+        return true;
+    }
+    bool digit = false;
+    for (char c : text) {
+        if (std::isdigit(static_cast<unsigned char>(c))) digit = true;
+        else if (c != '.' && c != 'e' && c != 'E' && c != '+' && c != '-') return false;
+    }
+    if (!digit) return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end != nullptr && *end == '\0';
+}
+
+std::string goQuoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+YAML::Node parseDocument(const std::string& text) {
+    try {
+        return YAML::Load(text);
+    } catch (const YAML::ParserException& error) {
+        throw ConfigError("yaml: line " + std::to_string(error.mark.line + 1) + ": " + error.msg);
+    }
+}
+
+std::string resolvedTag(const YAML::Node& node) {
+    if (node.IsMap()) return "!!map";
+    if (node.IsSequence()) return "!!seq";
+    if (node.IsNull()) return "!!null";
+    if (isQuoted(node)) return "!!str";
+    const std::string& text = node.Scalar();
+    if (text == "~" || text == "null" || text == "Null" || text == "NULL") return "!!null";
+    if (text == "true" || text == "True" || text == "TRUE" || text == "false" || text == "False" || text == "FALSE")
+        return "!!bool";
+    std::int64_t whole;
+    if (parseWholeInt(text, whole)) return "!!int";
+    double real;
+    if (parseWholeFloat(text, real)) return "!!float";
+    return "!!str";
+}
+
+void failUnmarshal(const YAML::Node& node, std::string_view goType) {
+    const std::string tag = resolvedTag(node);
+    std::string value;
+    if (tag != "!!seq" && tag != "!!map") {
+        const std::string& text = node.Scalar();
+        value = text.size() > 10 ? " `" + text.substr(0, 7) + "...`" : " `" + text + "`";
+    }
+    failType("line " + lineOf(node) + ": cannot unmarshal " + tag + value + " into " + std::string(goType));
+}
+
+std::int64_t readInt(const YAML::Node& node) {
+    const std::string tag = resolvedTag(node);
+    if (tag == "!!null") return 0;
+    std::int64_t whole = 0;
+    if (tag == "!!int" && parseWholeInt(node.Scalar(), whole)) return whole;
+    double real = 0;
+    // Go's decoder also stores a float into an integer field, truncated, when it fits.
+    if (tag == "!!float" && parseWholeFloat(node.Scalar(), real) && std::isfinite(real) &&
+        std::fabs(real) < 9.2e18)
+        return static_cast<std::int64_t>(real);
+    failUnmarshal(node, "int");
+}
+
+bool readBool(const YAML::Node& node) {
+    const std::string tag = resolvedTag(node);
+    if (tag == "!!null") return false;
+    const std::string& text = node.Scalar();
+    if (tag == "!!bool") return text[0] == 't' || text[0] == 'T';
+    // YAML 1.1 spellings are accepted for boolean fields when written plain.
+    if (!isQuoted(node)) {
+        static const std::set<std::string, std::less<>> yes = {"y", "Y", "yes", "Yes", "YES", "on", "On", "ON"};
+        static const std::set<std::string, std::less<>> no = {"n", "N", "no", "No", "NO", "off", "Off", "OFF"};
+        if (yes.contains(text)) return true;
+        if (no.contains(text)) return false;
+    }
+    failUnmarshal(node, "bool");
+}
+
+std::string readString(const YAML::Node& node) {
+    if (node.IsNull() || resolvedTag(node) == "!!null") return "";
+    if (!node.IsScalar()) failUnmarshal(node, "string");
+    return node.Scalar();
+}
+
+std::vector<std::string> readStringList(const YAML::Node& node) {
+    std::vector<std::string> values;
+    if (node.IsNull()) return values;
+    if (!node.IsSequence()) failUnmarshal(node, "[]string");
+    for (const auto& element : node) values.push_back(readString(element));
+    return values;
+}
+
+void requireMap(const YAML::Node& node, std::string_view goType) {
+    if (!node.IsMap() && !node.IsNull()) failUnmarshal(node, goType);
+}
+
+void requireSequence(const YAML::Node& node, std::string_view goType) {
+    if (!node.IsSequence() && !node.IsNull()) failUnmarshal(node, goType);
+}
+
+void rejectRepeatedFields(const YAML::Node& map, const std::set<std::string, std::less<>>& knownFields,
+                          std::string_view goType) {
+    std::set<std::string, std::less<>> seen;
+    for (const auto& entry : map) {
+        const std::string key = entry.first.Scalar();
+        if (!knownFields.contains(key)) continue;
+        if (!seen.insert(key).second)
+            failType("line " + lineOf(entry.first) + ": field " + key + " already set in type " + std::string(goType));
+    }
+}
+
+void rejectRepeatedKeys(const YAML::Node& node) {
+    if (node.IsSequence()) {
+        for (const auto& element : node) rejectRepeatedKeys(element);
+        return;
+    }
+    if (!node.IsMap()) return;
+    std::map<std::string, YAML::Node> seen;
+    for (const auto& entry : node) {
+        const std::string key = entry.first.Scalar();
+        auto [earlier, inserted] = seen.emplace(key, entry.first);
+        if (!inserted)
+            failType("line " + lineOf(entry.first) + ": mapping key " + goQuoted(key) + " already defined at line " +
+                     lineOf(earlier->second));
+        rejectRepeatedKeys(entry.second);
+    }
+}
+
+}  // namespace lumox::standin::yamlvalue

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <yaml-cpp/yaml.h>
+
+#include <cstdint>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumox::standin {
+
+// A configuration the core refuses; what() is the reason as the core words it.
+class ConfigError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Typed reading of YAML values with the rules and error texts of the Go YAML
+// decoder the core uses ("yaml: unmarshal errors:\n  line 3: cannot unmarshal
+// !!str `abc` into int"). Lines in messages count from 1. A null value reads as
+// the type's zero value, as it does in Go.
+namespace yamlvalue {
+
+// Parses one document; a syntax error becomes "yaml: line N: <reason>".
+YAML::Node parseDocument(const std::string& text);
+
+// The tag Go's decoder would resolve for the node: !!null, !!bool, !!int,
+// !!float, !!str, !!seq or !!map (quoted scalars are always !!str).
+std::string resolvedTag(const YAML::Node& node);
+
+[[noreturn]] void failUnmarshal(const YAML::Node& node, std::string_view goType);
+
+std::int64_t readInt(const YAML::Node& node);
+bool readBool(const YAML::Node& node);
+std::string readString(const YAML::Node& node);
+std::vector<std::string> readStringList(const YAML::Node& node);
+
+// Refuses a node that is neither a map nor null, naming goType.
+void requireMap(const YAML::Node& node, std::string_view goType);
+void requireSequence(const YAML::Node& node, std::string_view goType);
+
+// A struct's fields may be set once: a repeated key among knownFields fails
+// with "field <key> already set in type <goType>"; unknown keys are ignored.
+void rejectRepeatedFields(const YAML::Node& map, const std::set<std::string, std::less<>>& knownFields,
+                          std::string_view goType);
+
+// Maps decoded as Go maps may not repeat a key, at any depth:
+// "mapping key \"<key>\" already defined at line <n>".
+void rejectRepeatedKeys(const YAML::Node& node);
+
+}  // namespace yamlvalue
+}  // namespace lumox::standin

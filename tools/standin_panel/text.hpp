@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace lumox::standin {
+
+// Decodes the UTF-8 sequence at text[index] and moves index past it. A byte
+// that starts no valid sequence gives U+FFFD and moves one byte on.
+char32_t nextCodePoint(std::string_view text, std::size_t& index);
+
+// Valid UTF-8 without control characters.
+bool isPrintableUtf8(std::string_view text);
+
+// The number of characters (code points), as PHP's mb_strlen counts them.
+std::size_t characterCount(std::string_view text);
+
+// Without leading and trailing ASCII white space, as Laravel trims input.
+std::string trimmed(std::string_view text);
+
+std::string lowercaseAscii(std::string_view text);
+
+}  // namespace lumox::standin

@@ -1,0 +1,59 @@
+#include "tokens.hpp"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstdio>
+#include <stdexcept>
+
+namespace lumox::standin {
+namespace {
+
+std::string hex(const unsigned char* bytes, std::size_t length) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < length; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 0xf];
+    }
+    return out;
+}
+
+// Letters and digits from the system's secure random source.
+std::string randomAlphanumeric(std::size_t length) {
+    static constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string out;
+    while (out.size() < length) {
+        std::array<unsigned char, 64> bytes{};
+        if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
+            throw std::runtime_error("no secure random bytes");
+        // 248 is the largest multiple of 62 below 256: taking only bytes under
+        // it keeps every character equally likely.
+        for (unsigned char byte : bytes)
+            if (byte < 248 && out.size() < length) out += alphabet[byte % alphabet.size()];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string newSessionToken() {
+    const std::string entropy = randomAlphanumeric(40);
+    const uLong checksum =
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(entropy.data()), static_cast<uInt>(entropy.size()));
+    char text[9];
+    std::snprintf(text, sizeof text, "%08lx", checksum);
+    return entropy + text;
+}
+
+std::string md5Hex(std::string_view text) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_md5(), nullptr) != 1)
+        throw std::runtime_error("MD5 is not available");
+    return hex(digest.data(), length);
+}
+
+}  // namespace lumox::standin
