@@ -116,25 +116,23 @@ void NativeBridge::registerCommands() {
 
 void NativeBridge::getServers(Resolve resolve) {
     supervisor_.ensureMihomoRunning([this, resolve = std::move(resolve)](bool) {
-        controller_.httpJSON("GET", controller_.base() + "/proxies", std::nullopt,
-                             [this, resolve](const ControllerResult& result) {
-                                 if (!result.ok) {
-                                     log_->append("native.getServers.error: " + result.error.description);
-                                     resolve(false);
-                                     return;
-                                 }
-                                 auto proxies = result.value.is_object() ? result.value.find("proxies") : result.value.end();
-                                 if (!result.value.is_object() || proxies == result.value.end()) {
-                                     log_->append("native.getServers.empty");
-                                     resolve(false);
-                                     return;
-                                 }
-                                 const Json prepared = normalizeProxiesForClient(*proxies, [this](const std::string& key) {
-                                     log_->append("native.getServers.alias: SELECT->" + key);
-                                 });
-                                 log_->append("native.getServers.ok: " + proxySummary(prepared));
-                                 resolve(prepared);
-                             });
+        controller_.httpJSON("GET", controller_.base() + "/proxies", std::nullopt, [this, resolve](ControllerResult result) {
+            if (!result.ok) {
+                log_->append("native.getServers.error: " + result.error.description);
+                resolve(false);
+                return;
+            }
+            if (!result.value.is_object() || !result.value.contains("proxies")) {
+                log_->append("native.getServers.empty");
+                resolve(false);
+                return;
+            }
+            const Json prepared = normalizeProxiesForClient(std::move(result.value["proxies"]), [this](const std::string& key) {
+                log_->append("native.getServers.alias: SELECT->" + key);
+            });
+            log_->append("native.getServers.ok: " + proxySummary(prepared));
+            resolve(prepared);
+        });
     });
 }
 

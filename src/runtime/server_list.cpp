@@ -3,22 +3,45 @@
 #include "platform/unicode_text.hpp"
 #include "runtime/hidden_names.hpp"
 
+#include <algorithm>
 #include <array>
+#include <unordered_map>
 
 namespace lumox {
 namespace {
 
 constexpr std::array<const char*, 4> aliasCandidates = {"Lumox", "GLOBAL", "Proxy", "🚀 节点选择"};
 
-std::optional<std::vector<std::string>> textArray(const Json& value) {
-    if (!value.is_array()) return std::nullopt;
-    std::vector<std::string> texts;
-    texts.reserve(value.size());
-    for (const auto& element : value) {
-        if (!element.is_string()) return std::nullopt;
-        texts.push_back(element.get<std::string>());
+// Hidden-name answers for one shaping: groups list the same nodes again and
+// again, so each distinct name is tested once.
+class HiddenNameCache {
+public:
+    bool isHidden(const std::string& name) {
+        auto [entry, inserted] = answers_.try_emplace(name, false);
+        if (inserted) entry->second = isHiddenProxyChoice(name);
+        return entry->second;
     }
-    return texts;
+
+private:
+    std::unordered_map<std::string, bool> answers_;
+};
+
+bool isTextArray(const Json& value) {
+    return value.is_array() && std::all_of(value.begin(), value.end(), [](const Json& element) { return element.is_string(); });
+}
+
+// Filters one entry in place; false when the entry itself is hidden.
+bool filterEntry(Json& entry, HiddenNameCache& hidden) {
+    auto name = entry.find("name");
+    if (name != entry.end() && name->is_string() && hidden.isHidden(name->get_ref<const std::string&>())) return false;
+    auto all = entry.find("all");
+    if (all == entry.end() || !isTextArray(*all)) return true;
+    auto& members = all->get_ref<Json::array_t&>();
+    std::erase_if(members, [&](const Json& member) { return hidden.isHidden(member.get_ref<const std::string&>()); });
+    auto now = entry.find("now");
+    if (now != entry.end() && now->is_string() && hidden.isHidden(now->get_ref<const std::string&>()))
+        *now = members.empty() ? std::string() : members.front().get<std::string>();
+    return true;
 }
 
 }  // namespace
@@ -30,56 +53,44 @@ bool isSelectorEntry(const Json& entry) {
 }
 
 std::optional<Json> filteredProxyItem(const Json& entry) {
-    auto name = entry.find("name");
-    if (name != entry.end() && name->is_string() && isHiddenProxyChoice(name->get_ref<const std::string&>())) return std::nullopt;
     Json copy = entry;
-    auto all = entry.find("all");
-    if (all == entry.end()) return copy;
-    auto members = textArray(*all);
-    if (!members) return copy;
-    const std::vector<std::string> kept = filteredProxyChoices(*members);
-    copy["all"] = kept;
-    auto now = entry.find("now");
-    if (now != entry.end() && now->is_string() && isHiddenProxyChoice(now->get_ref<const std::string&>()))
-        copy["now"] = kept.empty() ? std::string() : kept.front();
+    HiddenNameCache hidden;
+    if (!filterEntry(copy, hidden)) return std::nullopt;
     return copy;
 }
 
-Json normalizeProxiesForClient(const Json& value, const std::function<void(const std::string&)>& onAlias) {
+Json normalizeProxiesForClient(Json value, const std::function<void(const std::string&)>& onAlias) {
     if (!value.is_object()) return value;
-    Json result = Json::object();
-    for (const auto& [key, entry] : value.items()) {
-        if (isHiddenProxyChoice(key)) continue;
-        if (!entry.is_object()) {
-            result[key] = entry;
-            continue;
-        }
-        if (auto filtered = filteredProxyItem(entry)) result[key] = std::move(*filtered);
+    HiddenNameCache hidden;
+    auto& map = value.get_ref<Json::object_t&>();
+    for (auto entry = map.begin(); entry != map.end();) {
+        const bool keep = !hidden.isHidden(entry->first) && (!entry->second.is_object() || filterEntry(entry->second, hidden));
+        entry = keep ? std::next(entry) : map.erase(entry);
     }
-    if (result.contains("SELECT")) return result;
+    if (map.contains("SELECT")) return value;
 
     std::optional<std::string> aliased;
     for (const char* candidate : aliasCandidates) {
-        auto found = result.find(candidate);
-        if (found != result.end() && isSelectorEntry(*found)) {
+        auto found = map.find(candidate);
+        if (found != map.end() && isSelectorEntry(found->second)) {
             aliased = candidate;
             break;
         }
     }
     if (!aliased) {
-        for (const auto& [key, entry] : result.items()) {
+        for (const auto& [key, entry] : map) {
             if (isSelectorEntry(entry)) {
                 aliased = key;
                 break;
             }
         }
     }
-    if (!aliased) return result;
-    Json copy = result[*aliased];
+    if (!aliased) return value;
+    Json copy = map[*aliased];
     copy["name"] = "SELECT";
-    result["SELECT"] = std::move(copy);
+    map["SELECT"] = std::move(copy);
     if (onAlias) onAlias(*aliased);
-    return result;
+    return value;
 }
 
 std::string proxySummary(const Json& value) {

@@ -12,7 +12,8 @@ namespace lumox {
 // from the map and from every member list, and a "SELECT" group copied from
 // a selectable group when the map has none. `onAlias` receives the key that
 // was copied.
-Json normalizeProxiesForClient(const Json& value, const std::function<void(const std::string&)>& onAlias = {});
+// Takes the map by value: a caller that moves it in saves a deep copy.
+Json normalizeProxiesForClient(Json value, const std::function<void(const std::string&)>& onAlias = {});
 
 // One entry without hidden members; nothing when the entry itself is hidden.
 std::optional<Json> filteredProxyItem(const Json& entry);
