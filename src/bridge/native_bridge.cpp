@@ -28,6 +28,7 @@ NativeBridge::NativeBridge(Platform platform, Executor& mainQueue, BridgeOptions
                        selection_, systemProxy_, *log_, HttpSession::shared()}),
       connectFlow_(configCommands_, selection_, controller_, healthCheck_, systemProxy_, *log_),
       migration_(paths_, protectedStore_),
+      httpRelay_(settings_, controller_, *log_, options_.ports),
       launchAtLogin_(platform_, settings_, *log_, options_.launchProgram),
       externalLinks_(platform_, *log_),
       commands_(*log_) {
@@ -102,6 +103,9 @@ void NativeBridge::registerCommands() {
     commands_.add("getServers", [this](const Json&, Resolve resolve, Reject) { getServers(std::move(resolve)); });
     commands_.add("setProxy", [this](const Json& args, Resolve resolve, Reject reject) {
         selection_.setProxy(args, std::move(resolve), std::move(reject));
+    });
+    commands_.add("httpRequest", [this](const Json& args, Resolve resolve, Reject reject) {
+        httpRelay_.nativeHttpRequest(args, std::move(resolve), std::move(reject));
     });
     commands_.add("setAutoLaunch", [this](const Json& args, Resolve resolve, Reject reject) {
         launchAtLogin_.setAutoLaunch(boolArg(args.empty() ? nullptr : &args[0]), std::move(resolve), std::move(reject));

@@ -20,6 +20,7 @@
 #include "runtime/system_proxy.hpp"
 #include "runtime/tun_mode.hpp"
 #include "web/external_links.hpp"
+#include "web/http_relay.hpp"
 #include "web/launch_at_login.hpp"
 
 #include <memory>
@@ -105,6 +106,7 @@ private:
     ConfigCommands configCommands_;
     ConnectFlow connectFlow_;
     LegacyMigration migration_;
+    HttpRelay httpRelay_;
     LaunchAtLogin launchAtLogin_;
     ExternalLinks externalLinks_;
     CommandTable commands_;

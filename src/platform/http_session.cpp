@@ -101,11 +101,13 @@ struct HttpSession::Impl {
         } else if (request.method == "HEAD") {
             curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
         } else {
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-        }
-        if (request.body) {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-            curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body->c_str());
+            // Every other method sends a body, empty when none is given, so a
+            // Content-Length always goes out. POST stays curl's own POST, which a
+            // 301, 302 or 303 redirect turns into GET as a URL session does.
+            const std::string& body = request.body ? *request.body : std::string();
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
+            if (request.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
         }
         // No "Expect: 100-continue" pause before bodies.
         transfer->headerList = curl_slist_append(transfer->headerList, "Expect:");

@@ -140,9 +140,13 @@ HttpRelay::HttpRelay(SettingsStore& settings, ControllerClient& controller, Diag
       session_(session) {}
 
 void HttpRelay::nativeHttpRequest(const Json& args, Resolve resolve, Reject reject) {
-    const Json* request = args.is_array() && !args.empty() && args[0].is_object() ? &args[0] : nullptr;
-    const auto urlEntry = request ? request->find("url") : Json::const_iterator();
-    if (!request || urlEntry == request->end() || !urlEntry->is_string()) {
+    if (!args.is_array() || args.empty() || !args[0].is_object()) {
+        reject(invalidRequest);
+        return;
+    }
+    const Json& request = args[0];
+    const auto urlEntry = request.find("url");
+    if (urlEntry == request.end() || !urlEntry->is_string()) {
         reject(invalidRequest);
         return;
     }
@@ -154,9 +158,9 @@ void HttpRelay::nativeHttpRequest(const Json& args, Resolve resolve, Reject reje
         reject(invalidRequest);
         return;
     }
-    const auto methodEntry = request->find("method");
+    const auto methodEntry = request.find("method");
     const std::string methodText =
-        methodEntry != request->end() && methodEntry->is_string() ? methodEntry->get<std::string>() : std::string("GET");
+        methodEntry != request.end() && methodEntry->is_string() ? methodEntry->get<std::string>() : std::string("GET");
     if (!isToken(methodText)) {
         reject(invalidRequest);
         return;
@@ -183,7 +187,7 @@ void HttpRelay::nativeHttpRequest(const Json& args, Resolve resolve, Reject reje
     const bool toController = isControllerAddress(target, ports_.controller);
     const bool modeUpdate = toController && target.path == configsPath && (method == "PUT" || method == "PATCH");
 
-    if (const auto headers = request->find("headers"); headers != request->end() && headers->is_object()) {
+    if (const auto headers = request.find("headers"); headers != request.end() && headers->is_object()) {
         for (const auto& [name, value] : headers->items()) {
             std::string text = headerText(value);
             if (isToken(name) && isHeaderValue(text)) outgoing.headers.emplace_back(name, std::move(text));
@@ -196,8 +200,8 @@ void HttpRelay::nativeHttpRequest(const Json& args, Resolve resolve, Reject reje
         for (auto& field : controller_.authorizationHeaders()) outgoing.headers.push_back(std::move(field));
     }
 
-    const auto bodyEntry = request->find("body");
-    const bool hasBody = bodyEntry != request->end() && bodyEntry->is_string();
+    const auto bodyEntry = request.find("body");
+    const bool hasBody = bodyEntry != request.end() && bodyEntry->is_string();
     if (hasBody && modeUpdate && saveMode(bodyEntry->get_ref<const std::string&>())) method = "PATCH";
     // A body goes with every method but GET and HEAD, which carry none (with
     // libcurl a body would turn them into a POST).

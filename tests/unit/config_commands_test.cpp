@@ -42,7 +42,7 @@ protected:
         panel.server.Get("/empty", [](const auto&, auto& response) { response.status = 200; });
         panel.start();
         harness.options.ports.controller = core.port();
-        harness.options.timings = {2000, 2000, std::chrono::milliseconds(1)};
+        harness.options.timings = {5000, 5000, std::chrono::milliseconds(1)};
     }
     const BridgePaths& paths() { return harness.bridge->paths(); }
     std::vector<std::string> linesStartingWith(const std::string& prefix) const {

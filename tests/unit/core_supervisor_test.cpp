@@ -21,7 +21,9 @@ using lumox::testing::writeText;
 class CoreSupervisorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        harness.options.timings = {400, 400, std::chrono::milliseconds(1)};
+        // Generous waits where the controller answers (a loaded machine is
+        // slow); tests that expect a wait to run out shorten it.
+        harness.options.timings = {5000, 5000, std::chrono::milliseconds(1)};
         harness.options.ports.controller = lumox::testing::unusedPort();
     }
     void useFakeController() {
@@ -116,6 +118,7 @@ TEST_F(CoreSupervisorTest, RestartsThatArriveDuringARestartJoinIt) {
 }
 
 TEST_F(CoreSupervisorTest, MissingLauncherIsLoggedAndTheWaitRunsOut) {
+    harness.options.timings.launchWaitMs = 300;
     harness.start();
     storeRunnableConfig();
     std::promise<bool> result;
@@ -136,6 +139,7 @@ TEST_F(CoreSupervisorTest, NoControllerAndNoConfigurationAnswersFalseWithoutLaun
 }
 
 TEST_F(CoreSupervisorTest, MissingConfigurationStopsTheLaunch) {
+    harness.options.timings.launchWaitMs = 300;
     harness.start();
     addLauncher();
     std::promise<bool> result;
@@ -262,6 +266,7 @@ TEST_F(CoreSupervisorTest, GrantedTunRightsKeepTunOn) {
 }
 
 TEST_F(CoreSupervisorTest, TunChangeThatNeverAnswersIsRejected) {
+    harness.options.timings.launchWaitMs = 300;
     harness.start();
     addLauncher();
     harness.bridge->protectedStore().writeProtectedString("proxies: []\n", harness.bridge->paths().protectedRawConfigURL);

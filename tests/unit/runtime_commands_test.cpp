@@ -25,7 +25,7 @@ protected:
     RuntimeCommandsTest() : core({{"Lumox", {"自动选择", "HK 01", "JP 02"}}, {"自动选择", {"HK 01", "JP 02"}}}) {
         core.start();
         harness.options.ports.controller = core.port();
-        harness.options.timings = {2000, 2000, std::chrono::milliseconds(1)};
+        harness.options.timings = {5000, 5000, std::chrono::milliseconds(1)};
     }
     std::vector<std::string> linesStartingWith(const std::string& prefix) const {
         std::vector<std::string> found;

@@ -39,8 +39,10 @@ constexpr const char* kUserUuid = "3f2a9c1e-5b7d-4e8a-9c6f-1d2e3f4a5b6c";
 // As the page's ticket screen sends its forms: no space before the charset.
 constexpr const char* kFormType = "Content-Type: application/x-www-form-urlencoded;charset=UTF-8";
 constexpr const char* kJsonType = "Content-Type: application/json";
-constexpr const char* kNotLoggedIn = R"({"status":"fail","message":"\u672a\u767b\u5f55\u6216\u767b\u9646\u5df2\u8fc7\u671f","data":null,"error":null})";
-constexpr const char* kServerError = R"({"message":"\u9047\u5230\u4e86\u4e9b\u95ee\u9898\uff0c\u6211\u4eec\u6b63\u5728\u8fdb\u884c\u5904\u7406"})";
+constexpr const char* kNotLoggedIn =
+    R"({"status":"fail","message":"\u672a\u767b\u5f55\u6216\u767b\u9646\u5df2\u8fc7\u671f","data":null,"error":null})";
+constexpr const char* kServerError =
+    R"({"message":"\u9047\u5230\u4e86\u4e9b\u95ee\u9898\uff0c\u6211\u4eec\u6b63\u5728\u8fdb\u884c\u5904\u7406"})";
 
 std::string failBody(const std::string& escapedMessage) {
     return R"({"status":"fail","message":")" + escapedMessage + R"(","data":null,"error":null})";
@@ -159,7 +161,8 @@ public:
             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             socklen_t length = sizeof address;
             if (descriptor < 0 || bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-                listen(descriptor, 16) != 0 || getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+                listen(descriptor, 16) != 0 ||
+                getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0)
                 throw std::runtime_error("cannot listen on 127.0.0.1");
             descriptors_.push_back(descriptor);
             ports_.push_back(ntohs(address.sin_port));
@@ -235,8 +238,7 @@ TEST(StandinPanel, LoginAnswersAsThePanelDoes) {
 
     // Address case and surrounding spaces do not matter; each login is a new session.
     std::set<std::string> sessions;
-    for (const auto& [contentType, body] :
-         std::vector<std::pair<const char*, std::string>>{
+    for (const auto& [contentType, body] : std::vector<std::pair<const char*, std::string>>{
              {kFormType, "email=Alice%40Example.com&password=lumox-demo"},
              {kJsonType, R"({"email":" alice@example.com ","password":"lumox-demo"})"}}) {
         SCOPED_TRACE(body);
@@ -268,8 +270,7 @@ TEST(StandinPanel, FiveWrongPasswordsLockTheAddress) {
     }
     // Failures for an address without an account are not counted.
     for (int attempt = 1; attempt <= 6; ++attempt)
-        EXPECT_EQ(postForm(loginUrl, "email=bob%40example.com&password=wrong-password").body,
-                  reference::kLoginFail);
+        EXPECT_EQ(postForm(loginUrl, "email=bob%40example.com&password=wrong-password").body, reference::kLoginFail);
     EXPECT_EQ(panel.stop(), 0);
 }
 
@@ -374,7 +375,8 @@ TEST(StandinPanel, SubscriptionIsTheClashMetaDocumentOfTheGivenNodes) {
     std::string line, section;
     std::size_t entryLines = 0;
     while (std::getline(lines, line)) {
-        if (!line.empty() && line[0] != ' ') section = line;
+        if (!line.empty() && line[0] != ' ')
+            section = line;
         else if (section == "proxies:" || section == "proxy-groups:") {
             EXPECT_TRUE(std::regex_match(line, std::regex(R"(    - \{ .+ \})"))) << line;
             ++entryLines;
@@ -393,8 +395,8 @@ TEST(StandinPanel, SubscriptionIsTheClashMetaDocumentOfTheGivenNodes) {
     EXPECT_TRUE(std::regex_match(names[1], std::regex("距离下次重置剩余：[0-9]+ 天"))) << names[1];
     EXPECT_TRUE(std::regex_match(names[2], std::regex("套餐到期：[0-9]{4}-[0-9]{2}-[0-9]{2}"))) << names[2];
     EXPECT_EQ(names[4], "\U0001F1EF\U0001F1F5 日本 02, 大阪");
-    const std::vector<std::string> types = {"vless", "vless", "vless", "vless", "anytls",
-                                            "hysteria2", "tuic", "ss", "vmess", "trojan"};
+    const std::vector<std::string> types = {"vless",     "vless", "vless", "vless", "anytls",
+                                            "hysteria2", "tuic",  "ss",    "vmess", "trojan"};
     for (std::size_t i = 0; i < proxies.size(); ++i) {
         SCOPED_TRACE(names[i]);
         const YAML::Node proxy = proxies[i];
@@ -480,10 +482,16 @@ TEST(StandinPanel, SubscriptionRefusalsAndFailureModes) {
     const std::vector<Case> cases = {
         {"no token", {}, "/api/v1/client/subscribe?flag=clash.meta", 403, failBody("token is null")},
         {"unknown token", {}, "/api/v1/client/subscribe?token=0123&flag=clash.meta", 403, failBody("token is error")},
-        {"short link with more path", {}, tokenPath + "/more", 404,
+        {"short link with more path",
+         {},
+         tokenPath + "/more",
+         404,
          R"({"message":"The route s\/)" + std::string(kSubscribeToken) + R"(\/more could not be found."})"},
         {"expired account", {"--expired-at", "1"}, subscribePath(), 403, R"({"message":"Account unavailable"})"},
-        {"--fail-subscribe 404", {"--fail-subscribe", "404"}, subscribePath(), 404,
+        {"--fail-subscribe 404",
+         {"--fail-subscribe", "404"},
+         subscribePath(),
+         404,
          R"({"message":"The route api\/v1\/client\/subscribe could not be found."})"},
         {"--fail-subscribe 500", {"--fail-subscribe", "500"}, tokenPath, 500, kServerError},
         {"--fail-subscribe empty", {"--fail-subscribe", "empty"}, subscribePath(), 200, ""},
@@ -521,7 +529,8 @@ TEST(StandinPanel, EveryAnswerCarriesADate) {
         EXPECT_LE(std::abs(dateOf(answer) - now), 300);
     }
     const std::string base = slashEscaped(panel.url());
-    EXPECT_EQ(answers[0].second.body, replaced(std::string(reference::kCommConfig), R"(https:\/\/panel.example.com)", base));
+    EXPECT_EQ(answers[0].second.body,
+              replaced(std::string(reference::kCommConfig), R"(https:\/\/panel.example.com)", base));
 
     // A skewed panel, for the page's clock check.
     StandinPanelProcess skewed({"--date-offset", "-3600"});
@@ -534,7 +543,9 @@ TEST(StandinPanel, EveryAnswerCarriesADate) {
 TEST(StandinPanel, TicketsGoThroughTheirLifeAsOnThePanel) {
     StandinPanelProcess panel;
     const std::vector<std::string> auth = {"Authorization: " + login(panel)};
-    const auto fetch = [&](const std::string& query) { return get(panel.url("/api/v1/user/ticket/fetch" + query), auth); };
+    const auto fetch = [&](const std::string& query) {
+        return get(panel.url("/api/v1/user/ticket/fetch" + query), auth);
+    };
     const auto post = [&](const std::string& action, const std::string& form) {
         return postForm(panel.url("/api/v1/user/ticket/" + action), form, auth);
     };
@@ -550,8 +561,9 @@ TEST(StandinPanel, TicketsGoThroughTheirLifeAsOnThePanel) {
 
     // One open ticket at a time; the form is checked first.
     expectAnswer(post("save", "subject=x&level=1&message=y"), 400, std::string(reference::kTicketSaveFail));
-    expectAnswer(post("save", "level=5"), 422,
-                 R"json({"message":"\u5de5\u5355\u4e3b\u9898\u4e0d\u80fd\u4e3a\u7a7a (and 2 more errors)","errors":{"subject":["\u5de5\u5355\u4e3b\u9898\u4e0d\u80fd\u4e3a\u7a7a"],"level":["\u5de5\u5355\u7b49\u7ea7\u53c2\u6570\u6709\u8bef"],"message":["\u6d88\u606f\u4e0d\u80fd\u4e3a\u7a7a"]}})json");
+    expectAnswer(
+        post("save", "level=5"), 422,
+        R"json({"message":"\u5de5\u5355\u4e3b\u9898\u4e0d\u80fd\u4e3a\u7a7a (and 2 more errors)","errors":{"subject":["\u5de5\u5355\u4e3b\u9898\u4e0d\u80fd\u4e3a\u7a7a"],"level":["\u5de5\u5355\u7b49\u7ea7\u53c2\u6570\u6709\u8bef"],"message":["\u6d88\u606f\u4e0d\u80fd\u4e3a\u7a7a"]}})json");
 
     // Support spoke last on ticket 12, so the user may answer once.
     expectAnswer(post("reply", "id=12&ticket_id=12&message=" + escaped("还是很慢")), 200,
@@ -603,9 +615,12 @@ TEST(StandinPanel, ServesManyClientsAtOnce) {
             try {
                 const std::vector<std::string> auth = {"Authorization: " + login(panel)};
                 // Only one of the clients gets the single open ticket a user may have.
-                const Answer opened = postForm(panel.url("/api/v1/user/ticket/save"), "subject=s&level=0&message=m", auth);
-                if (opened.status == 200) ++ticketsOpened;
-                else if (opened.status != 400) ++failures;
+                const Answer opened =
+                    postForm(panel.url("/api/v1/user/ticket/save"), "subject=s&level=0&message=m", auth);
+                if (opened.status == 200)
+                    ++ticketsOpened;
+                else if (opened.status != 400)
+                    ++failures;
                 for (int round = 0; round < 5; ++round) {
                     if (get(panel.url("/api/v1/user/info"), auth).status != 200) ++failures;
                     if (get(panel.url("/api/v1/user/ticket/fetch"), auth).status != 200) ++failures;

@@ -53,7 +53,8 @@ void sendJson(httplib::Response& response, int status, const nlohmann::ordered_j
 }
 
 void sendSuccess(httplib::Response& response, nlohmann::ordered_json data) {
-    sendJson(response, 200, Json{{"status", "success"}, {"message", "操作成功"}, {"data", std::move(data)}, {"error", nullptr}});
+    sendJson(response, 200,
+             Json{{"status", "success"}, {"message", "操作成功"}, {"data", std::move(data)}, {"error", nullptr}});
 }
 
 void sendFail(httplib::Response& response, int status, const std::string& message) {

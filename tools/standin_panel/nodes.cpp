@@ -42,7 +42,8 @@ std::vector<PanelNode> subscriptionNodes(const std::vector<NodeEndpoint>& endpoi
             node.name = entry.name;
             if (i >= kCatalogSize) node.name += " #" + std::to_string(i / kCatalogSize + 1);
         }
-        if (!names.insert(node.name).second) throw std::invalid_argument("two nodes or groups named \"" + node.name + "\"");
+        if (!names.insert(node.name).second)
+            throw std::invalid_argument("two nodes or groups named \"" + node.name + "\"");
         nodes.push_back(std::move(node));
     }
     return nodes;

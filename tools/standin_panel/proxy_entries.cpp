@@ -25,8 +25,8 @@ Json vlessReality(const PanelNode& node, const std::string& name, const std::str
     entry["tls"] = true;
     entry["skip-cert-verify"] = false;
     entry["servername"] = "www.microsoft.com";
-    entry["reality-opts"] = Json{{"public-key", "SbVKOEMjK0sIlbwg4akyBg5mL5KZwwB-ed4eEE7YnRc"},
-                                 {"short-id", "6ba85179e30d4fc2"}};
+    entry["reality-opts"] =
+        Json{{"public-key", "SbVKOEMjK0sIlbwg4akyBg5mL5KZwwB-ed4eEE7YnRc"}, {"short-id", "6ba85179e30d4fc2"}};
     entry["client-fingerprint"] = "chrome";
     entry["network"] = "tcp";
     return entry;

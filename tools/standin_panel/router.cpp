@@ -73,8 +73,12 @@ void Router::dispatch(const httplib::Request& request, httplib::Response& respon
         }
         const RequestInput input(request);
         const std::string host = request.get_header_value("Host");
-        Call call{request, input, "http://" + (host.empty() ? "127.0.0.1:" + std::to_string(port_) : host),
-                  std::nullopt, route.prefix ? path.substr(route.path.size()) : std::string(), unixNow()};
+        Call call{.request = request,
+                  .input = input,
+                  .baseUrl = "http://" + (host.empty() ? "127.0.0.1:" + std::to_string(port_) : host),
+                  .user = std::nullopt,
+                  .pathRest = route.prefix ? path.substr(route.path.size()) : std::string(),
+                  .now = unixNow()};
         if (route.access == Access::User) {
             // The panel reads an auth_data input first and the Authorization
             // header only without one.

@@ -17,9 +17,9 @@ namespace lumox::standin {
 struct Call {
     const httplib::Request& request;
     const RequestInput& input;
-    std::string baseUrl;             // "http://" and the Host the client used
-    std::optional<Account> user;     // set on routes that require a login
-    std::string pathRest;            // for prefix routes: the path after the prefix
+    std::string baseUrl;          // "http://" and the Host the client used
+    std::optional<Account> user;  // set on routes that require a login
+    std::string pathRest;         // for prefix routes: the path after the prefix
     std::int64_t now = 0;
 };
 

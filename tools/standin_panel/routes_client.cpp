@@ -26,10 +26,10 @@ void serveSubscription(PanelState& state, const SubscriptionSettings& settings, 
     response.set_header("profile-update-interval", "24");
     response.set_header("content-disposition", std::string("attachment;filename*=UTF-8''") + kMainGroup);
     response.set_header("Cache-Control", "no-cache, private");
-    const std::string body = settings.failure == SubscribeFailure::EmptyBody
-                                 ? std::string()
-                                 : clashMetaSubscription(*account, settings.nodes,
-                                                         call.request.get_header_value("Host"), call.now);
+    const std::string body =
+        settings.failure == SubscribeFailure::EmptyBody
+            ? std::string()
+            : clashMetaSubscription(*account, settings.nodes, call.request.get_header_value("Host"), call.now);
     response.set_content(body, "text/yaml; charset=UTF-8");
 }
 

@@ -37,27 +37,33 @@ bool isStrictEmail(const std::string& text) {
 }  // namespace
 
 void addPassportRoutes(Router& router, PanelState& state) {
-    router.add("POST", "/api/v1/passport/auth/login", Access::Anyone, [&state](const Call& call, httplib::Response& response) {
-        const auto email = call.input.get("email");
-        const auto password = call.input.get("password");
-        std::vector<std::pair<std::string, std::string>> errors;
-        if (!email) errors.emplace_back("email", "邮箱不能为空");
-        else if (!isStrictEmail(*email)) errors.emplace_back("email", "邮箱格式不正确");
-        if (!password) errors.emplace_back("password", "密码不能为空");
-        else if (characterCount(*password) < 8) errors.emplace_back("password", "密码必须大于 8 个字符");
-        if (!errors.empty()) return sendValidationErrors(response, errors);
+    router.add("POST", "/api/v1/passport/auth/login", Access::Anyone,
+               [&state](const Call& call, httplib::Response& response) {
+                   const auto email = call.input.get("email");
+                   const auto password = call.input.get("password");
+                   std::vector<std::pair<std::string, std::string>> errors;
+                   if (!email)
+                       errors.emplace_back("email", "邮箱不能为空");
+                   else if (!isStrictEmail(*email))
+                       errors.emplace_back("email", "邮箱格式不正确");
+                   if (!password)
+                       errors.emplace_back("password", "密码不能为空");
+                   else if (characterCount(*password) < 8)
+                       errors.emplace_back("password", "密码必须大于 8 个字符");
+                   if (!errors.empty()) return sendValidationErrors(response, errors);
 
-        const LoginResult result = state.login(lowercaseAscii(*email), *password, call.now);
-        switch (result.outcome) {
-        case LoginOutcome::TooManyFailures: return sendFail(response, 429, "密码错误次数过多，请 60 分钟后再试");
-        case LoginOutcome::WrongCredentials: return sendFail(response, 400, "邮箱或密码错误");
-        case LoginOutcome::Success:
-            // The session token goes out without its number, after "Bearer ".
-            return sendSuccess(response, nlohmann::ordered_json{{"token", result.account.subscribeToken},
-                                                                {"auth_data", "Bearer " + result.authToken},
-                                                                {"is_admin", false}});
-        }
-    });
+                   const LoginResult result = state.login(lowercaseAscii(*email), *password, call.now);
+                   switch (result.outcome) {
+                   case LoginOutcome::TooManyFailures:
+                       return sendFail(response, 429, "密码错误次数过多，请 60 分钟后再试");
+                   case LoginOutcome::WrongCredentials: return sendFail(response, 400, "邮箱或密码错误");
+                   case LoginOutcome::Success:
+                       // The session token goes out without its number, after "Bearer ".
+                       return sendSuccess(response, nlohmann::ordered_json{{"token", result.account.subscribeToken},
+                                                                           {"auth_data", "Bearer " + result.authToken},
+                                                                           {"is_admin", false}});
+                   }
+               });
 }
 
 }  // namespace lumox::standin

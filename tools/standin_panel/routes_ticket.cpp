@@ -61,8 +61,10 @@ void openTicket(PanelState& state, const Call& call, httplib::Response& response
     const auto message = call.input.get("message");
     std::vector<std::pair<std::string, std::string>> errors;
     if (!subject) errors.emplace_back("subject", "工单主题不能为空");
-    if (!level) errors.emplace_back("level", "工单等级不能为空");
-    else if (*level != "0" && *level != "1" && *level != "2") errors.emplace_back("level", "工单等级参数有误");
+    if (!level)
+        errors.emplace_back("level", "工单等级不能为空");
+    else if (*level != "0" && *level != "1" && *level != "2")
+        errors.emplace_back("level", "工单等级参数有误");
     if (!message) errors.emplace_back("message", "消息不能为空");
     if (!errors.empty()) return sendValidationErrors(response, errors);
     const TicketOutcome outcome = state.openTicket(call.user->id, *subject, (*level)[0] - '0', *message, call.now);

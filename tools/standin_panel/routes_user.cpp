@@ -10,24 +10,25 @@ namespace lumox::standin {
 void addUserRoutes(Router& router) {
     router.add("GET", "/api/v1/user/info", Access::User, [](const Call& call, httplib::Response& response) {
         const Account& user = *call.user;
-        sendSuccess(response, nlohmann::ordered_json{
-                                  {"email", user.email},
-                                  {"transfer_enable", user.transferEnable},
-                                  {"last_login_at", user.lastLoginAt},
-                                  {"created_at", user.createdAt},
-                                  {"banned", false},
-                                  {"remind_expire", true},
-                                  {"remind_traffic", true},
-                                  {"expired_at", user.expiredAt},
-                                  {"balance", user.balance},
-                                  {"commission_balance", user.commissionBalance},
-                                  {"plan_id", user.planId},
-                                  {"discount", nullptr},
-                                  {"commission_rate", nullptr},
-                                  {"telegram_id", nullptr},
-                                  {"uuid", user.uuid},
-                                  {"avatar_url", "https://cdn.v2ex.com/gravatar/" + md5Hex(user.email) + "?s=64&d=identicon"},
-                              });
+        sendSuccess(response,
+                    nlohmann::ordered_json{
+                        {"email", user.email},
+                        {"transfer_enable", user.transferEnable},
+                        {"last_login_at", user.lastLoginAt},
+                        {"created_at", user.createdAt},
+                        {"banned", false},
+                        {"remind_expire", true},
+                        {"remind_traffic", true},
+                        {"expired_at", user.expiredAt},
+                        {"balance", user.balance},
+                        {"commission_balance", user.commissionBalance},
+                        {"plan_id", user.planId},
+                        {"discount", nullptr},
+                        {"commission_rate", nullptr},
+                        {"telegram_id", nullptr},
+                        {"uuid", user.uuid},
+                        {"avatar_url", "https://cdn.v2ex.com/gravatar/" + md5Hex(user.email) + "?s=64&d=identicon"},
+                    });
     });
 
     router.add("GET", "/api/v1/user/getSubscribe", Access::User, [](const Call& call, httplib::Response& response) {

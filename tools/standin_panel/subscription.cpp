@@ -21,9 +21,12 @@ std::string trafficText(std::int64_t bytes) {
     const auto value = static_cast<double>(bytes);
     double amount = value;
     const char* unit = "B";
-    if (value > gb) amount = value / gb, unit = "GB";
-    else if (value > mb) amount = value / mb, unit = "MB";
-    else if (value > kb) amount = value / kb, unit = "KB";
+    if (value > gb)
+        amount = value / gb, unit = "GB";
+    else if (value > mb)
+        amount = value / mb, unit = "MB";
+    else if (value > kb)
+        amount = value / kb, unit = "KB";
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", std::round(amount * 100.0) / 100.0);
     std::string number = text;

@@ -32,15 +32,24 @@ std::string doubleQuoted(const std::string& text) {
     while (index < text.size()) {
         const std::size_t start = index;
         const char32_t point = nextCodePoint(text, index);
-        if (point < 0x20) out += controls[point];
-        else if (point == U'"') out += "\\\"";
-        else if (point == U'\\') out += "\\\\";
-        else if (point == 0x7f) out += "\\x7f";
-        else if (point == 0x85) out += "\\N";
-        else if (point == 0xa0) out += "\\_";
-        else if (point == 0x2028) out += "\\L";
-        else if (point == 0x2029) out += "\\P";
-        else out += text.substr(start, index - start);
+        if (point < 0x20)
+            out += controls[point];
+        else if (point == U'"')
+            out += "\\\"";
+        else if (point == U'\\')
+            out += "\\\\";
+        else if (point == 0x7f)
+            out += "\\x7f";
+        else if (point == 0x85)
+            out += "\\N";
+        else if (point == 0xa0)
+            out += "\\_";
+        else if (point == 0x2028)
+            out += "\\L";
+        else if (point == 0x2029)
+            out += "\\P";
+        else
+            out += text.substr(start, index - start);
     }
     return out + "\"";
 }
@@ -59,7 +68,8 @@ bool isSpaceSeparator(char32_t point) {
 // Text that a plain scalar cannot hold: a word YAML reads as null or a
 // Boolean, an indicator or white space anywhere, or an indicator in front.
 bool needsSingleQuotes(const std::string& text) {
-    static constexpr std::array<const char*, 10> words = {"null", "~", "true", "false", "y", "n", "yes", "no", "on", "off"};
+    static constexpr std::array<const char*, 10> words = {"null", "~",   "true", "false", "y",
+                                                          "n",    "yes", "no",   "on",    "off"};
     const std::string lower = lowercaseAscii(text);
     for (const char* word : words)
         if (lower == word) return true;
@@ -72,7 +82,8 @@ bool needsSingleQuotes(const std::string& text) {
 // PHP's is_numeric: optional sign, digits with an optional fraction and
 // exponent, white space allowed around it.
 bool looksNumeric(const std::string& text) {
-    static const std::regex numeric(R"(^[ \t\n\r\v\f]*[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?[ \t\n\r\v\f]*$)");
+    static const std::regex numeric(
+        R"(^[ \t\n\r\v\f]*[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?[ \t\n\r\v\f]*$)");
     return std::regex_match(text, numeric);
 }
 
