@@ -1,0 +1,98 @@
+#include "support/headless_process.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace lumox::testing {
+
+HeadlessProcess::HeadlessProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::vector<std::string> argvStorage = {std::string(LUMOX_BIN_DIR) + "/lumox-headless"};
+    argvStorage.insert(argvStorage.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : argvStorage) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStorage;
+    for (char** entry = environ; *entry; ++entry) envStorage.emplace_back(*entry);
+    envStorage.insert(envStorage.end(), environment.begin(), environment.end());
+    std::vector<char*> envp;
+    for (auto& entry : envStorage) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const int error = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    input_ = in[1];
+    output_ = out[0];
+    if (error != 0) throw std::runtime_error("cannot start lumox-headless");
+}
+
+HeadlessProcess::~HeadlessProcess() {
+    if (input_ >= 0) ::close(input_);
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (output_ >= 0) ::close(output_);
+}
+
+void HeadlessProcess::send(const Json& line) {
+    const std::string text = line.dump() + "\n";
+    if (::write(input_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) throw std::runtime_error("write");
+}
+
+std::string HeadlessProcess::readLine(std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        if (auto end = buffered_.find('\n'); end != std::string::npos) {
+            std::string line = buffered_.substr(0, end);
+            buffered_.erase(0, end + 1);
+            return line;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return {};
+        pollfd poll{output_, POLLIN, 0};
+        if (::poll(&poll, 1, static_cast<int>(left.count())) <= 0) continue;
+        char buffer[65536];
+        const ssize_t n = ::read(output_, buffer, sizeof buffer);
+        if (n <= 0) return {};
+        buffered_.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+std::string HeadlessProcess::call(const std::string& id, const std::string& name, const Json& args, std::chrono::seconds limit) {
+    send(Json{{"message", "nativeBridge"}, {"body", {{"id", id}, {"name", name}, {"args", args}}}});
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const std::string marker = "(\"" + id + "\", ";
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string line = readLine(deadline);
+        if (line.empty()) break;
+        const Json parsed = Json::parse(line, nullptr, false);
+        if (!parsed.is_object() || !parsed.contains("evaluate")) continue;
+        const std::string script = parsed["evaluate"];
+        if (script.find(marker) != std::string::npos) return script;
+    }
+    return {};
+}
+
+int HeadlessProcess::shutdown() {
+    send(Json{{"op", "shutdown"}});
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace lumox::testing

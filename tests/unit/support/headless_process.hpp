@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/json_writer.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace lumox::testing {
+
+// lumox-headless as a child process driven line by line: calls are written
+// to its standard input and their answers read from its standard output.
+class HeadlessProcess {
+public:
+    HeadlessProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
+    ~HeadlessProcess();
+    HeadlessProcess(const HeadlessProcess&) = delete;
+    HeadlessProcess& operator=(const HeadlessProcess&) = delete;
+
+    void send(const Json& line);
+    // Sends a bridge call and returns the script that answers it.
+    std::string call(const std::string& id, const std::string& name, const Json& args = Json::array(),
+                     std::chrono::seconds limit = std::chrono::seconds(60));
+    // Sends {"op":"shutdown"} and waits for the host to exit; its status.
+    int shutdown();
+
+private:
+    std::string readLine(std::chrono::steady_clock::time_point deadline);
+
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string buffered_;
+};
+
+}  // namespace lumox::testing
