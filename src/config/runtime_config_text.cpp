@@ -49,9 +49,11 @@ std::string removeTopLevelYamlBlocks(std::string_view text, std::initializer_lis
 }
 
 std::string removeForcedKeyLines(std::string_view text) {
-    static constexpr std::array<std::string_view, 9> forcedKeys = {
+    // "secret:" too: the application writes its own controller secret, and
+    // the core refuses a file that sets a key twice.
+    static constexpr std::array<std::string_view, 10> forcedKeys = {
         "mixed-port:", "port:", "socks-port:", "external-controller:", "allow-lan:",
-        "bind-address:", "geo-auto-update:", "mode:", "ipv6:"};
+        "bind-address:", "geo-auto-update:", "mode:", "ipv6:", "secret:"};
     std::vector<std::string_view> kept;
     for (const std::string_view line : splitYamlLines(text)) {
         const std::string_view trimmed = trimSpacesAndTabs(line);

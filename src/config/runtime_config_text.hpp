@@ -33,7 +33,8 @@ inline constexpr std::string_view tunAndDnsBlock =
 std::string removeTopLevelYamlBlocks(std::string_view text, std::initializer_list<std::string_view> names);
 
 // Drops every line, at any depth, that sets a key the application decides
-// itself (listening ports, controller, LAN access, geo updates, mode, IPv6).
+// itself (listening ports, controller and its secret, LAN access, geo
+// updates, mode, IPv6).
 std::string removeForcedKeyLines(std::string_view text);
 
 // Puts `rule` first in the rule list, exactly once.

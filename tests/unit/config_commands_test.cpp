@@ -104,7 +104,7 @@ TEST_F(ConfigCommandsTest, UpdateConfigRoutesByItsArgument) {
     EXPECT_EQ(harness.call("3", "updateConfig", Json::array({5})), rejected("3", "missing subscribe URL"));
     EXPECT_EQ(harness.call("4", "updateConfig", Json::array({"global"})), resolved("4", "true"));
     EXPECT_EQ(harness.bridge->settings().readModeSetting(), "global");
-    EXPECT_EQ(core.requests().back().method, "DELETE");  // connections closed after the change
+    EXPECT_EQ(linesStartingWith("native.connections.closed").size(), 1u);  // closed after the change
 }
 
 TEST_F(ConfigCommandsTest, ModeChangesAreSavedCanonicalAndSentAsPatch) {

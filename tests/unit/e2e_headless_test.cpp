@@ -79,8 +79,10 @@ protected:
           panel({"--node", "HK 01=127.0.0.1:" + std::to_string(node.port()), "--node",
                  "Dead 02=127.0.0.1:" + std::to_string(deadPort)}) {
         addTool("gsettings", "if [ \"$1\" = list-schemas ]; then printf 'org.gnome.system.proxy\\n'; fi");
-        // Stale cores are killed for real, but only those of this test's folder.
-        addTool("pkill", "exec /usr/bin/pkill \"$@\"");
+        // Stale cores are killed for real, but only those of this test's
+        // folder: the product's patterns would match other tests' cores too.
+        addTool("pkill", "if [ \"$1\" = -9 ]; then signal=-9; else signal=-15; fi\n"
+                         "/usr/bin/pkill $signal -f '" + folder.path().string() + "/.*config.yaml'");
     }
     ~EndToEnd() override {
         // A core left by a failed test must not answer the next one.

@@ -39,7 +39,7 @@ TEST(RemoveTopLevelYamlBlocks, DropsNamedBlocksUpToTheNextOtherTopLevelLine) {
 TEST(RemoveForcedKeyLines, DropsTheNineKeysAtAnyDepth) {
     const std::string text =
         "mixed-port: 7890\nport: 7891\nsocks-port: 7892\nexternal-controller: 0.0.0.0:9090\nallow-lan: true\n"
-        "bind-address: '*'\ngeo-auto-update: true\nmode: global\nipv6: true\n"
+        "bind-address: '*'\ngeo-auto-update: true\nmode: global\nipv6: true\nsecret: theirs\n"
         "proxies:\n  - name: block\n    port: 443\n  - {name: flow, port: 443}\n"
         "  \tmode: nested\nportal: kept\nlog-level: info\n";
     EXPECT_EQ(removeForcedKeyLines(text),
