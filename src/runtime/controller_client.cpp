@@ -1,6 +1,7 @@
 #include "runtime/controller_client.hpp"
 
 #include "platform/global_queue.hpp"
+#include "platform/percent_encoding.hpp"
 
 #include <curl/curl.h>
 
@@ -14,24 +15,7 @@ bool isValidHttpURL(const std::string& url) {
     return valid;
 }
 
-std::string percentEncodePathComponent(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool allowed = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-                             byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == ':';
-        if (allowed) {
-            out.push_back(c);
-        } else {
-            out.push_back('%');
-            out.push_back(hex[byte >> 4]);
-            out.push_back(hex[byte & 15]);
-        }
-    }
-    return out;
-}
+std::string percentEncodePathComponent(std::string_view text) { return percentEncode(text, "-._~:"); }
 
 ControllerClient::ControllerClient(std::string baseURL, const ControllerSecret& secret, DiagnosticLog& log,
                                    HttpSession& session)

@@ -1,24 +1,10 @@
 #include "runtime/health_check.hpp"
 
+#include "platform/percent_encoding.hpp"
+
 namespace lumox {
 
-std::string percentEncodeQueryValue(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    static constexpr std::string_view kept = "-._~:/?@!$'()*,;";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool alphanumeric = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9');
-        if (alphanumeric || (byte < 0x80 && kept.find(c) != std::string_view::npos)) {
-            out.push_back(c);
-        } else {
-            out.push_back('%');
-            out.push_back(hex[byte >> 4]);
-            out.push_back(hex[byte & 15]);
-        }
-    }
-    return out;
-}
+std::string percentEncodeQueryValue(std::string_view text) { return percentEncode(text, "-._~:/?@!$'()*,;"); }
 
 HealthCheck::HealthCheck(ControllerClient& controller, ProxySelection& selection, DiagnosticLog& log,
                          std::string probeURL, HttpSession& session)
