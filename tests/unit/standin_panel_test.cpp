@@ -19,7 +19,7 @@
 #include <ctime>
 #include <map>
 #include <optional>
-#include <regex>
+#include <re2/re2.h>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -245,7 +245,7 @@ TEST(StandinPanel, LoginAnswersAsThePanelDoes) {
         const Answer answer = send("POST", loginUrl, {contentType}, body);
         ASSERT_EQ(answer.status, 200) << answer.body;
         const std::string authData = nlohmann::json::parse(answer.body)["data"]["auth_data"].get<std::string>();
-        EXPECT_TRUE(std::regex_match(authData, std::regex("Bearer [A-Za-z0-9]{40}[0-9a-f]{8}"))) << authData;
+        EXPECT_TRUE(RE2::FullMatch(authData, "Bearer [A-Za-z0-9]{40}[0-9a-f]{8}")) << authData;
         EXPECT_EQ(answer.body, replaced(std::string(reference::kLoginSuccess),
                                         "Bearer f4K9qL2mX7vR1tZ8wY3pN6sB0cH5dJ2gA9eU4iO78819adc7", authData));
         sessions.insert(authData);
@@ -378,7 +378,7 @@ TEST(StandinPanel, SubscriptionIsTheClashMetaDocumentOfTheGivenNodes) {
         if (!line.empty() && line[0] != ' ')
             section = line;
         else if (section == "proxies:" || section == "proxy-groups:") {
-            EXPECT_TRUE(std::regex_match(line, std::regex(R"(    - \{ .+ \})"))) << line;
+            EXPECT_TRUE(RE2::FullMatch(line, R"(    - \{ .+ \})")) << line;
             ++entryLines;
         }
     }
@@ -392,8 +392,8 @@ TEST(StandinPanel, SubscriptionIsTheClashMetaDocumentOfTheGivenNodes) {
 
     const std::vector<std::string> names = namesOf(proxies);
     EXPECT_EQ(names[0], "剩余流量：187.35 GB");
-    EXPECT_TRUE(std::regex_match(names[1], std::regex("距离下次重置剩余：[0-9]+ 天"))) << names[1];
-    EXPECT_TRUE(std::regex_match(names[2], std::regex("套餐到期：[0-9]{4}-[0-9]{2}-[0-9]{2}"))) << names[2];
+    EXPECT_TRUE(RE2::FullMatch(names[1], "距离下次重置剩余：[0-9]+ 天")) << names[1];
+    EXPECT_TRUE(RE2::FullMatch(names[2], "套餐到期：[0-9]{4}-[0-9]{2}-[0-9]{2}")) << names[2];
     EXPECT_EQ(names[4], "\U0001F1EF\U0001F1F5 日本 02, 大阪");
     const std::vector<std::string> types = {"vless",     "vless", "vless", "vless", "anytls",
                                             "hysteria2", "tuic",  "ss",    "vmess", "trojan"};
@@ -508,7 +508,7 @@ TEST(StandinPanel, SubscriptionRefusalsAndFailureModes) {
 
 TEST(StandinPanel, EveryAnswerCarriesADate) {
     StandinPanelProcess panel;
-    const std::regex httpDate(
+    const RE2 httpDate(
         R"((Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-9]{2} (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} GMT)");
     const std::int64_t now = std::time(nullptr);
     const auto dateOf = [](const Answer& answer) {
@@ -525,7 +525,7 @@ TEST(StandinPanel, EveryAnswerCarriesADate) {
     };
     for (const auto& [label, answer] : answers) {
         SCOPED_TRACE(label);
-        EXPECT_TRUE(std::regex_match(answer.header("date"), httpDate)) << answer.header("date");
+        EXPECT_TRUE(RE2::FullMatch(answer.header("date"), httpDate)) << answer.header("date");
         EXPECT_LE(std::abs(dateOf(answer) - now), 300);
     }
     const std::string base = slashEscaped(panel.url());

@@ -3,7 +3,7 @@
 #include "text.hpp"
 
 #include <array>
-#include <regex>
+#include <re2/re2.h>
 #include <stdexcept>
 
 namespace lumox::standin {
@@ -82,19 +82,19 @@ bool needsSingleQuotes(const std::string& text) {
 // PHP's is_numeric: optional sign, digits with an optional fraction and
 // exponent, white space allowed around it.
 bool looksNumeric(const std::string& text) {
-    static const std::regex numeric(
-        R"(^[ \t\n\r\v\f]*[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?[ \t\n\r\v\f]*$)");
-    return std::regex_match(text, numeric);
+    static const RE2 numeric(
+        R"([ \t\n\r\v\f]*[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?[ \t\n\r\v\f]*)");
+    return RE2::FullMatch(text, numeric);
 }
 
 // Texts YAML would read back as something else than a string: digit runs,
 // hexadecimal numbers and timestamps.
 bool readsAsOtherType(const std::string& text) {
-    static const std::regex digits(R"(^[0-9]+[_0-9]*$)");
-    static const std::regex hexadecimal(R"(^0x[0-9a-f_]+$)", std::regex::icase);
-    static const std::regex timestamp(
-        R"(^[0-9]{4}-[0-9]{1,2}-[0-9]{1,2}(([Tt]|[ \t]+)[0-9]{1,2}:[0-9]{2}:[0-9]{2}(\.[0-9]*)?([ \t]*(Z|[-+][0-9]{1,2}(:[0-9]{2})?))?)?$)");
-    return std::regex_match(text, digits) || std::regex_match(text, hexadecimal) || std::regex_match(text, timestamp);
+    static const RE2 digits(R"([0-9]+[_0-9]*)");
+    static const RE2 hexadecimal(R"((?i)0x[0-9a-f_]+)");
+    static const RE2 timestamp(
+        R"([0-9]{4}-[0-9]{1,2}-[0-9]{1,2}(([Tt]|[ \t]+)[0-9]{1,2}:[0-9]{2}:[0-9]{2}(\.[0-9]*)?([ \t]*(Z|[-+][0-9]{1,2}(:[0-9]{2})?))?)?)");
+    return RE2::FullMatch(text, digits) || RE2::FullMatch(text, hexadecimal) || RE2::FullMatch(text, timestamp);
 }
 
 std::string scalar(const std::string& text) {
