@@ -1,6 +1,8 @@
 // The product end to end: lumox-headless driving the stand-in core (as a
 // real process from the build's resources folder), the stand-in panel, and
 // fake desktop tools that record how the system proxy is set.
+#include "config/protected_store.hpp"
+#include "lumox/build_settings.hpp"
 #include "support/headless_process.hpp"
 #include "support/standin_panel_process.hpp"
 #include "support/temp_folder.hpp"
@@ -177,6 +179,45 @@ TEST_F(EndToEnd, RestoreSetsTheProxyAgainAfterARunThatDidNotShutDown) {
     EXPECT_EQ(host->shutdown(), 0);
     EXPECT_EQ(gsettingsCalls().back(), "set org.gnome.system.proxy mode none");
     EXPECT_FALSE(controllerAnswers());
+}
+
+TEST_F(EndToEnd, ConnectReportsAFailedRebuildAndACoreThatNeverAnswers) {
+    {
+        auto host = startHost();
+        ASSERT_EQ(host->call("1", "updateConfig", Json::array({subscribeURL()})), resolved("1", "true"));
+        ASSERT_EQ(host->shutdown(), 0);
+    }
+    // The rebuilt configuration cannot be written: its path is a folder.
+    fs::remove(dataFolder() / ".lumox-config.dat");
+    fs::create_directory(dataFolder() / ".lumox-config.dat");
+    {
+        auto host = startHost();
+        const std::string answer = host->call("1", "startProxy");
+        EXPECT_TRUE(answer.starts_with(R"(window.__nativeBridgeReject && window.__nativeBridgeReject("1", ")")) << answer;
+        EXPECT_NE(logText().find("native.startProxy.error: "), std::string::npos);
+        ASSERT_EQ(host->shutdown(), 0);
+    }
+    fs::remove(dataFolder() / ".lumox-config.dat");
+    // A subscription the core refuses (two proxies of one name): it exits at
+    // once and the controller never answers.
+    ProtectedStore(std::string(build_settings::scramblerKeyText), "tester")
+        .writeProtectedString("proxies:\n  - {name: A, type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, password: p}\n"
+                              "  - {name: A, type: ss, server: 127.0.0.1, port: 2, cipher: aes-128-gcm, password: p}\n",
+                              dataFolder() / ".lumox-subscribe.dat");
+    auto host = startHost();
+    EXPECT_EQ(host->call("2", "startProxy", Json::array(), std::chrono::seconds(90)), rejected("2", "mihomo start timeout"));
+    EXPECT_NE(logText().find("native.mihomo.exit: status=1 "), std::string::npos);
+    EXPECT_EQ(gsettingsCalls().size(), 0u);
+    EXPECT_EQ(host->shutdown(), 0);
+}
+
+TEST_F(EndToEnd, ShutdownLeavesTheSettingsAloneWhenTheProxyWasNotSet) {
+    auto host = startHost();
+    ASSERT_EQ(host->call("1", "getSettings").empty(), false);
+    const std::string before = readText(dataFolder() / "lumox-local.json");
+    EXPECT_EQ(host->shutdown(), 0);
+    EXPECT_EQ(readText(dataFolder() / "lumox-local.json"), before);
+    EXPECT_TRUE(gsettingsCalls().empty());
 }
 
 }  // namespace
