@@ -57,7 +57,14 @@ void DiagnosticLog::appendWebLog(const Json& entry) {
     // Text from outside (a process's error output, a page message) may hold
     // ill-formed UTF-8; it is logged with U+FFFD in its place, not dropped.
     const std::string text = redactURLString(repairUtf8(entryText(entry)));
-    write("[" + timestamp(clock_()) + "] " + text + "\n");
+    std::string line;
+    line.reserve(text.size() + 24);
+    line += '[';
+    line += timestamp(clock_());
+    line += "] ";
+    line += text;
+    line += '\n';
+    write(line);
 }
 
 void DiagnosticLog::append(std::string_view message) { appendWebLog(Json{{"message", message}}); }
