@@ -66,8 +66,14 @@ std::string removeForcedKeyLines(std::string_view text) {
 
 std::string ensureRule(std::string_view rule, std::string_view text) {
     const std::string entry = "- " + std::string(rule);
+    // A copy written quoted, as panels write their rules, is the same rule.
+    const std::string singleQuoted = "- '" + std::string(rule) + "'";
+    const std::string doubleQuoted = "- \"" + std::string(rule) + "\"";
     std::vector<std::string_view> lines = splitYamlLines(text);
-    std::erase_if(lines, [&](std::string_view line) { return trimSpacesAndTabs(line) == entry; });
+    std::erase_if(lines, [&](std::string_view line) {
+        const std::string_view trimmed = trimSpacesAndTabs(line);
+        return trimmed == entry || trimmed == singleQuoted || trimmed == doubleQuoted;
+    });
 
     const auto rulesLine =
         std::find_if(lines.begin(), lines.end(), [](std::string_view line) { return trimSpacesAndTabs(line) == "rules:"; });

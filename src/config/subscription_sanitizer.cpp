@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace lumox {
@@ -14,6 +15,7 @@ namespace {
 
 constexpr std::string_view proxiesSection = "proxies";
 constexpr std::string_view proxyGroupsSection = "proxy-groups";
+constexpr std::string_view rulesSection = "rules";
 
 // ASCII lower-casing gives the same substring tests as full Unicode
 // lower-casing here: the only characters outside ASCII that lower-case into
@@ -30,9 +32,12 @@ void appendNormalizedFlowProxyLine(std::string& out, std::string_view line) {
     const std::string lower = asciiLowercased(line);
     const auto has = [&lower](std::string_view part) { return lower.find(part) != std::string::npos; };
     const bool vlessReality = has("type: vless") && has("tls: true") && has("reality-opts:");
+    // REALITY runs on uTLS, so the core refuses every connection of a
+    // trojan REALITY node without a fingerprint, as it would a VLESS one.
+    const bool trojanReality = has("type: trojan") && has("reality-opts:");
     const bool anyTls = has("type: anytls");
     const std::size_t lastBrace = line.rfind('}');
-    if ((!vlessReality && !anyTls) || has("client-fingerprint:") || lastBrace == std::string_view::npos) {
+    if ((!vlessReality && !trojanReality && !anyTls) || has("client-fingerprint:") || lastBrace == std::string_view::npos) {
         out += line;
         return;
     }
@@ -89,7 +94,8 @@ void appendFilteredFlowProxyList(std::string& out, std::string_view line, Hidden
     constexpr std::string_view listKey = "proxies: [";
     const std::size_t open = line.find(listKey);
     const std::size_t listStart = open == std::string_view::npos ? open : open + listKey.size();
-    const std::size_t close = open == std::string_view::npos ? open : line.find(']', listStart);
+    // A "]" inside a quoted member ("'[专线] 日本 01'") does not end the list.
+    const std::size_t close = open == std::string_view::npos ? open : findFlowListEnd(line, listStart);
     if (close == std::string_view::npos) {
         out += line;
         return;
@@ -109,6 +115,55 @@ void appendFilteredFlowProxyList(std::string& out, std::string_view line, Hidden
     out += line.substr(close);
 }
 
+// The fields of a rule, split at the commas outside parentheses (logic rules
+// nest their conditions in them).
+std::vector<std::string_view> ruleFields(std::string_view rule) {
+    std::vector<std::string_view> fields;
+    int depth = 0;
+    std::size_t start = 0;
+    for (std::size_t position = 0; position < rule.size(); ++position) {
+        if (rule[position] == '(') ++depth;
+        if (rule[position] == ')' && depth > 0) --depth;
+        if (rule[position] == ',' && depth == 0) {
+            fields.push_back(rule.substr(start, position - start));
+            start = position + 1;
+        }
+    }
+    fields.push_back(rule.substr(start));
+    return fields;
+}
+
+// A rule whose target is a group the sanitiser dropped would make the core
+// refuse the whole configuration; it is sent to the subscription's main
+// selector group instead. Other rule lines are written as read.
+void appendRetargetedRule(std::string& out, std::string_view line, const std::unordered_set<std::string>& droppedGroups,
+                          const std::string& mainGroup) {
+    const std::string_view trimmed = trimSpacesAndTabs(line);
+    const std::string_view entry = trimmed.substr(2);
+    const std::string_view rule = unquoteYamlScalar(entry);
+    std::vector<std::string_view> fields = ruleFields(rule);
+    std::size_t target = fields.size() - 1;
+    const auto isOption = [](std::string_view field) {
+        const std::string_view option = trimSpacesAndTabs(field);
+        return option == "no-resolve" || option == "src";
+    };
+    while (target > 0 && isOption(fields[target])) --target;
+    if (mainGroup.empty() || target == 0 || !droppedGroups.contains(std::string(trimSpacesAndTabs(fields[target])))) {
+        out += line;
+        return;
+    }
+    const std::string_view written = trimUnicodeWhitespace(entry);
+    const std::size_t entryStart = static_cast<std::size_t>(written.data() - line.data());
+    const std::string_view quote = rule.size() + 2 == written.size() ? written.substr(0, 1) : std::string_view();
+    out += line.substr(0, entryStart);
+    out += quote;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) out += ',';
+        out += i == target ? std::string_view(mainGroup) : fields[i];
+    }
+    out += quote;
+}
+
 }  // namespace
 
 std::string sanitizeSubscriptionYaml(std::string_view text) {
@@ -116,6 +171,8 @@ std::string sanitizeSubscriptionYaml(std::string_view text) {
     out.reserve(text.size() + text.size() / 64);
     std::string_view section;
     HiddenMemberTest isHiddenMember;
+    std::unordered_set<std::string> droppedGroups;
+    std::string mainGroup;  // the first selector group kept
     bool firstLine = true;
     for (const std::string_view line : splitYamlLines(text)) {
         const std::string_view trimmed = trimSpacesAndTabs(line);
@@ -127,7 +184,12 @@ std::string sanitizeSubscriptionYaml(std::string_view text) {
         const bool inGroups = flowMap && section == proxyGroupsSection;
         if (inProxies || inGroups) {
             const std::optional<std::string_view> name = flowMapName(trimmed);
-            if (name && isHiddenProxyChoice(*name)) continue;
+            if (name && isHiddenProxyChoice(*name)) {
+                if (inGroups) droppedGroups.emplace(*name);
+                continue;
+            }
+            if (inGroups && name && mainGroup.empty() && asciiLowercased(trimmed).find("type: select") != std::string::npos)
+                mainGroup = std::string(*name);
         }
 
         if (!firstLine) out += '\n';
@@ -136,6 +198,8 @@ std::string sanitizeSubscriptionYaml(std::string_view text) {
             appendNormalizedFlowProxyLine(out, line);
         else if (inGroups)
             appendFilteredFlowProxyList(out, line, isHiddenMember);
+        else if (section == rulesSection && !droppedGroups.empty() && trimmed.starts_with("- ") && !flowMap)
+            appendRetargetedRule(out, line, droppedGroups, mainGroup);
         else
             out += line;
     }

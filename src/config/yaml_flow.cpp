@@ -84,6 +84,22 @@ std::vector<std::string_view> splitFlowList(std::string_view text) {
     return items;
 }
 
+std::size_t findFlowListEnd(std::string_view text, std::size_t from) {
+    char openQuote = 0;
+    for (std::size_t position = from; position < text.size(); ++position) {
+        const char c = text[position];
+        if (c == '\'' || c == '"') {
+            if (openQuote == 0)
+                openQuote = c;
+            else if (openQuote == c)
+                openQuote = 0;
+        } else if (c == ']' && openQuote == 0) {
+            return position;
+        }
+    }
+    return std::string_view::npos;
+}
+
 std::string_view unquoteYamlScalar(std::string_view text) {
     const std::string_view trimmed = trimUnicodeWhitespace(text);
     if (trimmed.size() >= 2 && (trimmed.front() == '\'' || trimmed.front() == '"') && trimmed.back() == trimmed.front())

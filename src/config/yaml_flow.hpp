@@ -28,6 +28,10 @@ std::optional<std::string_view> flowMapName(std::string_view line);
 // item between two commas is kept; an empty last item is not.
 std::vector<std::string_view> splitFlowList(std::string_view text);
 
+// Position of the first "]" at or after `from` that is not inside quotes (the
+// same quote rule as splitFlowList), or npos.
+std::size_t findFlowListEnd(std::string_view text, std::size_t from);
+
 // The text trimmed of white space and line breaks, without one pair of
 // enclosing quotes (both "'" or both "\""). No escape is interpreted, and an
 // inner doubled quote stays doubled.

@@ -15,8 +15,8 @@ bool isSecretText(const std::string& text) {
            });
 }
 
-std::string loadOrCreate(const std::filesystem::path& file) {
-    if (auto stored = readWholeFile(file); stored && isSecretText(*stored)) return *stored;
+// 128 random bits as 32 lower-case hex digits.
+std::string randomHex() {
     std::array<unsigned char, 16> random{};
     std::size_t filled = 0;
     while (filled < random.size()) {
@@ -24,11 +24,20 @@ std::string loadOrCreate(const std::filesystem::path& file) {
         if (n > 0) filled += static_cast<std::size_t>(n);
     }
     static constexpr char hex[] = "0123456789abcdef";
-    std::string secret;
+    std::string text;
     for (unsigned char byte : random) {
-        secret.push_back(hex[byte >> 4]);
-        secret.push_back(hex[byte & 15]);
+        text.push_back(hex[byte >> 4]);
+        text.push_back(hex[byte & 15]);
     }
+    return text;
+}
+
+std::string loadOrCreate(const std::filesystem::path& file) {
+    if (auto stored = readWholeFile(file); stored && isSecretText(*stored)) return *stored;
+    std::string secret;
+    // A secret of digits alone would read back as a number in YAML; draw
+    // again in that (one in three million) case.
+    while (secret.empty() || secret.find_first_not_of("0123456789") == std::string::npos) secret = randomHex();
     try {
         writeFileAtomically(file, secret, 0600);
     } catch (const std::filesystem::filesystem_error&) {

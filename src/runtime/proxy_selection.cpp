@@ -82,7 +82,10 @@ std::string ProxySelection::effectiveGroup() const {
 }
 
 void ProxySelection::setProxy(const Json& args, Resolve resolve, Reject reject) {
-    auto [group, name] = parseSetProxyArgs(args);
+    // Named copies, not structured bindings: lambdas capture them below.
+    const auto parsed = parseSetProxyArgs(args);
+    const std::string group = parsed.first;
+    const std::string name = parsed.second;
     if (name.empty()) {
         log_.append("native.setProxy.missingName");
         resolve(false);

@@ -27,6 +27,15 @@ ajv.addSchema(schema);
 const validateConfig = ajv.getSchema(schema.$id);
 const validateProxy = ajv.getSchema(`${schema.$id}#/definitions/proxies/items`);
 
+// The errors of a proxy against its own type's definition: the schema's
+// list of all types reports a mismatch with every other type too.
+function proxyErrors(proxy) {
+  const name = { ss: 'shadowsocks', ssr: 'shadowsocksr' }[proxy.type] || proxy.type;
+  const validate = ajv.getSchema(`${schema.$id}#/definitions/proxies/definitions/${name}`);
+  if (!validate || validate(proxy)) return [`type ${proxy.type}: ${describeErrors(validateProxy.errors)}`];
+  return validate.errors.map((e) => `${proxy.type} ${e.instancePath} ${e.message} (${JSON.stringify(e.params)})`);
+}
+
 function build(fixture, tun) {
   assert.ok(fs.existsSync(tool), `${tool} is missing: build the project first (scripts/build)`);
   const args = [path.join(fixtures, fixture), '--secret', secret, ...(tun ? ['--tun'] : [])];
@@ -34,12 +43,27 @@ function build(fixture, tun) {
 }
 
 // js-yaml refuses duplicate keys, as the core's YAML reader does.
-function load(text) {
-  return yaml.load(text, { schema: yaml.DEFAULT_SCHEMA });
+const load = (text) => yaml.load(text);
+
+// The policy a rule sends its traffic to: the second field of MATCH, the
+// third of every other rule; fields split at commas outside parentheses.
+function ruleTarget(rule) {
+  const fields = [''];
+  let depth = 0;
+  for (const c of rule) {
+    if (c === ',' && depth === 0) {
+      fields.push('');
+      continue;
+    }
+    depth += c === '(' ? 1 : c === ')' ? -1 : 0;
+    fields[fields.length - 1] += c;
+  }
+  return fields[0] === 'MATCH' ? fields[1] : fields[2];
 }
 
 function describeErrors(errors) {
-  return (errors || []).slice(0, 10).map((e) => `${e.instancePath} ${e.message} ${JSON.stringify(e.params)}`).join('\n');
+  return (errors || []).slice(0, 10).map((e) => `${e.instancePath} ${e.message} ${JSON.stringify(e.params)}`)
+    .join('; ');
 }
 
 const realistic = fs.readdirSync(fixtures).filter((name) => /^realistic_.*\.yaml$/.test(name)).sort();
@@ -58,11 +82,14 @@ for (const fixture of realistic) {
       // loads them (a VLESS node without flow gets "flow: null"). Those are
       // the panel's, not the builder's: they must come out as they went in,
       // and everything else must validate.
-      const refusedByPanel = new Map();
+      const refusedByPanel = new Set();
+      const panelErrors = new Map();
       for (const proxy of subscription.proxies) {
-        if (!validateProxy(proxy)) refusedByPanel.set(proxy.name, describeErrors(validateProxy.errors));
+        if (validateProxy(proxy)) continue;
+        refusedByPanel.add(proxy.name);
+        for (const error of proxyErrors(proxy)) panelErrors.set(error, (panelErrors.get(error) || 0) + 1);
       }
-      for (const [name, errors] of refusedByPanel) t.diagnostic(`panel-side schema error in "${name}": ${errors}`);
+      for (const [error, count] of panelErrors) t.diagnostic(`schema error the panel wrote, ${count} proxies: ${error}`);
 
       const ownProxies = [];
       for (const proxy of config.proxies) {
@@ -93,9 +120,7 @@ for (const fixture of realistic) {
       assert.deepEqual(missing, [], `group "${group.name}" lists members that do not exist`);
     }
     for (const rule of config.rules) {
-      const fields = rule.split(/,(?![^(]*\))/);
-      const target = fields[0] === 'MATCH' ? fields[1] : fields[2];
-      assert.ok(existing.has(target), `rule "${rule}" sends traffic to a policy that does not exist`);
+      assert.ok(existing.has(ruleTarget(rule)), `rule "${rule}" sends traffic to a policy that does not exist`);
     }
   });
 }

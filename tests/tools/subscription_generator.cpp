@@ -449,7 +449,7 @@ constexpr std::string_view customHead =
     "    ipv6: false\n"
     "    enhanced-mode: fake-ip\n"
     "    fake-ip-range: 198.18.0.1/16\n"
-    "    fake-ip-filter: ['*.lan', +.local, '+.msftconnecttest.com', 'time.*.com']\n"
+    "    fake-ip-filter: ['*.lan', +.local, +.msftconnecttest.com, 'time.*.com']\n"
     "    default-nameserver: [223.5.5.5, 119.29.29.29]\n"
     "    nameserver: ['https://doh.pub/dns-query', 'https://dns.alidns.com/dns-query']\n"
     "    nameserver-policy: { 'geosite:cn,private': ['https://doh.pub/dns-query', "

@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -109,6 +108,48 @@ bool isRealityOrAnyTls(const YAML::Node& proxy) {
     return (type == "vless" && proxy["tls"] && proxy["tls"].as<bool>() && proxy["reality-opts"]) || type == "anytls";
 }
 
+// What the core needs to load the configuration and use every node: YAML
+// with each top-level key once, groups and rules that name only proxies and
+// groups that exist, the ensured rule once, and a client fingerprint on every
+// proxy with REALITY options (the core refuses to dial REALITY without one).
+void expectLoadableByTheCore(const std::string& output) {
+    std::vector<YAML::Node> documents;
+    try {
+        documents = YAML::LoadAll(output);
+    } catch (const YAML::Exception& error) {
+        ADD_FAILURE() << "not YAML: " << error.what();
+        return;
+    }
+    // yaml-cpp reads a second top-level node as a second document where the
+    // core's YAML reader refuses the text.
+    ASSERT_EQ(documents.size(), 1u) << "the text is not one YAML document";
+    const YAML::Node config = documents.front();
+    ASSERT_TRUE(config.IsMap());
+    std::set<std::string> keys;
+    for (const std::string& key : topLevelKeys(config)) EXPECT_TRUE(keys.insert(key).second) << key << " twice";
+
+    std::set<std::string> existing = {"DIRECT", "REJECT", "REJECT-DROP", "PASS", "COMPATIBLE"};
+    for (const YAML::Node& proxy : config["proxies"]) {
+        existing.insert(proxy["name"].as<std::string>());
+        if (proxy["reality-opts"]) {
+            EXPECT_NE(proxy["client-fingerprint"].as<std::string>("none"), "none")
+                << proxy["name"].as<std::string>() << " has REALITY options and no fingerprint";
+        }
+    }
+    for (const YAML::Node& group : config["proxy-groups"]) existing.insert(group["name"].as<std::string>());
+    for (const YAML::Node& group : config["proxy-groups"])
+        for (const YAML::Node& member : group["proxies"])
+            EXPECT_TRUE(existing.contains(member.as<std::string>()))
+                << group["name"].as<std::string>() << " lists " << member.as<std::string>() << ", which does not exist";
+    std::size_t ensured = 0;
+    for (const YAML::Node& rule : config["rules"]) {
+        ensured += rule.as<std::string>() == ensuredRejectQuicRule;
+        EXPECT_TRUE(existing.contains(ruleTarget(rule.as<std::string>())))
+            << rule.as<std::string>() << " sends traffic to a policy that does not exist";
+    }
+    EXPECT_EQ(ensured, 1u);
+}
+
 // Every proxy, group and rule of the configuration built from `input` checked
 // against the subscription as a YAML parser reads it.
 void expectFaithfulRuntimeConfig(const std::string& input, const std::string& output, bool tun) {
@@ -119,7 +160,7 @@ void expectFaithfulRuntimeConfig(const std::string& input, const std::string& ou
     // order, then the client's, each once.
     static const std::set<std::string> decided = {"dns",   "tun",  "mixed-port", "port", "socks-port",
                                                   "external-controller", "allow-lan", "bind-address",
-                                                  "geo-auto-update", "mode", "ipv6"};
+                                                  "geo-auto-update", "mode", "ipv6", "secret"};
     std::vector<std::string> expectedKeys;
     for (const std::string& key : topLevelKeys(in))
         if (!decided.contains(key)) expectedKeys.push_back(key);
@@ -148,7 +189,6 @@ void expectFaithfulRuntimeConfig(const std::string& input, const std::string& ou
 
     // Proxies: the visible ones, each as the subscription wrote it, with a
     // fingerprint added where the core needs one.
-    std::set<std::string> existing = {"DIRECT", "REJECT", "REJECT-DROP", "PASS", "COMPATIBLE"};
     std::size_t kept = 0;
     for (const YAML::Node& proxy : in["proxies"]) {
         const std::string name = proxy["name"].as<std::string>();
@@ -161,7 +201,6 @@ void expectFaithfulRuntimeConfig(const std::string& input, const std::string& ou
             written.remove("client-fingerprint");
         }
         EXPECT_TRUE(sameValue(proxy, written)) << name;
-        existing.insert(name);
     }
     EXPECT_EQ(kept, out["proxies"].size());
 
@@ -174,7 +213,6 @@ void expectFaithfulRuntimeConfig(const std::string& input, const std::string& ou
         for (const YAML::Node& member : group["proxies"])
             if (!isHiddenProxyChoice(member.as<std::string>())) members.push_back(member.as<std::string>());
         expectedGroups.emplace_back(name, members);
-        existing.insert(name);
     }
     ASSERT_EQ(out["proxy-groups"].size(), expectedGroups.size());
     for (std::size_t i = 0; i < expectedGroups.size(); ++i) {
@@ -182,16 +220,12 @@ void expectFaithfulRuntimeConfig(const std::string& input, const std::string& ou
         const auto& [name, members] = expectedGroups[i];
         EXPECT_EQ(group["name"].as<std::string>(), name);
         expectSameList(group["proxies"].as<std::vector<std::string>>(), members, name);
-        for (const std::string& member : members) EXPECT_TRUE(existing.contains(member)) << name << " lists " << member;
     }
 
-    // Rules: the ensured rule first, then the subscription's, each sending
-    // traffic to a policy that exists.
+    // Rules: the ensured rule first, then the subscription's.
     std::vector<std::string> expectedRules = {std::string(ensuredRejectQuicRule)};
     for (const YAML::Node& rule : in["rules"]) expectedRules.push_back(rule.as<std::string>());
-    const auto rules = out["rules"].as<std::vector<std::string>>();
-    expectSameList(rules, expectedRules, "rules");
-    for (const std::string& rule : rules) EXPECT_TRUE(existing.contains(ruleTarget(rule))) << rule;
+    expectSameList(out["rules"].as<std::vector<std::string>>(), expectedRules, "rules");
 }
 
 TEST(GeneratedFixtures, CommittedFilesAreWhatTheGeneratorWrites) {
@@ -226,12 +260,54 @@ TEST_P(RealisticSubscription, BuildsAConfigurationFaithfulToIt) {
     const std::string input = readBytes(subscriptions / GetParam());
     for (const bool tun : {false, true}) {
         SCOPED_TRACE(tun ? "tun on" : "tun off");
-        expectFaithfulRuntimeConfig(input, build(input, tun), tun);
+        const std::string output = build(input, tun);
+        expectFaithfulRuntimeConfig(input, output, tun);
+        expectLoadableByTheCore(output);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Panel, RealisticSubscription,
                          ::testing::Values("realistic_small.yaml", "realistic_large.yaml", "realistic_custom.yaml"));
+
+// Subscriptions as the panel writes them, each with one thing that real
+// templates and node lists hold; the configuration built from each must load.
+TEST(PanelSubscription, EveryVariantBuildsAConfigurationTheCoreLoads) {
+    const std::string proxies =
+        "proxies:\n"
+        "    - { name: '剩余流量：12.3 GB', type: ss, server: 192.0.2.1, port: 443, cipher: aes-256-gcm, password: p, udp: true }\n"
+        "    - { name: '🇭🇰 香港 01', type: ss, server: 192.0.2.1, port: 443, cipher: aes-256-gcm, password: p, udp: true }\n"
+        "    - { name: '[专线] 🇯🇵 日本 01', type: ss, server: 192.0.2.2, port: 443, cipher: aes-256-gcm, password: p, udp: true }\n";
+    const std::string nodes = "'剩余流量：12.3 GB', '🇭🇰 香港 01', '[专线] 🇯🇵 日本 01'";
+    const std::string groups =
+        "proxy-groups:\n"
+        "    - { name: Lumox, type: select, proxies: [自动选择, 故障转移, " + nodes + "] }\n"
+        "    - { name: 自动选择, type: url-test, proxies: [" + nodes + "], url: 'http://www.gstatic.com/generate_204', interval: 86400 }\n"
+        "    - { name: 故障转移, type: fallback, proxies: [" + nodes + "], url: 'http://www.gstatic.com/generate_204', interval: 7200 }\n";
+    const std::string rules = "rules:\n    - 'DOMAIN,sub.lumox.example,DIRECT'\n    - 'MATCH,Lumox'\n";
+    const std::string streaming =
+        "    - { name: 🎬 流媒体, type: select, proxies: ['[专线] 🇯🇵 日本 01', 自动选择, " + nodes + "] }\n";
+    const std::string trojanReality =
+        "    - { name: '🇸🇬 新加坡 01', type: trojan, server: 192.0.2.3, port: 443, password: p, udp: true, "
+        "skip-cert-verify: false, sni: www.apple.com, reality-opts: { public-key: 'NMEiYDVbCjXCtxu536UtoZWTK_j1NONTu2qUwQMHGZw', "
+        "short-id: f398d5b5 }, network: tcp }\n";
+
+    const std::pair<const char*, std::string> cases[] = {
+        {"the panel's default layout", proxies + groups + rules},
+        {"a user without nodes: empty groups dropped, the main group left with the hidden ones",
+         "proxies: []\nproxy-groups:\n    - { name: Lumox, type: select, proxies: [自动选择, 故障转移] }\n" + rules},
+        {"a template that sets its own controller secret", "secret: ''\n" + proxies + groups + rules},
+        {"a rule that sends traffic to the automatic group",
+         proxies + groups + "rules:\n    - 'DOMAIN-SUFFIX,speedtest.net,自动选择'\n    - 'MATCH,Lumox'\n"},
+        {"a group listing a name with brackets before a hidden group", proxies + groups + streaming + rules},
+        {"the ensured rule already in the list, quoted as the panel writes it",
+         proxies + groups + "rules:\n    - 'AND,((NETWORK,UDP),(DST-PORT,443)),REJECT'\n    - 'MATCH,Lumox'\n"},
+        {"a trojan node with REALITY options and no fingerprint", proxies + trojanReality + groups + rules},
+    };
+    for (const auto& [what, subscription] : cases) {
+        SCOPED_TRACE(what);
+        expectLoadableByTheCore(build(subscription, false));
+    }
+}
 
 // The ensured rule stands first under "rules:", exactly once, and the
 // client's keys close the text, whatever the subscription held.
@@ -274,15 +350,8 @@ TEST(HostileSubscription, ACommentEndingInAColonEndsTheProxiesBlock) {
     for (auto line = std::next(comment); line->starts_with("    - {"); ++line)
         EXPECT_NE(written.find("\n" + *line + "\n"), std::string::npos) << *line;
     EXPECT_EQ(out["proxies"].size(), static_cast<std::size_t>(std::distance(comment, std::find(comment, read.end(), "proxy-groups:")) - 1));
-    // The groups after the proxies are sanitised again: each lists only
-    // members that exist.
-    std::set<std::string> existing;
-    for (const YAML::Node& proxy : out["proxies"]) existing.insert(proxy["name"].as<std::string>());
-    for (const YAML::Node& group : out["proxy-groups"]) {
-        EXPECT_FALSE(isHiddenProxyChoice(group["name"].as<std::string>()));
-        for (const YAML::Node& member : group["proxies"])
-            EXPECT_TRUE(existing.contains(member.as<std::string>())) << member.as<std::string>();
-    }
+    // The groups after the proxies are sanitised again.
+    expectLoadableByTheCore(output);
 }
 
 TEST(HostileSubscription, AMemberListContinuedOnTheNextLineIsLeftAsWritten) {

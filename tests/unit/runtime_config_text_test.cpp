@@ -58,6 +58,8 @@ TEST(EnsureRule, PutsTheRuleFirstExactlyOnce) {
         {"a comment decides the indentation", "rules:\n # first\n  - MATCH,DIRECT", "rules:\n - " + rule + "\n # first\n  - MATCH,DIRECT"},
         {"copy further down moves to the top", "rules:\n  - MATCH,DIRECT\n  - " + rule + "\n",
          "rules:\n  - " + rule + "\n  - MATCH,DIRECT\n"},
+        {"quoted copies are the same rule", "rules:\n  - 'MATCH,DIRECT'\n  - '" + rule + "'\n  - \"" + rule + "\"\n",
+         "rules:\n  - " + rule + "\n  - 'MATCH,DIRECT'\n"},
         {"rules: as the last line", "a: 1\nrules:", "a: 1\nrules:\n    - " + rule},
         {"no rules key", "proxies: []", "proxies: []\nrules:\n  - " + rule + "\n"},
         {"no rules key, final line feed", "proxies: []\n", "proxies: []\nrules:\n  - " + rule + "\n"},

@@ -62,14 +62,20 @@ TEST(StandinCoreConfiguration, RefusesWhatTheCoreRefusesWithTheReasonOnStandardE
         {"duplicate proxy", "proxies:\n" + node + node, "proxy HK 01 is the duplicate name"},
         {"proxy named like a built-in", "proxies:\n  - {name: DIRECT, type: vless, server: x, port: 2, uuid: u}\n",
          "proxy DIRECT is the duplicate name"},
-        {"missing member", "proxies:\n" + node + "proxy-groups:\n  - {name: Lumox, type: select, proxies: [HK 01, Gone]}\n",
+        {"missing member",
+         "proxies:\n" + node + "proxy-groups:\n  - {name: Lumox, type: select, proxies: [HK 01, Gone]}\n",
          "proxy group[0]: Lumox: 'Gone' not found"},
         {"group without members", "proxy-groups:\n  - {name: Lumox, type: select}\n",
          "proxy group[0]: Lumox: `use` or `proxies` missing"},
         {"client key written twice", "port: 1\nmode: rule\nport: 2\n",
          "yaml: unmarshal errors:\n  line 3: field port already set in type config.RawConfig"},
-        {"rule to a missing group", "rules:\n  - MATCH,Lumox\n", "rules[0] [MATCH,Lumox] error: proxy [Lumox] not found"},
-        {"port as text", "port: \"33210\"\n", "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `33210` into int"},
+        {"rule to a missing group", "rules:\n  - MATCH,Lumox\n",
+         "rules[0] [MATCH,Lumox] error: proxy [Lumox] not found"},
+        {"text that is not UTF-8",
+         "proxies:\n  - {name: \"HK \xff\", type: ss, server: x, port: 1, cipher: c, password: p}\n",
+         "yaml: invalid leading UTF-8 octet"},
+        {"port as text", "port: \"33210\"\n",
+         "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `33210` into int"},
     };
     for (const auto& refused : cases) {
         CoreFiles files;

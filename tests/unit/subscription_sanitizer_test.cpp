@@ -64,6 +64,9 @@ TEST(NormalizeFlowProxyLine, AddsAFingerprintToRealityAndAnyTlsProxiesWithout) {
          "- {name: SG 04, type: anytls, port: 443,\t client-fingerprint: chrome, }"},
         {"- {name: JP 03, TYPE: VLESS, Tls: True, REALITY-OPTS: {short-id: 0a}}",
          "- {name: JP 03, TYPE: VLESS, Tls: True, REALITY-OPTS: {short-id: 0a}, client-fingerprint: chrome }"},
+        {"- {name: SG 05, type: trojan, server: 192.0.2.5, port: 443, sni: a.example, reality-opts: {public-key: k}}",
+         "- {name: SG 05, type: trojan, server: 192.0.2.5, port: 443, sni: a.example, reality-opts: {public-key: k}, "
+         "client-fingerprint: chrome }"},
         // Unchanged: no REALITY options, TLS off, already a fingerprint, no
         // space after the type key's colon, another type, no closing brace.
         {"- {name: US 04, type: vless, server: 192.0.2.4, port: 443, tls: true}", nullptr},
@@ -93,6 +96,9 @@ TEST(FilterFlowProxyList, RemovesHiddenMembersFromTheFirstInlineList) {
          "- {name: P, type: select, proxies: ['HK, 01']}"},
         {"- {name: P, proxies: [Auto, HK 01], extra: {proxies: [Auto]}}",
          "- {name: P, proxies: [HK 01], extra: {proxies: [Auto]}}"},
+        // A "]" inside a quoted member does not end the list.
+        {"- {name: P, type: select, proxies: ['[专线] JP 01', 自动选择, \"a]b\", Auto]}",
+         "- {name: P, type: select, proxies: ['[专线] JP 01', \"a]b\"]}"},
         // Unchanged: no closing bracket on the line, no inline list.
         {"- {name: P, type: select, proxies: [Auto, HK 01", nullptr},
         {"- {name: P, type: select, use: [provider]}", nullptr},
@@ -132,6 +138,32 @@ TEST(FilterFlowProxyList, NeverLeavesAGroupWithoutMembers) {
         EXPECT_EQ(filterFlowProxyList(line), filtered);
         EXPECT_EQ(lineWritten("proxy-groups", line), filtered);
     }
+}
+
+TEST(SanitizeSubscriptionYaml, RulesForADroppedGroupGoToTheMainSelector) {
+    const std::string groups =
+        "proxy-groups:\n"
+        "  - {name: 自动选择, type: url-test, proxies: [HK 01]}\n"
+        "  - {name: Lumox, type: select, proxies: [自动选择, HK 01]}\n"
+        "  - {name: 故障转移, type: fallback, proxies: [HK 01]}\n"
+        "rules:\n";
+    const std::pair<const char*, const char*> cases[] = {
+        {"  - DOMAIN-SUFFIX,speedtest.net,自动选择", "  - DOMAIN-SUFFIX,speedtest.net,Lumox"},
+        {"  - 'IP-CIDR,10.0.0.0/8,故障转移,no-resolve'", "  - 'IP-CIDR,10.0.0.0/8,Lumox,no-resolve'"},
+        {"  - MATCH,自动选择", "  - MATCH,Lumox"},
+        {"  - AND,((NETWORK,UDP),(DST-PORT,443)),自动选择", "  - AND,((NETWORK,UDP),(DST-PORT,443)),Lumox"},
+        // Unchanged: a kept target, a built-in, a dropped name in another field.
+        {"  - DOMAIN,a.example,Lumox", nullptr},
+        {"  - DOMAIN,a.example,DIRECT", nullptr},
+        {"  - DOMAIN,自动选择,REJECT", nullptr},
+    };
+    for (const auto& [rule, retargeted] : cases) {
+        const std::string output = sanitizeSubscriptionYaml(groups + rule + "\n");
+        EXPECT_TRUE(output.ends_with(std::string("rules:\n") + (retargeted ? retargeted : rule) + "\n")) << output;
+    }
+    // Without a selector group to send them to, rules stay as they were.
+    EXPECT_EQ(sanitizeSubscriptionYaml("proxy-groups:\n  - {name: Auto, type: url-test, proxies: [A]}\nrules:\n  - MATCH,Auto"),
+              "proxy-groups:\nrules:\n  - MATCH,Auto");
 }
 
 TEST(SanitizeSubscriptionYaml, RewritesAWholeFile) {

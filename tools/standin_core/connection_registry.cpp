@@ -84,8 +84,11 @@ void ConnectionRegistry::closeTrackedWhere(const std::function<bool(const std::s
     for (auto& [key, connection] : open_) {
         bool close;
         {
+            // A closed connection leaves the list at once, as in the core,
+            // even before its thread has wound down.
             std::lock_guard connectionLock(connection->mutex_);
             close = connection->tracked_ && matches(connection->id_);
+            if (close) connection->tracked_ = false;
         }
         if (close) connection->close();
     }

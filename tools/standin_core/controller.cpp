@@ -205,6 +205,7 @@ void Controller::selectProxy(const Request& request, httplib::Response& response
     const std::optional<std::string> member = body ? stringField(*body, "name") : std::nullopt;
     if (!member) return sendError(response, 400, "Body invalid");
     switch (runtime_.proxies().select(name, *member)) {
+        case SelectOutcome::Unknown: return sendError(response, 404, "Resource not found");
         case SelectOutcome::NotSelectable: return sendError(response, 400, "Must be a Selector");
         case SelectOutcome::NotMember: return sendError(response, 400, "Selector update error: proxy not exist");
         case SelectOutcome::Selected: break;

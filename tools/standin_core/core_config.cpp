@@ -110,7 +110,8 @@ void readGeneral(const YAML::Node& root, CoreConfig& config) {
     readBool(root, "disable-keep-alive", general.disableKeepAlive);
     readBool(root, "inbound-tfo", general.inboundTfo);
     readBool(root, "inbound-mptcp", general.inboundMptcp);
-    if (const YAML::Node sniffer = root["sniffer"]; sniffer && sniffer.IsMap()) readBool(sniffer, "enable", general.sniffing);
+    if (const YAML::Node sniffer = root["sniffer"]; sniffer && sniffer.IsMap())
+        readBool(sniffer, "enable", general.sniffing);
     if (const YAML::Node profile = root["profile"]; profile && profile.IsMap())
         readBool(profile, "store-selected", config.storeSelected);
 }

@@ -111,8 +111,9 @@ bool isExpectedStatusValid(std::string_view text) {
         const std::size_t slash = text.find('/', start);
         const std::string_view part = text.substr(start, slash - start);
         const std::size_t dash = part.find('-');
-        const bool valid = dash == std::string_view::npos ? isCode(part)
-                                                          : isCode(part.substr(0, dash)) && isCode(part.substr(dash + 1));
+        const bool valid = dash == std::string_view::npos
+                               ? isCode(part)
+                               : isCode(part.substr(0, dash)) && isCode(part.substr(dash + 1));
         if (!valid) return false;
         if (slash == std::string_view::npos) return true;
         start = slash + 1;

@@ -38,6 +38,7 @@ const std::map<std::string, ProtocolInfo, std::less<>>& protocols() {
         {"tuic", {"Tuic", {"server", "port"}, true}},
         {"ssh", {"Ssh", {"server", "port"}, false}},
         {"mieru", {"Mieru", {"server", "username", "password"}, false}},
+        {"anytls", {"AnyTLS", {"server", "port", "password"}, false}},
         {"direct", {"Direct", {}, true}},
         {"dns", {"Dns", {}, true}},
     };
@@ -81,7 +82,8 @@ ProxyNode parseProxy(const YAML::Node& mapping, std::size_t index) {
     const std::string context = "proxy " + std::to_string(index) + ": ";
     if (!mapping.IsMap()) yamlvalue::failUnmarshal(mapping, "map[string]interface {}");
     const YAML::Node type = mapping["type"];
-    if (!type || !type.IsScalar() || yamlvalue::resolvedTag(type) != "!!str") throw ConfigError(context + "missing type");
+    if (!type || !type.IsScalar() || yamlvalue::resolvedTag(type) != "!!str")
+        throw ConfigError(context + "missing type");
     const auto protocol = protocols().find(type.Scalar());
     if (protocol == protocols().end()) throw ConfigError(context + "unsupport proxy type: " + type.Scalar());
     const ProtocolInfo& info = protocol->second;

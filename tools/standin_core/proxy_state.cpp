@@ -54,9 +54,9 @@ void ProxyState::build(const CoreConfig& config) {
     }
     for (std::size_t i = 0; i < groups_.size(); ++i) {
         GroupState& group = groups_[i];
-        entries_.emplace(group.spec.name, EntryState{EntryState::Kind::Group, i, "", {}, {}});
-        auto stored = storedChoices_.find(group.spec.name);
-        if (stored != storedChoices_.end() && listed(group.spec.members, stored->second))
+        entries_.emplace(group.definition.name, EntryState{EntryState::Kind::Group, i, "", {}, {}});
+        auto stored = storedChoices_.find(group.definition.name);
+        if (stored != storedChoices_.end() && listed(group.definition.members, stored->second))
             group.choice = stored->second;
     }
 }
@@ -64,15 +64,16 @@ void ProxyState::build(const CoreConfig& config) {
 const ProxyState::EntryState& ProxyState::at(std::string_view name) const { return entries_.find(name)->second; }
 
 ProxyState::GroupState* ProxyState::groupOf(std::string_view name) {
-    const EntryState& state = at(name);
-    return state.kind == EntryState::Kind::Group ? &groups_[state.index] : nullptr;
+    auto found = entries_.find(name);
+    if (found == entries_.end() || found->second.kind != EntryState::Kind::Group) return nullptr;
+    return &groups_[found->second.index];
 }
 
 bool ProxyState::aliveOf(const std::string& name) const { return at(name).health.alive; }
 
 std::string ProxyState::currentOf(const GroupState& group) const {
-    const auto& members = group.spec.members;
-    switch (group.spec.kind) {
+    const auto& members = group.definition.members;
+    switch (group.definition.kind) {
         case GroupKind::Selector:
             return listed(members, group.choice) ? group.choice : members.front();
         case GroupKind::UrlTest:
@@ -99,8 +100,8 @@ bool ProxyState::udpOf(const std::string& name) const {
         case EntryState::Kind::Group: break;
     }
     const GroupState& group = groups_[state.index];
-    if (group.spec.disableUdp || group.spec.kind == GroupKind::Relay) return false;
-    if (group.spec.kind == GroupKind::LoadBalance) return true;
+    if (group.definition.disableUdp || group.definition.kind == GroupKind::Relay) return false;
+    if (group.definition.kind == GroupKind::LoadBalance) return true;
     return udpOf(currentOf(group));
 }
 
@@ -149,16 +150,18 @@ GoValue ProxyState::render(const std::string& name, const EntryState& state) con
         }
         case EntryState::Kind::Group: {
             const GroupState& group = groups_[state.index];
-            const ProxyGroup& spec = group.spec;
-            fields["type"] = groupTypeName(spec.kind);
-            fields["all"] = spec.members;
-            fields["hidden"] = spec.hidden;
-            fields["icon"] = spec.icon;
-            if (spec.kind != GroupKind::LoadBalance && spec.kind != GroupKind::Relay) fields["now"] = currentOf(group);
-            if (spec.kind == GroupKind::UrlTest || spec.kind == GroupKind::Fallback) fields["fixed"] = group.choice;
-            if (spec.kind != GroupKind::Selector && spec.kind != GroupKind::Relay) {
-                fields["testUrl"] = spec.testUrl;
-                fields["expectedStatus"] = spec.expectedStatus;
+            const ProxyGroup& definition = group.definition;
+            fields["type"] = groupTypeName(definition.kind);
+            fields["all"] = definition.members;
+            fields["hidden"] = definition.hidden;
+            fields["icon"] = definition.icon;
+            if (definition.kind != GroupKind::LoadBalance && definition.kind != GroupKind::Relay)
+                fields["now"] = currentOf(group);
+            if (definition.kind == GroupKind::UrlTest || definition.kind == GroupKind::Fallback)
+                fields["fixed"] = group.choice;
+            if (definition.kind != GroupKind::Selector && definition.kind != GroupKind::Relay) {
+                fields["testUrl"] = definition.testUrl;
+                fields["expectedStatus"] = definition.expectedStatus;
             }
             break;
         }
@@ -189,26 +192,30 @@ bool ProxyState::contains(std::string_view name) const {
 
 SelectOutcome ProxyState::select(std::string_view name, const std::string& member) {
     std::lock_guard lock(mutex_);
+    // The controller has looked the name up already; a reload in between may
+    // have removed it.
+    if (!entries_.contains(name)) return SelectOutcome::Unknown;
     GroupState* group = groupOf(name);
-    if (group == nullptr || !selectable(group->spec.kind)) return SelectOutcome::NotSelectable;
-    if (!listed(group->spec.members, member)) return SelectOutcome::NotMember;
+    if (group == nullptr || !selectable(group->definition.kind)) return SelectOutcome::NotSelectable;
+    if (!listed(group->definition.members, member)) return SelectOutcome::NotMember;
     group->choice = member;
-    if (config_.storeSelected) storedChoices_[group->spec.name] = member;
+    if (config_.storeSelected) storedChoices_[group->definition.name] = member;
     return SelectOutcome::Selected;
 }
 
 bool ProxyState::unfix(std::string_view name) {
     std::lock_guard lock(mutex_);
     GroupState* group = groupOf(name);
-    if (group == nullptr || (group->spec.kind != GroupKind::UrlTest && group->spec.kind != GroupKind::Fallback))
-        return false;
+    if (group == nullptr) return false;
+    if (group->definition.kind != GroupKind::UrlTest && group->definition.kind != GroupKind::Fallback) return false;
     group->choice.clear();
-    storedChoices_.erase(group->spec.name);
+    storedChoices_.erase(group->definition.name);
     return true;
 }
 
 ProbeTarget ProxyState::probeTarget(std::string_view name) const {
     std::lock_guard lock(mutex_);
+    if (!entries_.contains(name)) return {};
     std::string current(name);
     // Groups form no loops (the configuration was checked), so this ends.
     while (at(current).kind == EntryState::Kind::Group) current = currentOf(groups_[at(current).index]);

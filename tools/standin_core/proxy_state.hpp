@@ -28,7 +28,7 @@ struct ProbeTarget {
     std::int64_t port = 0;
 };
 
-enum class SelectOutcome { Selected, NotSelectable, NotMember };
+enum class SelectOutcome { Selected, Unknown, NotSelectable, NotMember };
 
 // Every proxy, group and built-in entry of the running configuration, with the
 // choices made through the controller and the delay tests' results. All
@@ -49,12 +49,13 @@ public:
     bool contains(std::string_view name) const;
 
     // Chooses member in a Selector (its `now`) or fixes it in a URLTest or
-    // Fallback group. The name must be known.
+    // Fallback group.
     SelectOutcome select(std::string_view group, const std::string& member);
-    // Clears a URLTest or Fallback group's fixed member; false for other entries.
+    // Clears a URLTest or Fallback group's fixed member; false for other
+    // entries and unknown names.
     bool unfix(std::string_view group);
 
-    // The name must be known.
+    // What a delay test of the entry dials; Fail for an unknown name.
     ProbeTarget probeTarget(std::string_view name) const;
     // Records a test of the named entry against url; delay 0 means it failed.
     void recordDelay(std::string_view name, const std::string& url, std::uint16_t delay);
@@ -76,12 +77,14 @@ private:
         std::map<std::string, Health> perUrl;
     };
     struct GroupState {
-        ProxyGroup spec;
+        ProxyGroup definition;
         std::string choice;  // Selector: the chosen member; URLTest/Fallback: the fixed one
     };
 
     void build(const CoreConfig& config);
+    // name must be an entry of the current configuration.
     const EntryState& at(std::string_view name) const;
+    // nullptr for unknown names and entries that are not groups.
     GroupState* groupOf(std::string_view name);
     bool aliveOf(const std::string& name) const;
     // The member a group currently sends traffic through.

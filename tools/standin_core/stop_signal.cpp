@@ -2,10 +2,9 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <poll.h>
+#include <cstring>
 #include <stdexcept>
 #include <string>
-#include <cstring>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -21,11 +20,6 @@ void StopSignal::trigger() {
     const std::uint64_t one = 1;
     // The counter is never read back, so the descriptor stays readable.
     [[maybe_unused]] ssize_t written = ::write(fd_, &one, sizeof one);
-}
-
-bool StopSignal::triggered() const {
-    pollfd entry{fd_, POLLIN, 0};
-    return ::poll(&entry, 1, 0) > 0;
 }
 
 }  // namespace lumox::standin

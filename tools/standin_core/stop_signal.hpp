@@ -13,7 +13,6 @@ public:
     StopSignal& operator=(const StopSignal&) = delete;
 
     void trigger();
-    bool triggered() const;
     int fd() const { return fd_; }
 
 private:

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <map>
@@ -78,9 +79,42 @@ std::string goQuoted(const std::string& text) {
     return out + "\"";
 }
 
+// The Go YAML reader accepts only well-formed UTF-8 made of printable
+// characters (plus tab, line feed and carriage return); it fails before
+// parsing, without a line number.
+void checkCharacters(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 1;
+        std::uint32_t code = lead;
+        if (lead >= 0x80) {
+            if ((lead & 0xE0) == 0xC0) length = 2, code = lead & 0x1Fu;
+            else if ((lead & 0xF0) == 0xE0) length = 3, code = lead & 0x0Fu;
+            else if ((lead & 0xF8) == 0xF0) length = 4, code = lead & 0x07u;
+            else throw ConfigError("yaml: invalid leading UTF-8 octet");
+            if (i + length > text.size()) throw ConfigError("yaml: incomplete UTF-8 octet sequence");
+            for (std::size_t k = 1; k < length; ++k) {
+                const auto next = static_cast<unsigned char>(text[i + k]);
+                if ((next & 0xC0) != 0x80) throw ConfigError("yaml: invalid trailing UTF-8 octet");
+                code = (code << 6) | (next & 0x3Fu);
+            }
+            const std::uint32_t shortest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+            if (code < shortest) throw ConfigError("yaml: invalid length of a UTF-8 sequence");
+            if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+                throw ConfigError("yaml: invalid Unicode character");
+        }
+        const bool allowed = code == 0x09 || code == 0x0A || code == 0x0D || (code >= 0x20 && code <= 0x7E) ||
+                             code == 0x85 || (code >= 0xA0 && code <= 0xD7FF) || (code >= 0xE000 && code <= 0xFFFD) ||
+                             code >= 0x10000;
+        if (!allowed) throw ConfigError("yaml: control characters are not allowed");
+        i += length;
+    }
+}
+
 }  // namespace
 
 YAML::Node parseDocument(const std::string& text) {
+    checkCharacters(text);
     try {
         return YAML::Load(text);
     } catch (const YAML::ParserException& error) {

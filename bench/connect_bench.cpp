@@ -1,0 +1,117 @@
+// Connect latency through the headless host (lumox-headless as a child
+// process, the product's fixed ports) with the stand-in core already running
+// and the selected node on a local listener: from the "startProxy" message
+// to its resolve script. The flow in between reloads the configuration,
+// re-selects the node, closes connections, probes the node's delay through
+// the core and sets the system proxy with a fake gsettings.
+
+#include "bench_folder.hpp"
+#include "bench_net.hpp"
+#include "bench_stats.hpp"
+
+#include "support/headless_process.hpp"
+#include "support/standin_panel_process.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumox::Json;
+using lumox::testing::HeadlessProcess;
+using lumox::testing::StandinPanelProcess;
+
+constexpr int connects = 20;
+constexpr int fixedPorts[] = {33210, 33211, 33212};
+constexpr int controllerPort = 33212;
+// The stand-in panel's demo account.
+constexpr const char* subscriptionToken = "7c1f0d3a9e8b4c2d6f5a1b0e9d8c7b6a";
+
+std::string resolved(const std::string& id, const std::string& value) {
+    return "window.__nativeBridgeResolve && window.__nativeBridgeResolve(\"" + id + "\", " + value + ");";
+}
+
+// A tools folder with gsettings only: it knows GNOME's proxy schema and
+// accepts every setting. With no pkill there, the host kills no stale core.
+fs::path makeTools(const fs::path& folder) {
+    const fs::path tools = folder / "tools";
+    fs::create_directories(tools);
+    const fs::path gsettings = tools / "gsettings";
+    std::ofstream(gsettings) << "#!/bin/sh\n"
+                                "if [ \"$1\" = list-schemas ]; then printf 'org.gnome.system.proxy\\n'; fi\n"
+                                "exit 0\n";
+    fs::permissions(gsettings, fs::perms::owner_all);
+    return tools;
+}
+
+// Waits (at most ten seconds) until nothing answers on the controller port:
+// the core the host stopped on shutdown has exited.
+void waitForControllerGone() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (loopbackPortAnswers(controllerPort) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// Each iteration is one connect from a disconnected state; the disconnect
+// that follows it ("stopProxy") is not timed.
+void BM_ConnectThroughHeadlessHost(benchmark::State& state) {
+    for (const int port : fixedPorts) {
+        if (loopbackPortAnswers(port)) {
+            state.SkipWithError(("port " + std::to_string(port) + " is in use; the headless host needs it").c_str());
+            return;
+        }
+    }
+    static int runs = 0;
+    const fs::path folder = benchFolder() / ("connect-" + std::to_string(++runs));
+    const LoopbackListener node;
+    StandinPanelProcess panel({"--node", "HK 01=127.0.0.1:" + std::to_string(node.port())});
+    HeadlessProcess host({"--home", (folder / "home").string(), "--resources", std::string(LUMOX_BIN_DIR) + "/../resources",
+                          "--tools", makeTools(folder).string(), "--user", "bench"});
+
+    // The subscription download starts the core; the node is then selected.
+    const std::string subscribeURL =
+        panel.url("/api/v1/client/subscribe?token=" + std::string(subscriptionToken) + "&flag=clash.meta");
+    if (host.call("u", "updateConfig", Json::array({subscribeURL})) != resolved("u", "true") ||
+        host.call("p", "setProxy", Json::array({"Lumox", "HK 01"})) != resolved("p", "true")) {
+        state.SkipWithError("the headless host could not load the subscription or select the node");
+    }
+
+    std::vector<double> milliseconds;
+    int call = 0;
+    for (auto _ : state) {
+        if (call > 0) {
+            const std::string stopId = "stop" + std::to_string(call);
+            if (host.call(stopId, "stopProxy") != resolved(stopId, "true")) {
+                state.SkipWithError("stopProxy was not resolved with true");
+                break;
+            }
+        }
+        const std::string id = "start" + std::to_string(++call);
+        const auto started = std::chrono::steady_clock::now();
+        const std::string answer = host.call(id, "startProxy");
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+        if (answer != resolved(id, "true")) {
+            state.SkipWithError(("startProxy was not resolved with true: " + answer).c_str());
+            break;
+        }
+        state.SetIterationTime(elapsed.count());
+        milliseconds.push_back(elapsed.count() * 1000);
+    }
+    state.counters["median_ms"] = median(milliseconds);
+
+    // Shutting the host down stops the core it started.
+    host.shutdown();
+    waitForControllerGone();
+}
+BENCHMARK(BM_ConnectThroughHeadlessHost)->Iterations(connects)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
