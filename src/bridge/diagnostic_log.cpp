@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumox {
@@ -24,25 +25,25 @@ std::string entryText(const Json& entry) {
     return readableRendering(entry);
 }
 
-bool appendToExisting(const std::filesystem::path& file, const std::string& line) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) return false;
+void writeAll(int fd, const std::string& line) {
     std::size_t written = 0;
     while (written < line.size()) {
         const ssize_t n = ::write(fd, line.data() + written, line.size() - written);
         if (n < 0) {
             if (errno == EINTR) continue;
-            break;
+            return;
         }
         written += static_cast<std::size_t>(n);
     }
-    ::close(fd);
-    return true;
 }
 
 }  // namespace
 
 DiagnosticLog::DiagnosticLog(std::filesystem::path file, Clock clock) : file_(std::move(file)), clock_(std::move(clock)) {}
+
+DiagnosticLog::~DiagnosticLog() {
+    if (fd_ >= 0) ::close(fd_);
+}
 
 std::string DiagnosticLog::timestamp(std::chrono::system_clock::time_point when) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
@@ -71,7 +72,27 @@ void DiagnosticLog::append(std::string_view message) { appendWebLog(Json{{"messa
 
 void DiagnosticLog::write(const std::string& line) {
     std::lock_guard lock(mutex_);
-    if (appendToExisting(file_, line)) return;
+    // The file stays open between lines; a file deleted or replaced since the
+    // last line is let go, so the next line goes to the file now at the path.
+    if (fd_ >= 0) {
+        struct stat current {};
+        if (::stat(file_.c_str(), &current) != 0 || current.st_ino != inode_ || current.st_dev != device_) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    if (fd_ < 0) {
+        fd_ = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        struct stat opened {};
+        if (fd_ >= 0 && ::fstat(fd_, &opened) == 0) {
+            inode_ = opened.st_ino;
+            device_ = opened.st_dev;
+        }
+    }
+    if (fd_ >= 0) {
+        writeAll(fd_, line);
+        return;
+    }
     try {
         writeFileAtomically(file_, line, logFileMode);
     } catch (const std::filesystem::filesystem_error&) {

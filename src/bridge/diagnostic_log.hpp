@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
 
 namespace lumox {
 
@@ -17,6 +18,9 @@ public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
     explicit DiagnosticLog(std::filesystem::path file, Clock clock = std::chrono::system_clock::now);
+    ~DiagnosticLog();
+    DiagnosticLog(const DiagnosticLog&) = delete;
+    DiagnosticLog& operator=(const DiagnosticLog&) = delete;
 
     // Logs `entry`: the text of its "message" when it is { "message": text },
     // otherwise a rendering of the whole value. Never fails towards the caller.
@@ -34,6 +38,9 @@ private:
     std::filesystem::path file_;
     Clock clock_;
     std::mutex mutex_;
+    int fd_ = -1;  // the open log file, guarded by mutex_
+    ino_t inode_ = 0;
+    dev_t device_ = 0;
 };
 
 }  // namespace lumox

@@ -82,6 +82,16 @@ TEST(DiagnosticLog, RecreatesTheFileWhenItIsDeleted) {
     EXPECT_EQ(readText(folder / "native-webview.log"), "[2026-03-01T08:15:30Z] second\n");
 }
 
+TEST(DiagnosticLog, ALogMovedAsideIsLetGo) {
+    TempFolder folder;
+    DiagnosticLog log(folder / "native-webview.log", march1st);
+    log.append("first");
+    std::filesystem::rename(folder / "native-webview.log", folder / "old.log");
+    log.append("second");
+    EXPECT_EQ(readText(folder / "old.log"), "[2026-03-01T08:15:30Z] first\n");
+    EXPECT_EQ(readText(folder / "native-webview.log"), "[2026-03-01T08:15:30Z] second\n");
+}
+
 TEST(DiagnosticLog, MissingFolderIsNotAnError) {
     TempFolder folder;
     DiagnosticLog log(folder / "absent" / "native-webview.log");

@@ -71,6 +71,10 @@ Controller::Controller(CoreRuntime& runtime) : runtime_(runtime) {
     server_.Options(".*", handler);
     // Short idle keep-alive lets a stop finish quickly.
     server_.set_keep_alive_timeout(1);
+    // The real core's server writes without Nagle's delay (Go's default);
+    // without it a header and body sent apart wait out the client's delayed
+    // acknowledgement.
+    server_.set_tcp_nodelay(true);
 }
 
 Controller::~Controller() {
