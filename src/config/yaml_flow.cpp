@@ -63,18 +63,28 @@ std::optional<std::string_view> flowMapName(std::string_view line) {
     return std::nullopt;
 }
 
+namespace {
+
+// Follows single and double quotes through a text, one character at a time;
+// true when `c` stands outside quotes and is not a quote itself.
+bool outsideQuotes(char c, char& openQuote) {
+    if (c != '\'' && c != '"') return openQuote == 0;
+    if (openQuote == 0)
+        openQuote = c;
+    else if (openQuote == c)
+        openQuote = 0;
+    return false;
+}
+
+}  // namespace
+
 std::vector<std::string_view> splitFlowList(std::string_view text) {
     std::vector<std::string_view> items;
     char openQuote = 0;
     std::size_t itemStart = 0;
     for (std::size_t position = 0; position < text.size(); ++position) {
         const char c = text[position];
-        if (c == '\'' || c == '"') {
-            if (openQuote == 0)
-                openQuote = c;
-            else if (openQuote == c)
-                openQuote = 0;
-        } else if (c == ',' && openQuote == 0) {
+        if (outsideQuotes(c, openQuote) && c == ',') {
             items.push_back(trimSpacesAndTabs(text.substr(itemStart, position - itemStart)));
             itemStart = position + 1;
         }
@@ -88,14 +98,7 @@ std::size_t findFlowListEnd(std::string_view text, std::size_t from) {
     char openQuote = 0;
     for (std::size_t position = from; position < text.size(); ++position) {
         const char c = text[position];
-        if (c == '\'' || c == '"') {
-            if (openQuote == 0)
-                openQuote = c;
-            else if (openQuote == c)
-                openQuote = 0;
-        } else if (c == ']' && openQuote == 0) {
-            return position;
-        }
+        if (outsideQuotes(c, openQuote) && c == ']') return position;
     }
     return std::string_view::npos;
 }
