@@ -19,16 +19,18 @@ namespace {
 #define LUMOX_SPACE "\\t\\n\\x{0B}\\f\\r\\x{85}\\p{Z}"
 
 struct UrlRule {
+    // Text every match contains; a line without it skips the expression.
+    std::string_view anchor;
     RE2 pattern;
     std::string replacement;
 };
 
 const std::array<UrlRule, 4>& urlRules() {
     static const std::array<UrlRule, 4> rules = {{
-        {RE2("(https?:)?//[^" LUMOX_SPACE "\"']*(?:oss|aliyuncs)[^" LUMOX_SPACE "\"']*"), "[oss-url]"},
-        {RE2("token=[^&#" LUMOX_SPACE "]+"), "token=***"},
-        {RE2("verify=[^&#" LUMOX_SPACE "]+"), "verify=***"},
-        {RE2("/s/[A-Za-z0-9._~-]+"), "/s/***"},
+        {"//", RE2("(https?:)?//[^" LUMOX_SPACE "\"']*(?:oss|aliyuncs)[^" LUMOX_SPACE "\"']*"), "[oss-url]"},
+        {"token=", RE2("token=[^&#" LUMOX_SPACE "]+"), "token=***"},
+        {"verify=", RE2("verify=[^&#" LUMOX_SPACE "]+"), "verify=***"},
+        {"/s/", RE2("/s/[A-Za-z0-9._~-]+"), "/s/***"},
     }};
     return rules;
 }
@@ -133,7 +135,8 @@ bool isSensitiveKey(std::string_view key) {
 
 std::string redactURLString(std::string_view text) {
     std::string out(text);
-    for (const auto& rule : urlRules()) RE2::GlobalReplace(&out, rule.pattern, rule.replacement);
+    for (const auto& rule : urlRules())
+        if (out.find(rule.anchor) != std::string::npos) RE2::GlobalReplace(&out, rule.pattern, rule.replacement);
     return out;
 }
 
