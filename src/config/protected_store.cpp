@@ -17,6 +17,12 @@ namespace {
 
 constexpr mode_t protectedMode = 0600;
 
+#if defined(__SANITIZE_THREAD__)
+#define LUMOX_WITH_AVX2_CLONE
+#else
+#define LUMOX_WITH_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
+#endif
+
 // The keystream byte at i is K[i mod n] + (31 i mod 256): it repeats with the
 // period lcm(n, 256). One period is built up front and XOR-ed over the data in
 // whole words, which the compiler vectorises.
@@ -31,8 +37,10 @@ public:
     }
 
     // out[k] = in[k] XOR keystream[offset + k]; `in` and `out` may be the same.
-    // Built for AVX2 as well, chosen at run time, since Debian's baseline is SSE2.
-    __attribute__((target_clones("avx2", "default")))
+    // Built for AVX2 as well, chosen at run time, since Debian's baseline is
+    // SSE2. Not under ThreadSanitizer: the run-time choice is made before the
+    // sanitizer's runtime is up, and instrumented, that crashes at load.
+    LUMOX_WITH_AVX2_CLONE
     void apply(const char* in, std::size_t length, std::size_t offset, char* out) const {
         if (stream_.empty()) {
             std::memmove(out, in, length);
