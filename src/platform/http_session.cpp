@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <deque>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -56,6 +57,7 @@ struct HttpSession::Impl {
     CURLM* multi = nullptr;
     std::mutex mutex;
     std::deque<std::unique_ptr<Transfer>> incoming;
+    std::deque<std::function<void()>> tasks;
     std::map<CURL*, std::unique_ptr<Transfer>> running;
     std::atomic<bool> stopping{false};
     std::thread thread;
@@ -143,10 +145,13 @@ struct HttpSession::Impl {
     void loop() {
         while (!stopping) {
             std::deque<std::unique_ptr<Transfer>> fresh;
+            std::deque<std::function<void()>> due;
             {
                 std::lock_guard lock(mutex);
                 fresh.swap(incoming);
+                due.swap(tasks);
             }
+            for (auto& task : due) task();
             for (auto& transfer : fresh) start(std::move(transfer));
             int stillRunning = 0;
             curl_multi_perform(multi, &stillRunning);
@@ -168,6 +173,17 @@ HttpSession& HttpSession::shared() {
 }
 
 bool HttpSession::isSessionThread() const { return std::this_thread::get_id() == impl_->thread.get_id(); }
+
+void HttpSession::waitForRunningCompletions() {
+    if (isSessionThread()) return;
+    std::promise<void> reached;
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->tasks.push_back([&reached] { reached.set_value(); });
+    }
+    curl_multi_wakeup(impl_->multi);
+    reached.get_future().wait();
+}
 
 void HttpSession::send(HttpRequest request, HttpCompletion completion) {
     auto transfer = std::make_unique<Transfer>();

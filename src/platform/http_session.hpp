@@ -58,6 +58,10 @@ public:
     void send(HttpRequest request, HttpCompletion completion);
     bool isSessionThread() const;
 
+    // Returns once every completion that was running or due when it was
+    // called has returned (the session thread runs them one at a time).
+    void waitForRunningCompletions();
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -1,5 +1,7 @@
 #include "support/bridge_harness.hpp"
 
+#include "platform/http_session.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -26,6 +28,11 @@ std::vector<std::string> RecordingWebView::scripts() const {
 BridgeHarness::BridgeHarness(PlatformKind kind) {
     const PlatformInputs inputs{home.path(), resources.path(), "tester", home.path() / "tools"};
     platform = kind == PlatformKind::Darwin ? Platform::forDarwin(inputs) : Platform::forLinux(inputs);
+}
+
+BridgeHarness::~BridgeHarness() {
+    HttpSession::shared().waitForRunningCompletions();
+    bridge.reset();
 }
 
 void BridgeHarness::addFakeTool(const std::string& name, const std::string& script) const {

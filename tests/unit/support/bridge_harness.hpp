@@ -30,6 +30,9 @@ private:
 // main queue run by the test.
 struct BridgeHarness {
     explicit BridgeHarness(PlatformKind kind = PlatformKind::Linux);
+    // Lets a controller reply still being handled finish before the bridge
+    // it calls into goes away.
+    ~BridgeHarness();
 
     // A tools folder with fake OS programs; each records its arguments, one
     // line per run, to `<name>.calls` in the same folder.
