@@ -1,5 +1,6 @@
 // The configuration commands, the mode change and the connect flow through
 // the bridge, against a core-like controller and a local subscription server.
+#include "support/answer_scripts.hpp"
 #include "support/bridge_harness.hpp"
 #include "support/fake_core_controller.hpp"
 #include "support/fake_http_server.hpp"
@@ -12,6 +13,8 @@ namespace {
 using lumox::testing::BridgeHarness;
 using lumox::testing::FakeCoreController;
 using lumox::testing::FakeHttpServer;
+using lumox::testing::rejected;
+using lumox::testing::resolved;
 using lumox::testing::readText;
 using lumox::testing::writeText;
 
@@ -22,13 +25,6 @@ const std::string subscription =
     "    - { name: Lumox, type: select, proxies: ['HK 01'] }\n"
     "rules:\n"
     "    - MATCH,Lumox\n";
-
-std::string resolved(const std::string& id, const std::string& value) {
-    return "window.__nativeBridgeResolve && window.__nativeBridgeResolve(\"" + id + "\", " + value + ");";
-}
-std::string rejected(const std::string& id, const std::string& message) {
-    return "window.__nativeBridgeReject && window.__nativeBridgeReject(\"" + id + "\", \"" + message + "\");";
-}
 
 class ConfigCommandsTest : public ::testing::Test {
 protected:

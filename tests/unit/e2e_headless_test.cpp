@@ -3,6 +3,7 @@
 // fake desktop tools that record how the system proxy is set.
 #include "config/protected_store.hpp"
 #include "lumox/build_settings.hpp"
+#include "support/answer_scripts.hpp"
 #include "support/headless_process.hpp"
 #include "support/standin_panel_process.hpp"
 #include "support/temp_folder.hpp"
@@ -19,6 +20,8 @@ namespace lumox {
 namespace {
 
 using lumox::testing::HeadlessProcess;
+using lumox::testing::rejected;
+using lumox::testing::resolved;
 using lumox::testing::readText;
 using lumox::testing::StandinPanelProcess;
 using lumox::testing::TempFolder;
@@ -65,13 +68,6 @@ bool controllerAnswers() {
     const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return connected;
-}
-
-std::string resolved(const std::string& id, const std::string& value) {
-    return "window.__nativeBridgeResolve && window.__nativeBridgeResolve(\"" + id + "\", " + value + ");";
-}
-std::string rejected(const std::string& id, const std::string& message) {
-    return "window.__nativeBridgeReject && window.__nativeBridgeReject(\"" + id + "\", \"" + message + "\");";
 }
 
 class EndToEnd : public ::testing::Test {
