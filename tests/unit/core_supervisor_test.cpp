@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <future>
+#include <thread>
 
 namespace lumox {
 namespace {
@@ -28,6 +30,7 @@ protected:
     }
     void useFakeController() {
         fake.server.Get("/", [this](const auto&, auto& response) {
+            if (answerOnlyTheLaunchedCore) waitUntilTheLaunchedCoreIsReady();
             std::unique_lock lock(gateMutex);
             gateOpen.wait(lock, [this] { return gate; });
             response.set_content("{\"hello\":\"mihomo\"}", "application/json");
@@ -47,6 +50,19 @@ protected:
         }
         gateOpen.notify_all();
     }
+    // A real core's controller answers only once that core is up, after its
+    // launcher has left its markers. Tests about the markers tie the fake
+    // controller to the current launch: the launcher ends with
+    // readySignal(), and the controller waits for the launched process's own
+    // signal (5 s at most).
+    void waitUntilTheLaunchedCoreIsReady() {
+        for (int i = 0; i < 500; ++i) {
+            const auto process = harness.bridge->supervisor().mihomoProcess();
+            if (process && std::filesystem::exists(libs() / ("ready." + std::to_string(process->pid())))) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    std::string readySignal() const { return ": > '" + libs().string() + "/ready.'$$"; }
     std::filesystem::path libs() const { return harness.platform.libs; }
     void addLauncher(const std::string& body = "exit 0") {
         const auto launcher = libs() / "clash";
@@ -80,6 +96,7 @@ protected:
     std::mutex gateMutex;
     std::condition_variable gateOpen;
     bool gate = true;
+    bool answerOnlyTheLaunchedCore = false;
 };
 
 TEST_F(CoreSupervisorTest, RestartsThatArriveDuringARestartJoinIt) {
@@ -235,11 +252,12 @@ TEST_F(CoreSupervisorTest, StartUpRollsBackARefusedTun) {
 }
 
 TEST_F(CoreSupervisorTest, RefusedTunRightsRollBackWithASecondRestart) {
+    answerOnlyTheLaunchedCore = true;
     useFakeController();
     harness.start();
     // The launcher reports refused rights the way the real one does: the
     // cancel marker alone, in the folder given with -d.
-    addLauncher("touch \"$2/.lumox-tun-cancel\"; exit 0");
+    addLauncher("touch \"$2/.lumox-tun-cancel\"; " + readySignal() + "; exit 0");
     harness.bridge->protectedStore().writeProtectedString("proxies: []\n", harness.bridge->paths().protectedRawConfigURL);
     const std::string script = harness.call("1", "setTun", Json::array({true}));
     EXPECT_TRUE(script.starts_with(R"(window.__nativeBridgeResolve && window.__nativeBridgeResolve("1", {)")) << script;
@@ -253,9 +271,10 @@ TEST_F(CoreSupervisorTest, RefusedTunRightsRollBackWithASecondRestart) {
 }
 
 TEST_F(CoreSupervisorTest, GrantedTunRightsKeepTunOn) {
+    answerOnlyTheLaunchedCore = true;
     useFakeController();
     harness.start();
-    addLauncher("touch \"$2/.lumox-tun-cancel\" \"$2/.lumox-tun-admin.ok\"; exit 0");
+    addLauncher("touch \"$2/.lumox-tun-cancel\" \"$2/.lumox-tun-admin.ok\"; " + readySignal() + "; exit 0");
     harness.bridge->protectedStore().writeProtectedString("proxies: []\n", harness.bridge->paths().protectedRawConfigURL);
     const std::string script = harness.call("1", "setTun", Json::array({"开启"}));
     EXPECT_NE(script.find(R"("tun":true)"), std::string::npos) << script;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <netinet/in.h>
 #include <sstream>
 #include <sys/socket.h>
@@ -81,6 +82,10 @@ protected:
         // folder: the product's patterns would match other tests' cores too.
         addTool("pkill", "if [ \"$1\" = -9 ]; then signal=-9; else signal=-15; fi\n"
                          "/usr/bin/pkill $signal -f '" + folder.path().string() + "/.*config.yaml'");
+    }
+    void TearDown() override {
+        // The product's own account of a failure is its diagnostic log.
+        if (HasFailure()) std::cerr << "--- diagnostic log ---\n" << logText() << "--- end of log ---\n";
     }
     ~EndToEnd() override {
         // A core left by a failed test must not answer the next one.

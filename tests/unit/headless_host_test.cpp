@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 namespace lumox {
@@ -20,10 +21,15 @@ struct HostRun {
     std::string log;
 };
 
+// The host runs with an empty tools folder: its shutdown kills stale cores,
+// and the system's pkill with the product's patterns would also kill the
+// cores of end-to-end tests running beside it.
 HostRun runHost(const TempFolder& folder, const std::string& input, const std::string& extraArgs = "") {
     writeText(folder / "input.txt", input);
+    std::filesystem::create_directories(folder / "tools");
     const std::string command = std::string(LUMOX_BIN_DIR) + "/lumox-headless --home '" + (folder / "home").string() +
-                                "' --resources '" + (folder / "resources").string() + "' " + extraArgs + " < '" +
+                                "' --resources '" + (folder / "resources").string() + "' --tools '" +
+                                (folder / "tools").string() + "' " + extraArgs + " < '" +
                                 (folder / "input.txt").string() + "' > '" + (folder / "out.txt").string() + "' 2> '" +
                                 (folder / "err.txt").string() + "'";
     HostRun run;
