@@ -10,7 +10,9 @@ FakeHttpServer::FakeHttpServer() {
     // One request per connection, so stopping never waits for an idle
     // keep-alive connection of the client's pool.
     server.set_keep_alive_max_count(1);
-    server.set_logger([this](const httplib::Request& request, const httplib::Response&) {
+    // Recorded before the answer is written (a logger would run after it, so
+    // a client could see the answer before the request is on record).
+    server.set_post_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         std::string target = request.path;
         if (!request.params.empty()) {
             std::string query;
