@@ -5,6 +5,7 @@
 #include "lumox/build_settings.hpp"
 #include "support/answer_scripts.hpp"
 #include "support/headless_process.hpp"
+#include "support/standin_net.hpp"
 #include "support/standin_panel_process.hpp"
 #include "support/temp_folder.hpp"
 
@@ -56,8 +57,7 @@ private:
 };
 
 int closedPort() {
-    NodeListener listener;
-    return listener.port();  // released when the listener goes away
+    return lumox::testing::freeLoopbackPorts(1).front();
 }
 
 bool controllerAnswers() {

@@ -1,8 +1,7 @@
 #include "support/fake_http_server.hpp"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "support/standin_net.hpp"
+
 
 namespace lumox::testing {
 
@@ -41,15 +40,7 @@ std::vector<FakeHttpServer::Recorded> FakeHttpServer::requests() const {
 }
 
 int unusedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
+    return freeLoopbackPorts(1).front();
 }
 
 }  // namespace lumox::testing

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <fstream>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <random>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,8 +23,9 @@ sockaddr_in loopback(std::uint16_t port) {
     return address;
 }
 
-// A socket listening on 127.0.0.1 at a port chosen by the system.
-int listenOnLoopback(int backlog, std::uint16_t& port) {
+// A socket listening on 127.0.0.1 at a port chosen by the system (held
+// from here on, so the choice cannot be lost).
+int listenOnAnyLoopbackPort(int backlog, std::uint16_t& port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = loopback(0);
     socklen_t length = sizeof address;
@@ -30,6 +34,25 @@ int listenOnLoopback(int backlog, std::uint16_t& port) {
         throw std::runtime_error("cannot listen on loopback");
     port = ntohs(address.sin_port);
     return fd;
+}
+
+// A socket listening on 127.0.0.1 at `port`, or -1 when it is taken.
+int listenOnLoopback(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = loopback(port);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 1) == 0)
+        return fd;
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
+// The first port of the range the system hands out to outgoing connections
+// and to binds at port 0.
+std::uint16_t firstEphemeralPort() {
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    unsigned first = 32768;
+    range >> first;
+    return static_cast<std::uint16_t>(std::clamp(first, 1025u, 65535u));
 }
 
 int connectLoopback(std::uint16_t port) {
@@ -50,10 +73,27 @@ bool readable(int fd, std::chrono::steady_clock::time_point deadline) {
 }  // namespace
 
 std::vector<std::uint16_t> freeLoopbackPorts(std::size_t count) {
-    std::vector<std::uint16_t> ports(count);
+    // Chosen below the ephemeral range: a port from inside it can be taken,
+    // between this choice and the peer's bind, by any connection the machine
+    // (or a test running beside) opens, or even by a connect to the port
+    // itself, which loopback TCP completes as a self-connection.
+    const std::uint16_t first = 10000;
+    const std::uint16_t end = std::max<std::uint16_t>(firstEphemeralPort(), first + 1000);
+    static std::mutex mutex;
+    static std::mt19937 random{std::random_device{}()};
+    std::lock_guard lock(mutex);
+    std::uniform_int_distribution<unsigned> pick(first, end - 1u);
+    std::vector<std::uint16_t> ports;
     std::vector<int> held;
-    for (auto& port : ports) held.push_back(listenOnLoopback(1, port));
+    for (int attempt = 0; ports.size() < count && attempt < 10000; ++attempt) {
+        const auto port = static_cast<std::uint16_t>(pick(random));
+        const int fd = listenOnLoopback(port);
+        if (fd < 0) continue;
+        held.push_back(fd);
+        ports.push_back(port);
+    }
     for (int fd : held) ::close(fd);
+    if (ports.size() < count) throw std::runtime_error("no free loopback ports");
     return ports;
 }
 
@@ -96,7 +136,7 @@ bool TcpClient::closedByPeer(std::chrono::milliseconds limit) {
 }
 
 EchoServer::EchoServer() {
-    listenFd_ = listenOnLoopback(16, port_);
+    listenFd_ = listenOnAnyLoopbackPort(16, port_);
     acceptor_ = std::thread([this] {
         while (true) {
             const int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -125,7 +165,7 @@ EchoServer::~EchoServer() {
 }
 
 UnansweredPort::UnansweredPort() {
-    listenFd_ = listenOnLoopback(0, port_);
+    listenFd_ = listenOnAnyLoopbackPort(0, port_);
     // With a backlog of 0 one completed connection fills the accept queue;
     // the kernel then drops new SYNs instead of answering them.
     fillerFd_ = connectLoopback(port_);
@@ -137,7 +177,7 @@ UnansweredPort::~UnansweredPort() {
     ::close(listenFd_);
 }
 
-AcceptingPort::AcceptingPort() { listenFd_ = listenOnLoopback(128, port_); }
+AcceptingPort::AcceptingPort() { listenFd_ = listenOnAnyLoopbackPort(128, port_); }
 
 AcceptingPort::~AcceptingPort() { ::close(listenFd_); }
 

@@ -9,9 +9,10 @@
 
 namespace lumox::testing {
 
-// count distinct loopback ports that were free a moment ago (bound to port 0
-// together, then released). Connecting to one is refused unless someone has
-// taken it since.
+// count distinct loopback ports that were free a moment ago (bound together,
+// then released), from below the ephemeral range so that no connection takes
+// one by chance. Connecting to one is refused unless someone has taken it
+// since.
 std::vector<std::uint16_t> freeLoopbackPorts(std::size_t count);
 
 // A TCP connection to 127.0.0.1 for driving a proxy by hand.
