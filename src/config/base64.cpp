@@ -1,5 +1,7 @@
 #include "config/base64.hpp"
 
+#include "config/base64_wide.hpp"
+
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -58,6 +60,10 @@ void base64EncodeAppend(std::string_view bytes, std::string& target) {
     char* out = target.data() + start;
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t i = 0, o = 0;
+    if (hasWideBase64()) {
+        i = base64EncodeWide(in, bytes.size(), out);
+        o = i / 3 * 4;
+    }
     for (; i + 3 <= bytes.size(); i += 3, o += 4) {
         const std::uint32_t triple = (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
         std::memcpy(out + o, &pairTable[triple >> 12], 2);
@@ -83,7 +89,15 @@ std::optional<std::string> base64Decode(std::string_view text) {
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     char* o = out.data();
     const std::size_t fullQuads = text.size() / 4 - 1;  // the last quad may hold padding
-    for (std::size_t q = 0; q < fullQuads; ++q, in += 4, o += 3) {
+    std::size_t q = 0;
+    if (hasWideBase64()) {
+        const std::size_t consumed = base64DecodeWide(in, fullQuads, o, out.size());
+        if (consumed == invalidText) return std::nullopt;
+        q = consumed / 4;
+        in += consumed;
+        o += q * 3;
+    }
+    for (; q < fullQuads; ++q, in += 4, o += 3) {
         const std::uint32_t triple = decodeQuad(in);
         if (triple & invalid) return std::nullopt;
         o[0] = static_cast<char>(triple >> 16);

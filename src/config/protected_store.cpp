@@ -52,12 +52,12 @@ public:
             const std::size_t run = std::min(length - done, stream_.size() - phase);
             const unsigned char* key = stream_.data() + phase;
             std::size_t i = 0;
-            for (; i + 8 <= run; i += 8) {
-                std::uint64_t a, b;
-                std::memcpy(&a, in + done + i, 8);
-                std::memcpy(&b, key + i, 8);
+            for (; i + sizeof(Block) <= run; i += sizeof(Block)) {
+                Block a, b;
+                std::memcpy(&a, in + done + i, sizeof a);
+                std::memcpy(&b, key + i, sizeof b);
                 a ^= b;
-                std::memcpy(out + done + i, &a, 8);
+                std::memcpy(out + done + i, &a, sizeof a);
             }
             for (; i < run; ++i) out[done + i] = static_cast<char>(static_cast<unsigned char>(in[done + i]) ^ key[i]);
             done += run;
@@ -66,6 +66,9 @@ public:
     }
 
 private:
+    // 32 bytes as one value: a vector register where the machine has one,
+    // pairs of words elsewhere.
+    using Block = std::uint64_t __attribute__((vector_size(32)));
     std::vector<unsigned char> stream_;
 };
 
