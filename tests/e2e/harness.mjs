@@ -9,7 +9,8 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "..");
-export const bin = (name) => path.join(root, "build", "bin", name);
+// The build tree whose programs run: build/ unless LUMOX_BUILD_DIR names another.
+export const bin = (name) => path.join(root, process.env.LUMOX_BUILD_DIR ?? "build", "bin", name);
 const fixtureDist = path.join(root, "tests", "e2e", "fixtures", "dist");
 
 export const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
