@@ -4,9 +4,11 @@
 namespace lumox {
 
 void AppDelegate::setupStatusItem() {
-    const std::filesystem::path icons = inputs_.platform.resources / "icons";
-    statusItem_ = app_indicator_new_with_path("lumox", "lumox", APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-                                              icons.c_str());
+    // The icon by its file: the indicator's own icon-theme-path form reads
+    // past the theme's search path list when it falls back to a GtkStatusIcon
+    // (no watcher running), which AddressSanitizer caught.
+    const std::filesystem::path icon = inputs_.platform.resources / "icons" / "lumox.svg";
+    statusItem_ = app_indicator_new("lumox", icon.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
     app_indicator_set_title(statusItem_, "LUMOX");
     app_indicator_set_label(statusItem_, "LUMOX", "LUMOX");
 
