@@ -120,18 +120,6 @@ export class App {
     }
   }
 
-  // The app's visible top-level windows, main window first.
-  async windows() {
-    const ids = await until(() => {
-      try {
-        return xdotool("search", "--onlyvisible", "--pid", String(this.process.pid), "--name", "").split("\n");
-      } catch {
-        return null;
-      }
-    }, "a visible window");
-    return ids;
-  }
-
   async mainWindow() {
     return until(() => {
       try {
