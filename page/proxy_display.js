@@ -191,6 +191,9 @@ function patchDisplayedProxyName(name) {
       replaceNativeTextKeepingSpace(node, text);
     }
   }
+  // The card: from each of up to 8 node-line labels, the nearest of 5 levels
+  // that holds the label and a node text (the label's own parent often holds
+  // the label alone).
   const cardLabels = nodes.filter((node) => nativeTextEqualsAlias(node.nodeValue.trim(), "nodeRoute")).slice(0, 8);
   for (const labelNode of cardLabels) {
     let level = labelNode.parentElement;
@@ -202,7 +205,8 @@ function patchDisplayedProxyName(name) {
         return value && !nativeTextEqualsAlias(value, "nodeRoute") &&
           (nativeTextEqualsAlias(value, "selectRoute") || textLooksLikeProxyName(value));
       });
-      if (target && target.nodeValue.trim() !== text) replaceNativeTextKeepingSpace(target, text);
+      if (!target) continue;
+      if (target.nodeValue.trim() !== text) replaceNativeTextKeepingSpace(target, text);
       break;
     }
   }

@@ -105,7 +105,3 @@ function nativeElement(tag, { style, attributes, text, className } = {}) {
   return element;
 }
 
-// Forces the language to be determined again on its next use.
-function resetNativeLocaleCache() {
-  window.__nativeLocaleCacheAt = 0;
-}
