@@ -10,8 +10,11 @@ const { readParts, joinPageScript } = require("./page_script.js");
 // expose: names of page-script functions and values handed to the test as
 // page.probe. answers: { commandName(args, body) -> value, or a promise;
 // throwing or rejecting rejects the call }. A command without an answerer
-// stays pending. before(window) runs ahead of the page script.
+// stays pending. before(window) runs ahead of the page script. With t (the
+// test's context) the window is closed when the test ends, pass or fail: its
+// timers would keep the test process alive.
 function loadInDom({
+  t,
   html = "<!doctype html><html><head></head><body></body></html>",
   url = "https://app.test/",
   expose = [],
@@ -20,6 +23,7 @@ function loadInDom({
 } = {}) {
   const dom = new JSDOM(html, { url, runScripts: "outside-only", pretendToBeVisual: true });
   const { window } = dom;
+  if (t) t.after(() => window.close());
   const posted = { nativeBridge: [], nativeLog: [] };
   const settle = (id, ok, value) => {
     const fn = ok ? window.__nativeBridgeResolve : window.__nativeBridgeReject;
