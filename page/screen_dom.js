@@ -79,21 +79,6 @@ function nativeErrorMessage(error) {
   return error == null ? "" : String(error);
 }
 
-// The page's copy of the native settings.
-function nativeSettings() {
-  if (!window.__nativeSettingsCache || typeof window.__nativeSettingsCache !== "object") {
-    window.__nativeSettingsCache = { mode: "rule", autoLaunch: false, tun: false };
-  }
-  return window.__nativeSettingsCache;
-}
-
-// Merges a settings object the native side answered into the cache.
-function mergeNativeSettingsAnswer(answer) {
-  const cache = nativeSettings();
-  if (answer && typeof answer === "object" && !Array.isArray(answer)) Object.assign(cache, answer);
-  return cache;
-}
-
 // A new element with inline style text, attributes and text content; the
 // text is set as text, never parsed as markup.
 function nativeElement(tag, { style, attributes, text, className } = {}) {
