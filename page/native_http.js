@@ -18,6 +18,13 @@ function nativeCredentialAttempts() {
   return candidates.filter((value, index) => value !== "" && candidates.indexOf(value) === index);
 }
 
+// An API call to the service itself: the stored credential is offered to
+// the API base only, never to another host whose path happens to hold /api/v1/.
+function isServiceApiAddress(url) {
+  const text = String(url);
+  return /\/api\/v1\//i.test(text) && text.toLowerCase().startsWith(apiBase().toLowerCase() + "/");
+}
+
 function sendNativeHttp(method, url, headers, body) {
   return callNative("httpRequest", [{ method, url, headers, body }]);
 }
@@ -32,7 +39,7 @@ function nativeHttpRequest(method, url, headers, body) {
     return response;
   };
   return sendNativeHttp(finalMethod, finalUrl, finalHeaders, finalBody).then(shaped).then(function (first) {
-    if (!isCredentialRefusal(first) || !/\/api\/v1\//i.test(String(finalUrl))) return first;
+    if (!isCredentialRefusal(first) || !isServiceApiAddress(finalUrl)) return first;
     const attempts = nativeCredentialAttempts();
     const tryAttempt = function (index) {
       if (index >= attempts.length) return first;
