@@ -56,11 +56,11 @@ function nativeHttpRequest(method, url, headers, body) {
   });
 }
 
+// Whole seconds are rounded before they are split, so 59.6 s reads 1分0秒,
+// never 0分60秒.
 function formatTimeSkew(ms) {
-  const abs = Math.abs(Number(ms) || 0);
-  const minutes = Math.floor(abs / 60000);
-  const seconds = Math.round((abs % 60000) / 1000);
-  return minutes + "分" + seconds + "秒";
+  const totalSeconds = Math.round(Math.abs(Number(ms) || 0) / 1000);
+  return Math.floor(totalSeconds / 60) + "分" + (totalSeconds % 60) + "秒";
 }
 
 function showNativeTimeSkewAlert(skew) {

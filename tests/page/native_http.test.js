@@ -68,7 +68,8 @@ test("when every credential is refused the first answer is returned; other hosts
 
 test("clock skew is shown in minutes and seconds", (t) => {
   const { formatTimeSkew } = loadInDom({ t, expose }).probe;
-  const cases = [[125600, "2分6秒"], [59600, "0分60秒"], [-300000, "5分0秒"], [undefined, "0分0秒"], [0, "0分0秒"]];
+  const cases = [[125600, "2分6秒"], [59600, "1分0秒"], [119500, "2分0秒"], [59400, "0分59秒"], [-300000, "5分0秒"],
+    [undefined, "0分0秒"], [0, "0分0秒"]];
   for (const [ms, text] of cases) assert.equal(formatTimeSkew(ms), text, String(ms));
 });
 
