@@ -140,10 +140,14 @@ test("fetch of API and controller addresses goes through the relay; the front-en
   assert.equal(requests[1].method, "PUT");
   assert.equal(requests[1].headers["x-r"], "r");
 
+  await window.fetch(new window.URL("https://elsewhere.example/api/v1/user/plan"));
+  assert.equal(requests[2].url, "https://panel.example/api/v1/user/plan");
+  assert.equal(requests[2].method, "GET");
+
   await window.fetch("index.css");
   await window.fetch("lumoxnative://app/a.js", { cache: "no-store" });
   assert.deepEqual(platformCalls.map(([input]) => input), ["index.css", "lumoxnative://app/a.js"]);
-  assert.equal(requests.length, 2);
+  assert.equal(requests.length, 3);
   assert.ok(p.logs().includes("fetch.native: https://panel.example/api/v1/user/info"));
 });
 
