@@ -4,7 +4,7 @@
 // resolve or reject function).
 "use strict";
 
-const { JSDOM } = require("jsdom");
+const { JSDOM, VirtualConsole } = require("jsdom");
 const { readParts, joinPageScript } = require("./page_script.js");
 
 // expose: names of page-script functions and values handed to the test as
@@ -21,7 +21,13 @@ function loadInDom({
   answers = {},
   before,
 } = {}) {
-  const dom = new JSDOM(html, { url, runScripts: "outside-only", pretendToBeVisual: true });
+  // jsdom does not navigate; it reports each attempt (a reload) instead.
+  let navigations = 0;
+  const virtualConsole = new VirtualConsole();
+  virtualConsole.on("jsdomError", (error) => {
+    if (/navigation/i.test(String(error && error.message))) navigations += 1;
+  });
+  const dom = new JSDOM(html, { url, runScripts: "outside-only", pretendToBeVisual: true, virtualConsole });
   const { window } = dom;
   if (t) t.after(() => window.close());
   const posted = { nativeBridge: [], nativeLog: [] };
@@ -53,6 +59,7 @@ function loadInDom({
     posted,
     probe: window.__probe,
     logs: () => posted.nativeLog.map((entry) => entry.message),
+    navigations: () => navigations,
     calls: (name) => posted.nativeBridge.filter((call) => call.name === name),
     close: () => window.close(),
   };
