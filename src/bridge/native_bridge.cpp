@@ -2,6 +2,7 @@
 
 #include "bridge/literals.hpp"
 #include "lumox/build_settings.hpp"
+#include "platform/json_bounds.hpp"
 #include "runtime/server_list.hpp"
 
 
@@ -50,6 +51,14 @@ bool NativeBridge::didReceiveScriptMessage(const std::string& handlerName, const
     auto id = body.find("id");
     auto name = body.find("name");
     if (id == body.end() || !id->is_string() || name == body.end() || !name->is_string()) return false;
+    if (!jsonDepthWithin(body)) {
+        // Nothing walks or copies a value this deep; the call is answered
+        // with a rejection instead.
+        log_->append("native.bridge.refused: " + name->get<std::string>() + " arguments nested too deeply");
+        const std::string callId = id->get<std::string>();
+        mainQueue_.async([this, callId] { reject(callId, "arguments nested too deeply"); });
+        return true;
+    }
     auto args = body.find("args");
     const Json arguments = args != body.end() && args->is_array() ? *args : Json::array();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,11 +17,24 @@ namespace fs = std::filesystem;
 // Throws std::filesystem::filesystem_error on failure.
 void writeFileAtomically(const fs::path& target, std::string_view bytes, mode_t mode = 0644);
 
+// Removes the temporary files writeFileAtomically leaves in `folder` when the
+// process dies between creating and renaming one: regular files named
+// "." + name + ".tmp-" + 16 lower-case hex digits, nothing else. Returns how
+// many were removed; errors are ignored.
+std::size_t removeLeftoverTemporaryFiles(const fs::path& folder);
+
+// Whether `name` is a temporary name of writeFileAtomically.
+bool isAtomicWriterTemporaryName(std::string_view name);
+
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> readWholeFile(const fs::path& path);
 
 // Sets POSIX permission bits; throws std::filesystem::filesystem_error.
 void setPermissions(const fs::path& path, mode_t mode);
+
+// Clears the group and other bits of an existing file whose permissions
+// grant more than `mode` to them; returns whether it changed anything.
+bool tightenPermissions(const fs::path& path, mode_t mode = 0600);
 
 // Whether anything exists at the path (errors count as no).
 bool fileExists(const fs::path& path);

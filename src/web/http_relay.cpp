@@ -3,6 +3,7 @@
 #include "bridge/redaction.hpp"
 #include "config/mode_spelling.hpp"
 #include "platform/http_status_text.hpp"
+#include "platform/json_bounds.hpp"
 #include "platform/unicode_text.hpp"
 #include "platform/utf8.hpp"
 #include "web/address_parts.hpp"
@@ -178,6 +179,7 @@ void HttpRelay::nativeHttpRequest(const Json& args, Resolve resolve, Reject reje
     HttpRequest outgoing;
     outgoing.url = urlText;
     outgoing.timeout = requestTimeout;
+    outgoing.maxBodyBytes = maxResponseBytes;
     // The target differs from the address only in the path of the rule.
     AddressParts target = *address;
     if (auto rewritten = rewriteLocalControllerURL(urlText, ports_.controller)) {
@@ -217,7 +219,7 @@ void HttpRelay::nativeHttpRequest(const Json& args, Resolve resolve, Reject reje
 // Saves the routing mode that a controller settings body names, and says
 // whether it named one (the request then goes out as PATCH).
 bool HttpRelay::saveMode(const std::string& body) {
-    const Json parsed = Json::parse(body, nullptr, false);
+    const Json parsed = parseJsonWithinDepth(body);
     if (parsed.is_discarded() || !parsed.is_object()) return false;
     const auto entry = parsed.find("mode");
     if (entry == parsed.end() || !entry->is_string()) return false;

@@ -4,10 +4,13 @@
 //   lumox-headless --home DIR --resources DIR [--profile darwin|linux]
 //                  [--tools DIR] [--user NAME]
 #include "headless_host.hpp"
+#include "termination_signals.hpp"
 
 #include "platform/user.hpp"
 #include "web/launch_at_login.hpp"
 
+#include <cstdlib>
+#include <future>
 #include <iostream>
 #include <map>
 #include <string>
@@ -23,6 +26,11 @@ int usage(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread starts: SIGTERM and SIGINT run the same orderly
+    // shutdown as {"op":"shutdown"}, once the host exists.
+    std::promise<lumox::HeadlessHost*> hostReady;
+    lumox::watchTerminationSignals([host = hostReady.get_future().share()] { host.get()->requestShutdown(); });
+
     std::map<std::string, std::string> options;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
@@ -49,5 +57,7 @@ int main(int argc, char** argv) {
     bridgeOptions.launchProgram = lumox::runningExecutable().parent_path() / "lumox";
 
     lumox::HeadlessHost host(std::move(platform), std::move(bridgeOptions), std::cout, std::cerr);
-    return host.run(std::cin);
+    hostReady.set_value(&host);
+    // The host is never destroyed: a late signal may still reach it.
+    std::exit(host.run(std::cin));
 }
