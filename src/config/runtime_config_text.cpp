@@ -34,7 +34,9 @@ constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 // What a line at the top level starts, as a YAML parser reads its key.
 struct TopLevelKey {
-    enum class Kind { Plain, Merge, Complex, ComplexValue, Other } kind = Kind::Other;
+    // SequenceEntry: "- …" at the top level, an entry of the list the key
+    // before it opened (YAML lets a block list start at its key's column).
+    enum class Kind { Plain, Merge, Complex, ComplexValue, SequenceEntry, Other } kind = Kind::Other;
     std::string name;  // for Plain: the key without quotes
 };
 
@@ -55,6 +57,10 @@ TopLevelKey topLevelKey(std::string_view line) {
     std::string_view text = withoutNodeProperties(trimSpacesAndTabs(line));
     TopLevelKey key;
     if (text.empty() || text.starts_with('#')) return key;
+    if (text == "-" || text.starts_with("- ") || text.starts_with("-\t")) {
+        key.kind = TopLevelKey::Kind::SequenceEntry;
+        return key;
+    }
     if (text == "?" || text.starts_with("? ") || text.starts_with("?\t")) {
         key.kind = TopLevelKey::Kind::Complex;
         return key;
@@ -105,7 +111,8 @@ std::string removeTopLevelYamlBlocks(std::string_view text, std::span<const std:
             switch (key.kind) {
                 case TopLevelKey::Kind::Merge:
                 case TopLevelKey::Kind::Complex: skipping = true; break;
-                case TopLevelKey::Kind::ComplexValue: break;
+                case TopLevelKey::Kind::ComplexValue:
+                case TopLevelKey::Kind::SequenceEntry: break;
                 case TopLevelKey::Kind::Plain:
                     skipping = std::find(names.begin(), names.end(), key.name) != names.end();
                     break;

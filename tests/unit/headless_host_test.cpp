@@ -81,12 +81,15 @@ TEST(HeadlessHost, SurvivesBadInputAndAnswersOnlyWellFormedCalls) {
     EXPECT_NE(run.log.find("] from the page\n"), std::string::npos);
 }
 
-TEST(HeadlessHost, OpsThatAreNotTextAreUnknown) {
+TEST(HeadlessHost, OpsThatAreNotTextAndDeepLinesAreBadLinesLikeOthers) {
     TempFolder folder;
-    const auto run = runHost(folder, R"({"op":5})" "\n" R"({"op":null})" "\n" R"({"op":{"x":[1]}})" "\n" R"({"noop":1})" "\n"
-                                     R"({"message":"nativeBridge","body":{"id":"1","name":"nope"}})" "\n");
+    const std::string deep = R"({"message":"nativeBridge","body":{"id":"2","name":"getSettings","args":[)" +
+                             std::string(40000, '[') + std::string(40000, ']') + "]}}";
+    const auto run = runHost(folder, R"({"op":5})" "\n" R"({"op":null})" "\n" R"({"op":{"x":[1]}})" "\n" R"({"noop":1})" "\n" +
+                                         deep + "\n" R"({"message":"nativeBridge","body":{"id":"1","name":"nope"}})" "\n");
     ASSERT_EQ(run.status, 0) << run.errors;
-    for (const char* shown : {"unknown op 5\n", "unknown op null\n", "unknown op {\"x\":[1]}\n", "unknown op \n"})
+    for (const char* shown : {"unknown op 5\n", "unknown op null\n", "unknown op {\"x\":[1]}\n", "unknown op \n",
+                              "skipped a line that is not a JSON object\n"})
         EXPECT_NE(run.errors.find(shown), std::string::npos) << shown << run.errors;
     ASSERT_EQ(run.output.size(), 2u);
     EXPECT_EQ(run.output[0]["evaluate"], R"(window.__nativeBridgeResolve && window.__nativeBridgeResolve("1", false);)");

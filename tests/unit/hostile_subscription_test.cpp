@@ -46,6 +46,9 @@ TEST(HostileSubscription, ForcedKeysOnceAndNoListenerTunOrDnsFromTheSubscription
         {"further controllers",
          "external-controller-unix: /tmp/c.sock\nexternal-controller-pipe: \\\\.\\pipe\\c\n"
          "external-controller-tls: 0.0.0.0:9443\nexternal-ui: ui\n" + body},
+        {"lists at their key's column",
+         "listeners:\n- name: lan\n  type: mixed\n  port: 7777\n  listen: 0.0.0.0\n"
+         "tunnels:\n- tcp,0.0.0.0:6553,1.1.1.1:53,DIRECT\n" + body},
         {"listeners and tunnels",
          "listeners:\n  - name: lan\n    type: mixed\n    port: 7777\n    listen: 0.0.0.0\n"
          "tunnels:\n  - tcp,0.0.0.0:6553,1.1.1.1:53,DIRECT\nredir-port: 7892\ntproxy-port: 7893\n" + body},

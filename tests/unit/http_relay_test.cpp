@@ -414,6 +414,17 @@ TEST_F(HttpRelayTest, LoginAnswersNestedTooDeeplyPassThroughUnchanged) {
     EXPECT_TRUE(loggedStartingWith("native.login.response: {\"status\""));
 }
 
+TEST_F(HttpRelayTest, APasswordInTheAddressNeverReachesTheLog) {
+    panel.server().Get("/ok", [](const httplib::Request&, httplib::Response& response) { response.set_content("ok", "text/plain"); });
+    startPeers();
+    const std::string address = "http://me:hunter2@127.0.0.1:" + std::to_string(panel.port()) + "/ok";
+    EXPECT_EQ(resolved({{"url", address}})["status"], 200);
+    const std::string shown = "http://me:***@127.0.0.1:" + std::to_string(panel.port()) + "/ok";
+    EXPECT_TRUE(logged("native.http.start: GET " + shown));
+    EXPECT_TRUE(logged("native.http.done: " + shown + " 200 2b"));
+    for (const auto& text : logTexts()) EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
+}
+
 TEST_F(HttpRelayTest, AnswersPastTheCapAreCutOffAndRefused) {
     // Past the 64 MiB cap: a plain body streamed by the server and a gzip
     // bomb (256 MiB of zeros in about 250 KB).
