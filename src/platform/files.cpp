@@ -27,6 +27,15 @@ std::string temporaryNameBeside(const fs::path& target) {
     return (target.parent_path() / name).string();
 }
 
+// Whether `name` is a temporary name of writeFileAtomically.
+bool isAtomicWriterTemporaryName(std::string_view name) {
+    if (name.size() < 2 + temporaryMarker.size() + temporaryDigits || name.front() != '.') return false;
+    const std::string_view digits = name.substr(name.size() - temporaryDigits);
+    for (const char c : digits)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return name.substr(name.size() - temporaryDigits - temporaryMarker.size(), temporaryMarker.size()) == temporaryMarker;
+}
+
 }  // namespace
 
 void writeFileAtomically(const fs::path& target, std::string_view bytes, mode_t mode) {
@@ -83,32 +92,21 @@ std::optional<std::string> readWholeFile(const fs::path& path) {
     return content;
 }
 
-bool isAtomicWriterTemporaryName(std::string_view name) {
-    if (name.size() < 2 + temporaryMarker.size() + temporaryDigits || name.front() != '.') return false;
-    const std::string_view digits = name.substr(name.size() - temporaryDigits);
-    for (const char c : digits)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return name.substr(name.size() - temporaryDigits - temporaryMarker.size(), temporaryMarker.size()) == temporaryMarker;
-}
-
-std::size_t removeLeftoverTemporaryFiles(const fs::path& folder) {
-    std::size_t removed = 0;
+void removeLeftoverTemporaryFiles(const fs::path& folder) {
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
         if (!isAtomicWriterTemporaryName(entry->path().filename().string())) continue;
         std::error_code ignored;
-        if (entry->is_regular_file(ignored) && !entry->is_symlink(ignored) && fs::remove(entry->path(), ignored)) ++removed;
+        if (entry->is_regular_file(ignored) && !entry->is_symlink(ignored)) fs::remove(entry->path(), ignored);
     }
-    return removed;
 }
 
-bool tightenPermissions(const fs::path& path, mode_t mode) {
+void tightenPermissions(const fs::path& path, mode_t mode) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
     const mode_t current = info.st_mode & 07777;
     const mode_t tightened = current & (mode | ~mode_t{077});
-    if (tightened == current) return false;
-    return ::chmod(path.c_str(), tightened) == 0;
+    if (tightened != current) ::chmod(path.c_str(), tightened);
 }
 
 void setPermissions(const fs::path& path, mode_t mode) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,12 +18,9 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes, mode_t 
 
 // Removes the temporary files writeFileAtomically leaves in `folder` when the
 // process dies between creating and renaming one: regular files named
-// "." + name + ".tmp-" + 16 lower-case hex digits, nothing else. Returns how
-// many were removed; errors are ignored.
-std::size_t removeLeftoverTemporaryFiles(const fs::path& folder);
-
-// Whether `name` is a temporary name of writeFileAtomically.
-bool isAtomicWriterTemporaryName(std::string_view name);
+// "." + name + ".tmp-" + 16 lower-case hex digits, nothing else. Errors are
+// ignored.
+void removeLeftoverTemporaryFiles(const fs::path& folder);
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> readWholeFile(const fs::path& path);
@@ -32,9 +28,9 @@ std::optional<std::string> readWholeFile(const fs::path& path);
 // Sets POSIX permission bits; throws std::filesystem::filesystem_error.
 void setPermissions(const fs::path& path, mode_t mode);
 
-// Clears the group and other bits of an existing file whose permissions
-// grant more than `mode` to them; returns whether it changed anything.
-bool tightenPermissions(const fs::path& path, mode_t mode = 0600);
+// Clears the group and other bits of an existing regular file that `mode`
+// does not grant them; a missing file or an error is ignored.
+void tightenPermissions(const fs::path& path, mode_t mode = 0600);
 
 // Whether anything exists at the path (errors count as no).
 bool fileExists(const fs::path& path);
