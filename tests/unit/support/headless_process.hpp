@@ -25,6 +25,9 @@ public:
                      std::chrono::seconds limit = std::chrono::seconds(60));
     // Sends {"op":"shutdown"} and waits for the host to exit; its status.
     int shutdown();
+    // Sends `signal` and waits for the host to exit; its exit status, or -1
+    // when the signal ended it.
+    int signalAndWait(int signal);
 
 private:
     std::string readLine(std::chrono::steady_clock::time_point deadline);
