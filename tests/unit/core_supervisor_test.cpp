@@ -346,7 +346,9 @@ TEST_F(HeldLaunchTest, RestartWorkLeavesTheHttpSessionFree) {
     const bool answeredWhileHeld = answered.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     releaseLaunch();
     EXPECT_TRUE(answeredWhileHeld);
-    if (answeredWhileHeld) EXPECT_EQ(answered.get(), 200);
+    if (answeredWhileHeld) {
+        EXPECT_EQ(answered.get(), 200);
+    }
 }
 
 TEST_F(HeldLaunchTest, ShutdownWaitsForALaunchUnderWayAndStopsItsCore) {
