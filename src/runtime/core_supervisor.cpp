@@ -219,8 +219,10 @@ void CoreSupervisor::pollLaunch(const std::shared_ptr<LaunchWait>& wait) {
 void CoreSupervisor::launchAnswered(const std::shared_ptr<LaunchWait>& wait, bool ready) {
     if (wait->settled) return;
     if (ready) {
+        // Marked before the wait ends, so that an exit from here on counts as a death.
+        const auto launch = currentLaunch();
+        if (launch && launch->wait.lock() == wait) launch->established = true;
         if (!wait->settle()) return;
-        if (auto launch = currentLaunch(); launch && launch->wait.lock() == wait) launch->established = true;
         controller_.ensureProxyPorts(ports_.http, ports_.socks, [life = lifeline_] {
             life->run([](CoreSupervisor& supervisor) {
                 supervisor.launchQueue_.async([&supervisor] { supervisor.endLaunchWait(true); });
@@ -252,12 +254,12 @@ void CoreSupervisor::coreExited(const std::shared_ptr<CoreLaunch>& launch, int s
     // A core that fails before its controller answers ends the wait at once.
     // A launcher that exits with 0 may have handed over to the core: the
     // wait goes on.
-    if (auto wait = launch->wait.lock(); wait && status != 0 && !launch->established) {
-        if (wait->settle()) {
+    if (status != 0 && !launch->established) {
+        if (auto wait = launch->wait.lock(); wait && wait->settle()) {
             log_->append("native.mihomo.start.exit: status=" + std::to_string(status));
             endLaunchWait(false);
+            return;
         }
-        return;
     }
     if (stopping_ || launch->stopRequested || !launch->established || launch != currentLaunch()) return;
     std::lock_guard lock(deathHandlerMutex_);

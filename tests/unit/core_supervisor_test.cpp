@@ -311,7 +311,7 @@ TEST_F(CoreSupervisorTest, ACoreThatExitsBeforeItsControllerAnswersEndsTheWaitAt
 }
 
 // The stale-core kill of a launch blocks until the test creates `release`.
-class HeldLaunchTest : public CoreSupervisorTest {
+class CoreSupervisorHeldLaunch : public CoreSupervisorTest {
 protected:
     void SetUp() override {
         CoreSupervisorTest::SetUp();
@@ -328,7 +328,7 @@ protected:
     }
 };
 
-TEST_F(HeldLaunchTest, RestartWorkLeavesTheHttpSessionFree) {
+TEST_F(CoreSupervisorHeldLaunch, RestartWorkLeavesTheHttpSessionFree) {
     FakeHttpServer other;
     other.server.Get("/", [](const auto&, auto& response) { response.set_content("ok", "text/plain"); });
     other.start();
@@ -351,7 +351,7 @@ TEST_F(HeldLaunchTest, RestartWorkLeavesTheHttpSessionFree) {
     }
 }
 
-TEST_F(HeldLaunchTest, ShutdownWaitsForALaunchUnderWayAndStopsItsCore) {
+TEST_F(CoreSupervisorHeldLaunch, ShutdownWaitsForALaunchUnderWayAndStopsItsCore) {
     harness.start();
     // A core that runs until it is stopped.
     addLauncher("exec sleep 60");
