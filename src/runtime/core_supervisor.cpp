@@ -6,6 +6,7 @@
 #include "platform/global_queue.hpp"
 #include "platform/utf8.hpp"
 
+#include <algorithm>
 #include <array>
 #include <thread>
 
@@ -94,6 +95,7 @@ void CoreSupervisor::rollbackTunAfterAdminFailure() {
 
 struct CoreSupervisor::LaunchWait {
     std::chrono::steady_clock::time_point deadline;
+    std::chrono::milliseconds nextPause{50};  // touched by one probe at a time
     std::atomic<bool> settled{false};
     // True for the one caller that ends the wait.
     bool settle() { return !settled.exchange(true); }
@@ -234,7 +236,11 @@ void CoreSupervisor::launchAnswered(const std::shared_ptr<LaunchWait>& wait, boo
         if (wait->settle()) launchQueue_.async([this] { endLaunchWait(false); });
         return;
     }
-    asyncAfter(ControllerClient::probePause, globalQueue(), [life = lifeline_, wait] {
+    // A core that has just been spawned usually answers within a few tens of
+    // milliseconds: the pauses start short and grow to the usual probe pause.
+    const auto pause = std::min(wait->nextPause, ControllerClient::probePause);
+    wait->nextPause = pause * 2;
+    asyncAfter(pause, globalQueue(), [life = lifeline_, wait] {
         life->run([&](CoreSupervisor& supervisor) { supervisor.pollLaunch(wait); });
     });
 }
