@@ -317,6 +317,8 @@ protected:
         CoreSupervisorTest::SetUp();
         harness.addFakeTool("pkill", "while [ ! -e '" + release().string() + "' ]; do sleep 0.01; done");
     }
+    // A test that failed early must not leave the launch held for ever.
+    void TearDown() override { releaseLaunch(); }
     std::filesystem::path release() const { return harness.toolsFolder() / "release"; }
     void releaseLaunch() const { writeText(release(), ""); }
     bool launchIsHeld() {
