@@ -93,15 +93,15 @@ std::string HeadlessProcess::recordScript(const std::string& line) {
     return scripts_.back();
 }
 
-bool HeadlessProcess::evaluated(const std::string& script, std::chrono::milliseconds limit) {
-    if (std::find(scripts_.begin(), scripts_.end(), script) != scripts_.end()) return true;
+bool HeadlessProcess::evaluated(const std::string& script, std::chrono::milliseconds limit, std::size_t times) {
+    std::size_t seen = static_cast<std::size_t>(std::count(scripts_.begin(), scripts_.end(), script));
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (seen < times && std::chrono::steady_clock::now() < deadline) {
         const std::string line = readLine(deadline);
         if (line.empty()) return false;
-        if (recordScript(line) == script) return true;
+        if (recordScript(line) == script) ++seen;
     }
-    return false;
+    return seen >= times;
 }
 
 void HeadlessProcess::kill() {

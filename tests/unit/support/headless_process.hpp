@@ -27,9 +27,9 @@ public:
     int shutdown();
     // Ends the host with SIGKILL, as a crash would.
     void kill();
-    // Whether the host evaluated exactly this script in the page (reading
-    // its output for at most limit while it has not yet).
-    bool evaluated(const std::string& script, std::chrono::milliseconds limit);
+    // Whether the host has evaluated exactly this script in the page `times`
+    // times (reading its output for at most limit while it has not yet).
+    bool evaluated(const std::string& script, std::chrono::milliseconds limit, std::size_t times = 1);
 
 private:
     std::string readLine(std::chrono::steady_clock::time_point deadline);
