@@ -89,6 +89,19 @@ bool CoreWatch::recoveryCancelled() {
 
 void CoreWatch::attempt(std::size_t number) {
     if (recoveryCancelled()) return;
+    // A connect during the pause may have started a core already.
+    controller_.isControllerReady([life = lifeline_, number](bool ready) {
+        life->run([&](CoreWatch& watch) {
+            if (ready) {
+                watch.log_.append("native.mihomo.watch.alive");
+                return;
+            }
+            watch.restart(number);
+        });
+    });
+}
+
+void CoreWatch::restart(std::size_t number) {
     supervisor_.restartMihomoSerialized("watchRestart", [life = lifeline_, number](bool ok) {
         life->run([&](CoreWatch& watch) {
             if (watch.recoveryCancelled()) return;

@@ -50,6 +50,7 @@ private:
     void coreDied(const CoreDeath& death);
     void scheduleAttempt();
     void attempt(std::size_t number);
+    void restart(std::size_t number);
     void giveUp(std::size_t attempts);
     // Whether recovery should stop (shutdown, or the user disconnected); logs why.
     bool recoveryCancelled();
