@@ -15,6 +15,7 @@ import {
   setMode,
   toggleConnection,
 } from '../lib/proxy';
+import { hasUnreadNotice } from '../lib/noticesSeen';
 import { navigate } from '../lib/router';
 import { useValue } from '../lib/signal';
 import { useRemote } from '../lib/useRemote';
@@ -120,7 +121,7 @@ function TrafficCard({ subscription }: { subscription: Subscription | undefined 
 export function Home() {
   const subscription = useRemote('subscription', api.subscription);
   const notices = useRemote('notices', api.notices);
-  const unread = (notices.data?.length ?? 0) > 0;
+  const unread = hasUnreadNotice(notices.data);
 
   useEffect(() => {
     void refreshConfig();
