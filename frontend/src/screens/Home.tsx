@@ -126,8 +126,13 @@ export function Home() {
   useEffect(() => {
     void refreshConfig();
     void refreshNodes();
-    // Follow changes made outside this screen (the tray menu, the shell).
-    const timer = window.setInterval(() => void refreshConfig(), 3000);
+    // Right after start the shell may still be restoring the last session's
+    // connection: ask again for a while (later, focus and the shell's own
+    // events keep the state current without filling its log).
+    const timer = window.setInterval(() => {
+      if (performance.now() > 60000) window.clearInterval(timer);
+      else void refreshConfig();
+    }, 5000);
     return () => window.clearInterval(timer);
   }, []);
 
