@@ -16,11 +16,11 @@ after(async () => {
 
 // The labels the shell finds the tiles by, in grid order.
 const labels = {
-  'zh-CN': ['我的账号', '我的订单', '工单系统', '规则模式', '开机启动', 'TUN模式', 'HTTP:33210', 'SOCKS:33211', '退出登录'],
-  'zh-TW': ['我的帳號', '我的訂單', '工單系統', '規則模式', '開機啟動', 'TUN模式', 'HTTP:33210', 'SOCKS:33211', '退出登入'],
-  'en-US': ['My Account', 'My Orders', 'Tickets', 'Rule Mode', 'Start at Login', 'TUN Mode', 'HTTP:33210', 'SOCKS:33211', 'Log Out'],
-  'ja-JP': ['マイアカウント', '注文', 'チケット', 'ルールモード', 'ログイン時に起動', 'TUNモード', 'HTTP:33210', 'SOCKS:33211', 'ログアウト'],
-  'ko-KR': ['내 계정', '내 주문', '티켓', '규칙 모드', '로그인 시 시작', 'TUN 모드', 'HTTP:33210', 'SOCKS:33211', '로그아웃'],
+  'zh-CN': ['我的账号', '我的订单', '工单系统', '规则模式', '开机启动', 'HTTP:33210', 'SOCKS:33211', '退出登录'],
+  'zh-TW': ['我的帳號', '我的訂單', '工單系統', '規則模式', '開機啟動', 'HTTP:33210', 'SOCKS:33211', '退出登入'],
+  'en-US': ['My Account', 'My Orders', 'Tickets', 'Rule Mode', 'Start at Login', 'HTTP:33210', 'SOCKS:33211', 'Log Out'],
+  'ja-JP': ['マイアカウント', '注文', 'チケット', 'ルールモード', 'ログイン時に起動', 'HTTP:33210', 'SOCKS:33211', 'ログアウト'],
+  'ko-KR': ['내 계정', '내 주문', '티켓', '규칙 모드', '로그인 시 시작', 'HTTP:33210', 'SOCKS:33211', '로그아웃'],
 };
 
 // Each tile: its box, and its label's text nodes.
@@ -39,7 +39,7 @@ const readGrid = (page) =>
     }),
   );
 
-test('the grid has nine equal tiles, each showing its own label alone, in every language', async () => {
+test('the grid has eight equal tiles in three columns, each showing its own label alone, in every language', async () => {
   for (const [tag, expected] of Object.entries(labels)) {
     const { page, context } = await openPage(env.browser, env.site, { storage: { ...storage, umi_locale: tag }, hash: '#/me' });
     await page.locator('.tile-label', { hasText: expected[0] }).waitFor();
@@ -84,19 +84,15 @@ test('the grid switches reach the shell and show the outcome', async () => {
   await tile('mode').click();
   await tile('mode').getByText('全局模式').waitFor();
   await tile('startup').click();
-  await tile('tun').click();
   await tile('startup').locator('.switch.is-on').waitFor();
-  await tile('tun').locator('.switch.is-on').waitFor();
   assert.deepEqual((await calls(page, 'updateConfig')).map((call) => call[1]), [{ mode: 'global' }]);
   assert.deepEqual((await calls(page, 'setAutoLaunch')).map((call) => call[1]), [{ openAtLogin: true }]);
-  assert.deepEqual((await calls(page, 'setTun')).map((call) => call[1]), [true]);
   // Coming back to the screen reads the state from the shell again.
   await page.locator('.tabbar').getByText('首页').click();
   await page.locator('.tabbar').getByText('我的').click();
   await page.waitForFunction(() => window.__calls.filter((call) => call[0] === 'getSettings').length >= 2);
   await tile('mode').getByText('全局模式').waitFor();
   await tile('startup').locator('.switch.is-on').waitFor();
-  await tile('tun').locator('.switch.is-on').waitFor();
   await context.close();
 });
 

@@ -13,7 +13,6 @@ export const proxyEnabled = signal(false);
 export const proxyBusy = signal<Busy>(null);
 export const routingMode = signal<Mode>('rule');
 export const autoLaunch = signal(false);
-export const tunEnabled = signal(false);
 export const ports = signal({ http: 33210, socks: 33211 });
 export const nodeList = signal<NodeList | null>(null);
 export const nodesLoading = signal(false);
@@ -23,7 +22,6 @@ function applyConfig(config: ClashConfig | null | undefined): void {
   if (typeof config.proxyEnabled === 'boolean' && !proxyBusy.value) proxyEnabled.value = config.proxyEnabled;
   if (typeof config.mode === 'string') routingMode.value = config.mode === 'global' ? 'global' : 'rule';
   if (typeof config.autoLaunch === 'boolean') autoLaunch.value = config.autoLaunch;
-  if (typeof config.tun === 'boolean') tunEnabled.value = config.tun;
   if (typeof config.httpProxyPort === 'number' || typeof config.socks5ProxyPort === 'number') {
     ports.value = {
       http: config.httpProxyPort ?? ports.value.http,
@@ -118,16 +116,6 @@ export async function setAutoLaunch(enabled: boolean): Promise<void> {
     await desktop.setAutoLaunch(enabled);
   } catch (error) {
     autoLaunch.value = !enabled;
-    showToast(failureText(error));
-  }
-}
-
-export async function setTun(enabled: boolean): Promise<void> {
-  tunEnabled.value = enabled;
-  try {
-    await desktop.setTun(enabled);
-  } catch (error) {
-    tunEnabled.value = !enabled;
     showToast(failureText(error));
   }
 }
