@@ -88,6 +88,8 @@ export const desktop = {
   startProxy: () => clash().startProxy(),
   closeProxy: () => clash().closeProxy(),
   setMode: (mode: 'rule' | 'global') => clash().updateConfig({ mode }),
+  // Downloads the subscription at `url` again and reloads the core with it.
+  updateSubscription: (url: string) => clash().updateConfig(url),
   async getSettings(): Promise<NativeSettings> {
     if (window.__lumox) return window.__lumox.getSettings();
     return clash().getConfig();

@@ -1,6 +1,7 @@
 // The proxy as the screens show it: connected or not, the routing mode, the
 // node list and the native switches, kept in step with the desktop shell.
 import { t } from '../i18n/locale';
+import { api } from './api';
 import { desktop, type ClashConfig } from './desktop';
 import { nodeListFrom, type NodeList } from './nodes';
 import { signal } from './signal';
@@ -58,6 +59,22 @@ export async function refreshNodes(): Promise<void> {
   } finally {
     nodesLoading.value = false;
   }
+}
+
+// The refresh of the route page: the subscription downloaded again (so the
+// provider's latest nodes are in the core), then the node list read anew.
+export async function refreshSubscription(): Promise<void> {
+  if (!desktop.available() || nodesLoading.value) return;
+  nodesLoading.value = true;
+  try {
+    const { subscribe_url: url } = await api.subscription();
+    if (url) await desktop.updateSubscription(url);
+  } catch (error) {
+    showToast(failureText(error));
+  } finally {
+    nodesLoading.value = false;
+  }
+  await refreshNodes();
 }
 
 function failureText(error: unknown): string {
