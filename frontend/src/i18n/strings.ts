@@ -118,6 +118,7 @@ export const strings = {
   perMonth: row('/月', '/月', '/mo', '/月', '/월'),
   fromPrice: row('起', '起', 'from', 'から', '부터'),
   buy: row('购买', '購買', 'Buy', '購入', '구매'),
+  renew: row('续费', '續費', 'Renew', '更新する', '갱신'),
   currentBadge: row('当前', '目前', 'Current', '利用中', '이용 중'),
   monthly: row('月付', '月付', 'Monthly', '月払い', '월간'),
   quarterly: row('季付', '季付', 'Quarterly', '四半期', '분기'),
