@@ -173,6 +173,9 @@ export function installProxyStateSync(): void {
     if (typeof detail.proxyEnabled !== 'boolean') return;
     proxyBusy.value = null;
     proxyEnabled.value = detail.proxyEnabled;
+    // The desktop's page script shows its own notice for these; a second
+    // toast from us would only repeat it.
+    if ((window.clash as { __nativeBridge?: boolean } | undefined)?.__nativeBridge) return;
     if (detail.reason === 'core-stopped') showToast(t('coreStopped'));
     else if (detail.reason === 'core-restarted') showToast(t('coreRestarted'));
   });
