@@ -44,7 +44,7 @@ struct BridgeOptions {
 class NativeBridge {
 public:
     // Gives every field its initial value and runs the native start-up.
-    NativeBridge(Platform platform, Executor& mainQueue, BridgeOptions options = {});
+    NativeBridge(Platform platform, SequencedExecutor& mainQueue, BridgeOptions options = {});
     ~NativeBridge();
     NativeBridge(const NativeBridge&) = delete;
     NativeBridge& operator=(const NativeBridge&) = delete;
@@ -83,14 +83,17 @@ public:
 private:
     void startUp();
     void registerCommands();
-    void getServers(Resolve resolve);
+    void getServers(Resolve resolve, ResolveLiteral resolveLiteral);
+    void answerServers(std::string_view body, const Resolve& resolve, const ResolveLiteral& resolveLiteral);
     void resolve(const std::string& id, const Json& result);
     void reject(const std::string& id, const std::string& message);
+    void evaluate(const std::string& script);
 
     Platform platform_;
     BridgePaths paths_;
     BridgeOptions options_;
-    Executor& mainQueue_;
+    // Sequenced: answers reach the page in the order they were given.
+    SequencedExecutor& mainQueue_;
     std::weak_ptr<WebView> webView_;
     std::shared_ptr<DiagnosticLog> log_;
     ProtectedStore protectedStore_;
