@@ -1,0 +1,22 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <optional>
+
+namespace lumox::testing {
+
+// Polls `done` every millisecond until it holds or `limit` passes; whether it
+// held. Used as ASSERT_TRUE(waitUntil(…, limit)) so that no wait goes unchecked.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// The future's value once it is ready, or nothing when `limit` passes first:
+// a test never waits on a future without a bound.
+template <typename T>
+std::optional<T> valueWithin(std::future<T> future, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    if (future.wait_for(limit) != std::future_status::ready) return std::nullopt;
+    return future.get();
+}
+
+}  // namespace lumox::testing
