@@ -11,11 +11,17 @@ namespace lumox::testing {
 // held. Used as ASSERT_TRUE(waitUntil(…, limit)) so that no wait goes unchecked.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// Whether the future became ready within `limit`.
+template <typename T>
+bool readyWithin(const std::future<T>& future, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    return future.wait_for(limit) == std::future_status::ready;
+}
+
 // The future's value once it is ready, or nothing when `limit` passes first:
 // a test never waits on a future without a bound.
 template <typename T>
 std::optional<T> valueWithin(std::future<T> future, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    if (future.wait_for(limit) != std::future_status::ready) return std::nullopt;
+    if (!readyWithin(future, limit)) return std::nullopt;
     return future.get();
 }
 
