@@ -51,11 +51,11 @@ protected:
 TEST_F(HttpSessionTest, AnswersOnItsThreadAndReusesTheConnection) {
     HttpSession session;
     for (int n = 0; n < 5; ++n) {
-        std::promise<std::pair<std::string, bool>> answered;
-        session.send(request("/data?n=" + std::to_string(n)), [&](HttpResult result) {
-            answered.set_value({result.response ? result.response->body : "no answer", session.isSessionThread()});
+        auto answered = std::make_shared<std::promise<std::pair<std::string, bool>>>();
+        session.send(request("/data?n=" + std::to_string(n)), [answered, &session](HttpResult result) {
+            answered->set_value({result.response ? result.response->body : "no answer", session.isSessionThread()});
         });
-        const auto answer = valueWithin(answered.get_future());
+        const auto answer = valueWithin(answered->get_future());
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->first, "answer " + std::to_string(n));
         EXPECT_TRUE(answer->second);
@@ -68,9 +68,9 @@ TEST_F(HttpSessionTest, ReportsATransportFailure) {
     HttpSession session;
     HttpRequest refused;
     refused.url = "http://127.0.0.1:" + std::to_string(testing::unusedPort()) + "/";
-    std::promise<HttpResult> done;
-    session.send(refused, [&](HttpResult result) { done.set_value(std::move(result)); });
-    const auto result = valueWithin(done.get_future());
+    auto done = std::make_shared<std::promise<HttpResult>>();
+    session.send(refused, [done](HttpResult result) { done->set_value(std::move(result)); });
+    const auto result = valueWithin(done->get_future());
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->response);
     ASSERT_TRUE(result->failure);
@@ -79,9 +79,9 @@ TEST_F(HttpSessionTest, ReportsATransportFailure) {
 
     HttpRequest slow = request("/slow");
     slow.timeout = std::chrono::milliseconds(50);
-    std::promise<HttpResult> timedOut;
-    session.send(slow, [&](HttpResult late) { timedOut.set_value(std::move(late)); });
-    const auto late = valueWithin(timedOut.get_future());
+    auto timedOut = std::make_shared<std::promise<HttpResult>>();
+    session.send(slow, [timedOut](HttpResult late) { timedOut->set_value(std::move(late)); });
+    const auto late = valueWithin(timedOut->get_future());
     ASSERT_TRUE(late);
     ASSERT_TRUE(late->failure);
     EXPECT_TRUE(late->failure->timedOut);
@@ -117,9 +117,9 @@ TEST_F(HttpSessionTest, ShutsDownWithATransferRunning) {
         HttpSession session;
         session.send(request("/slow"), [&](HttpResult) { completed = true; });
         // A task posted after the send runs once the transfer has started.
-        std::promise<void> started;
-        session.async([&] { started.set_value(); });
-        ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        auto started = std::make_shared<std::promise<void>>();
+        session.async([started] { started->set_value(); });
+        ASSERT_TRUE(testing::readyWithin(started->get_future()));
     }
     EXPECT_FALSE(completed);
 }
