@@ -14,6 +14,7 @@ namespace lumox {
 namespace {
 
 using lumox::testing::BridgeHarness;
+using lumox::testing::fastTimings;
 using lumox::testing::FakeHttpServer;
 using lumox::testing::readText;
 using lumox::testing::writeText;
@@ -25,7 +26,7 @@ protected:
     void SetUp() override {
         // Generous waits where the controller answers (a loaded machine is
         // slow); tests that expect a wait to run out shorten it.
-        harness.options.timings = {5000, 5000, std::chrono::milliseconds(1)};
+        harness.options.timings = fastTimings;
         harness.options.ports.controller = lumox::testing::unusedPort();
     }
     void useFakeController() {
@@ -84,12 +85,7 @@ protected:
         }
         return false;
     }
-    std::vector<std::string> linesStartingWith(const std::string& prefix) const {
-        std::vector<std::string> found;
-        for (const auto& line : harness.logLines())
-            if (line.starts_with(prefix)) found.push_back(line);
-        return found;
-    }
+    std::vector<std::string> linesStartingWith(const std::string& prefix) const { return harness.logLinesStartingWith(prefix); }
 
     BridgeHarness harness;
     FakeHttpServer fake;

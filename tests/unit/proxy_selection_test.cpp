@@ -53,12 +53,7 @@ protected:
         harness.bridge->protectedStore().writeProtectedString("mode: rule\n", harness.bridge->paths().protectedConfigURL);
     }
 
-    std::vector<std::string> linesStartingWith(const std::string& prefix) const {
-        std::vector<std::string> found;
-        for (const auto& line : harness.logLines())
-            if (line.starts_with(prefix)) found.push_back(line);
-        return found;
-    }
+    std::vector<std::string> linesStartingWith(const std::string& prefix) const { return harness.logLinesStartingWith(prefix); }
 
     FakeCoreController core;
     BridgeHarness harness;

@@ -12,6 +12,7 @@ namespace lumox {
 namespace {
 
 using lumox::testing::BridgeHarness;
+using lumox::testing::fastTimings;
 using lumox::testing::FakeCoreController;
 using lumox::testing::readText;
 using lumox::testing::writeText;
@@ -25,14 +26,9 @@ protected:
     RuntimeCommandsTest() : core({{"Lumox", {"自动选择", "HK 01", "JP 02"}}, {"自动选择", {"HK 01", "JP 02"}}}) {
         core.start();
         harness.options.ports.controller = core.port();
-        harness.options.timings = {5000, 5000, std::chrono::milliseconds(1)};
+        harness.options.timings = fastTimings;
     }
-    std::vector<std::string> linesStartingWith(const std::string& prefix) const {
-        std::vector<std::string> found;
-        for (const auto& line : harness.logLines())
-            if (line.starts_with(prefix)) found.push_back(line);
-        return found;
-    }
+    std::vector<std::string> linesStartingWith(const std::string& prefix) const { return harness.logLinesStartingWith(prefix); }
     bool check() {
         std::promise<bool> result;
         harness.bridge->healthCheck().checkSelectedProxyConnectivity([&](bool ok) { result.set_value(ok); });
