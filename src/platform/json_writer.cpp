@@ -2,6 +2,7 @@
 
 #include "platform/utf8.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -77,14 +78,24 @@ private:
 
 }  // namespace
 
-bool appendJsonString(std::string& out, std::string_view text) {
-    if (!isValidUtf8(text)) return false;
+namespace {
+
+// The bytes a string holds that the writer escapes.
+constexpr std::array<bool, 256> escapedBytes = [] {
+    std::array<bool, 256> escaped{};
+    for (int c = 0; c < 0x20; ++c) escaped[static_cast<std::size_t>(c)] = true;
+    for (const char c : {'"', '\\', '/'}) escaped[static_cast<unsigned char>(c)] = true;
+    return escaped;
+}();
+
+}  // namespace
+
+void appendValidJsonString(std::string& out, std::string_view text) {
     out.push_back('"');
     std::size_t plain = 0;  // start of the run of bytes written as they are
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        const bool escaped = c == '"' || c == '\\' || c == '/' || static_cast<unsigned char>(c) < 0x20;
-        if (!escaped) continue;
+        if (!escapedBytes[static_cast<unsigned char>(c)]) continue;
         out.append(text.data() + plain, i - plain);
         plain = i + 1;
         switch (c) {
@@ -105,6 +116,11 @@ bool appendJsonString(std::string& out, std::string_view text) {
     }
     out.append(text.data() + plain, text.size() - plain);
     out.push_back('"');
+}
+
+bool appendJsonString(std::string& out, std::string_view text) {
+    if (!isValidUtf8(text)) return false;
+    appendValidJsonString(out, text);
     return true;
 }
 
