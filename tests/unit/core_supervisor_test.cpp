@@ -2,6 +2,7 @@
 
 #include "support/bridge_harness.hpp"
 #include "support/fake_http_server.hpp"
+#include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 namespace lumox {
 namespace {
 
+using lumox::testing::awaited;
 using lumox::testing::BridgeHarness;
 using lumox::testing::fastTimings;
 using lumox::testing::FakeHttpServer;
@@ -136,7 +138,7 @@ TEST_F(CoreSupervisorTest, MissingLauncherIsLoggedAndTheWaitRunsOut) {
     storeRunnableConfig();
     std::promise<bool> result;
     harness.bridge->supervisor().restartMihomoSerialized("start", [&](bool ok) { result.set_value(ok); });
-    EXPECT_FALSE(result.get_future().get());
+    EXPECT_FALSE(awaited(result.get_future()));
     EXPECT_EQ(linesStartingWith("native.mihomo.missingLauncher: "),
               std::vector<std::string>{"native.mihomo.missingLauncher: " + (libs() / "clash").string()});
 }
@@ -146,7 +148,7 @@ TEST_F(CoreSupervisorTest, NoControllerAndNoConfigurationAnswersFalseWithoutLaun
     addLauncher();
     std::promise<bool> result;
     harness.bridge->supervisor().ensureMihomoRunning([&](bool ok) { result.set_value(ok); });
-    EXPECT_FALSE(result.get_future().get());
+    EXPECT_FALSE(awaited(result.get_future()));
     EXPECT_EQ(launches(), 0u);
     EXPECT_TRUE(linesStartingWith("native.mihomo.").empty());
 }
@@ -157,7 +159,7 @@ TEST_F(CoreSupervisorTest, MissingConfigurationStopsTheLaunch) {
     addLauncher();
     std::promise<bool> result;
     harness.bridge->supervisor().restartMihomoSerialized("start", [&](bool ok) { result.set_value(ok); });
-    EXPECT_FALSE(result.get_future().get());
+    EXPECT_FALSE(awaited(result.get_future()));
     EXPECT_EQ(launches(), 0u);
     EXPECT_EQ(linesStartingWith("native.mihomo.missingConfig").size(), 1u);
 }
@@ -171,7 +173,7 @@ TEST_F(CoreSupervisorTest, TunRestartsARunningCoreOncePerRun) {
     for (int call = 0; call < 2; ++call) {
         std::promise<bool> result;
         harness.bridge->supervisor().ensureMihomoRunning([&](bool ok) { result.set_value(ok); });
-        EXPECT_TRUE(result.get_future().get());
+        EXPECT_TRUE(awaited(result.get_future()));
     }
     EXPECT_EQ(launches(), 1u);
     EXPECT_EQ(linesStartingWith("native.mihomo.ensureTunRestart").size(), 1u);
@@ -184,7 +186,7 @@ TEST_F(CoreSupervisorTest, ExitLineCarriesTheFirstThousandCharactersOfStandardEr
     storeRunnableConfig();
     std::promise<bool> result;
     harness.bridge->supervisor().restartMihomoSerialized("start", [&](bool ok) { result.set_value(ok); });
-    result.get_future().get();
+    awaited(result.get_future());
     ASSERT_TRUE(waitForLogLine("native.mihomo.exit: "));
     std::string expected = "native.mihomo.exit: status=3 ";
     for (int i = 0; i < 111; ++i) expected += "é12345678";
@@ -238,7 +240,7 @@ TEST_F(CoreSupervisorTest, StartUpRollsBackARefusedTun) {
     harness.bridge->protectedStore().writeProtectedString("proxies: []\n", harness.bridge->paths().protectedRawConfigURL);
     std::promise<bool> result;
     harness.bridge->supervisor().ensureMihomoRunning([&](bool ok) { result.set_value(ok); });
-    result.get_future().get();
+    awaited(result.get_future());
     EXPECT_FALSE(harness.bridge->settings().readTunSetting());
     EXPECT_EQ(linesStartingWith("native.tun.admin.rollback.startup").size(), 1u);
     // The rollback rebuilt the configuration without the TUN block.

@@ -4,6 +4,7 @@
 #include "support/fake_http_server.hpp"
 #include "support/relay_peer.hpp"
 #include "support/temp_folder.hpp"
+#include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 namespace lumox {
 namespace {
 
+using lumox::testing::awaited;
 using lumox::testing::RelayPeer;
 using lumox::testing::TempFolder;
 
@@ -48,7 +50,7 @@ protected:
                 atSettle();
                 done.set_value({std::nullopt, error});
             });
-        return done.get_future().get();
+        return awaited(done.get_future());
     }
     Json resolved(const Json& request) {
         Outcome outcome = call(Json::array({request}));

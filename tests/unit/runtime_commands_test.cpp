@@ -3,6 +3,7 @@
 #include "support/bridge_harness.hpp"
 #include "support/fake_core_controller.hpp"
 #include "support/fake_http_server.hpp"
+#include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 namespace lumox {
 namespace {
 
+using lumox::testing::awaited;
 using lumox::testing::BridgeHarness;
 using lumox::testing::fastTimings;
 using lumox::testing::FakeCoreController;
@@ -32,7 +34,7 @@ protected:
     bool check() {
         std::promise<bool> result;
         harness.bridge->healthCheck().checkSelectedProxyConnectivity([&](bool ok) { result.set_value(ok); });
-        return result.get_future().get();
+        return awaited(result.get_future());
     }
 
     FakeCoreController core;

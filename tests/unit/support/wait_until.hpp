@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <optional>
@@ -22,6 +24,18 @@ bool readyWithin(const std::future<T>& future, std::chrono::milliseconds limit =
 template <typename T>
 std::optional<T> valueWithin(std::future<T> future, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     if (!readyWithin(future, limit)) return std::nullopt;
+    return future.get();
+}
+
+// The future's value, waited for at most `limit`. A future still unready
+// then fails the test at once: its promise may yet be set by a completion
+// that holds it, so the test cannot go on past it.
+template <typename T>
+T awaited(std::future<T> future, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    if (!readyWithin(future, limit)) {
+        std::fprintf(stderr, "a completion did not arrive within %lld ms\n", static_cast<long long>(limit.count()));
+        std::abort();
+    }
     return future.get();
 }
 
