@@ -15,6 +15,7 @@ namespace lumox {
 namespace {
 
 using lumox::testing::awaited;
+using lumox::testing::waitUntil;
 using lumox::testing::BridgeHarness;
 using lumox::testing::fastTimings;
 using lumox::testing::FakeHttpServer;
@@ -58,12 +59,15 @@ protected:
     // controller to the current launch: the launcher ends with
     // readySignal(), and the controller waits for the launched process's own
     // signal (5 s at most).
+    // Runs on the fake controller's thread: a core that never gets ready is
+    // caught by the test's own checks of the answer.
     void waitUntilTheLaunchedCoreIsReady() {
-        for (int i = 0; i < 500; ++i) {
-            const auto process = harness.bridge->supervisor().mihomoProcess();
-            if (process && std::filesystem::exists(libs() / ("ready." + std::to_string(process->pid())))) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        waitUntil(
+            [&] {
+                const auto process = harness.bridge->supervisor().mihomoProcess();
+                return process && std::filesystem::exists(libs() / ("ready." + std::to_string(process->pid())));
+            },
+            std::chrono::seconds(5));
     }
     std::string readySignal() const { return ": > '" + libs().string() + "/ready.'$$"; }
     std::filesystem::path libs() const { return harness.platform.libs; }
@@ -80,12 +84,7 @@ protected:
         harness.bridge->protectedStore().writeProtectedString("mode: rule\n", harness.bridge->paths().protectedConfigURL);
     }
     bool waitForLogLine(const std::string& prefix) {
-        for (int i = 0; i < 500; ++i) {
-            for (const auto& line : harness.logLines())
-                if (line.starts_with(prefix)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return waitUntil([&] { return !linesStartingWith(prefix).empty(); }, std::chrono::seconds(5));
     }
     std::vector<std::string> linesStartingWith(const std::string& prefix) const { return harness.logLinesStartingWith(prefix); }
 

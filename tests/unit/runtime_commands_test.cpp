@@ -13,6 +13,7 @@ namespace lumox {
 namespace {
 
 using lumox::testing::awaited;
+using lumox::testing::waitUntil;
 using lumox::testing::BridgeHarness;
 using lumox::testing::fastTimings;
 using lumox::testing::FakeCoreController;
@@ -108,8 +109,7 @@ TEST_F(RuntimeCommandsTest, RestoreWithoutACoreChangesNothing) {
     writeText(harness.platform.appSupport / "lumox-local.json", R"({"proxyEnabled": true})");
     harness.start();
     harness.bridge->restoreProxyIfNeeded();
-    for (int i = 0; i < 300 && linesStartingWith("native.proxy.restore.noController").empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(waitUntil([&] { return !linesStartingWith("native.proxy.restore.noController").empty(); }, std::chrono::milliseconds(3000)));
     EXPECT_EQ(linesStartingWith("native.proxy.restore."),
               (std::vector<std::string>{"native.proxy.restore.start", "native.proxy.restore.noController"}));
     EXPECT_TRUE(harness.bridge->isSystemProxyDesired());
@@ -121,8 +121,7 @@ TEST_F(RuntimeCommandsTest, RestoreClearsTheProxyWhenTheNodeFails) {
     core.setDelayAnswer(504, R"({"message":"Timeout"})");
     harness.start();
     harness.bridge->restoreProxyIfNeeded();
-    for (int i = 0; i < 500 && linesStartingWith("native.proxy.restore.unavailable").empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(waitUntil([&] { return !linesStartingWith("native.proxy.restore.unavailable").empty(); }, std::chrono::milliseconds(5000)));
     EXPECT_EQ(core.now("Lumox"), "JP 02");
     EXPECT_FALSE(harness.bridge->isSystemProxyDesired());
     EXPECT_EQ(Json::parse(readText(harness.bridge->paths().settingsURL))["proxyEnabled"], false);
@@ -137,8 +136,7 @@ TEST_F(RuntimeCommandsTest, RestoreKeepsTheProxyWhenTheNodeWorks) {
     writeText(harness.platform.appSupport / "lumox-local.json", R"({"proxyEnabled": true, "lastSelectedProxyName": "HK 01"})");
     harness.start();
     harness.bridge->restoreProxyIfNeeded();
-    for (int i = 0; i < 500 && linesStartingWith("native.proxy.restore.ok").empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(waitUntil([&] { return !linesStartingWith("native.proxy.restore.ok").empty(); }, std::chrono::milliseconds(5000)));
     EXPECT_TRUE(harness.bridge->isSystemProxyDesired());
     EXPECT_EQ(linesStartingWith("native.proxy.restore.ok").size(), 1u);
 }
