@@ -2,7 +2,6 @@
 
 #include "bridge/literals.hpp"
 #include "lumox/build_settings.hpp"
-#include "platform/global_queue.hpp"
 #include "runtime/server_list_text.hpp"
 
 
@@ -123,9 +122,9 @@ void NativeBridge::registerCommands() {
 }
 
 // The core's map can hold tens of thousands of nodes: it is read, shaped and
-// written on the global queue, neither on the session's thread (which would
-// hold up every other reply) nor on the main queue, which only evaluates
-// the finished answer.
+// written on a queue of the bridge's own, neither on the session's thread
+// (which would hold up every other reply) nor on the main queue, which only
+// evaluates the finished answer.
 void NativeBridge::getServers(Resolve resolve, ResolveLiteral resolveLiteral) {
     supervisor_.ensureMihomoRunning([this, resolve = std::move(resolve), resolveLiteral = std::move(resolveLiteral)](bool) {
         controller_.httpBody("GET", controller_.base() + "/proxies", [this, resolve, resolveLiteral](ControllerBody reply) {
@@ -134,7 +133,7 @@ void NativeBridge::getServers(Resolve resolve, ResolveLiteral resolveLiteral) {
                 resolve(false);
                 return;
             }
-            globalQueue().async([this, resolve, resolveLiteral, body = std::move(std::get<HttpResponse>(reply).body)] {
+            serverListQueue_.async([this, resolve, resolveLiteral, body = std::move(std::get<HttpResponse>(reply).body)] {
                 answerServers(body, resolve, resolveLiteral);
             });
         });

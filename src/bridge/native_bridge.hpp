@@ -13,6 +13,7 @@
 #include "config/settings_store.hpp"
 #include "platform/platform_profile.hpp"
 #include "platform/queue.hpp"
+#include "platform/serial_queue.hpp"
 #include "runtime/controller_client.hpp"
 #include "runtime/core_supervisor.hpp"
 #include "runtime/health_check.hpp"
@@ -115,6 +116,9 @@ private:
     CommandTable commands_;
 
     bool shutDown_ = false;
+    // Last, so it is gone first: the shaping it runs uses the parts above,
+    // and its destructor lets queued work finish.
+    SerialQueue serverListQueue_{"lumox.native.servers"};
 };
 
 }  // namespace lumox
