@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -84,22 +84,30 @@ bool isNumberToken(std::string_view token) {
 }
 
 // A number token read as the JSON library reads it: a signed or unsigned
-// integer when it has neither fraction nor exponent and fits, otherwise a
-// double (infinite when it overflows).
+// integer when it has neither fraction nor exponent and fits, otherwise the
+// nearest double (zero when it underflows, infinite when it overflows).
+// from_chars, unlike strtod, does not depend on the locale's decimal point.
 Json numberValue(std::string_view token) {
-    const std::string text(token);
+    const char* begin = token.data();
+    const char* end = token.data() + token.size();
     if (token.find_first_of(".eE") == std::string_view::npos) {
-        char* end = nullptr;
-        errno = 0;
         if (token.front() == '-') {
-            const long long value = std::strtoll(text.c_str(), &end, 10);
-            if (errno == 0) return static_cast<std::int64_t>(value);
+            std::int64_t value = 0;
+            if (auto [at, error] = std::from_chars(begin, end, value); error == std::errc() && at == end) return value;
         } else {
-            const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
-            if (errno == 0) return static_cast<std::uint64_t>(value);
+            std::uint64_t value = 0;
+            if (auto [at, error] = std::from_chars(begin, end, value); error == std::errc() && at == end) return value;
         }
     }
-    return std::strtod(text.c_str(), nullptr);
+    double value = 0;
+    const auto [at, error] = std::from_chars(begin, end, value);
+    if (error == std::errc::result_out_of_range) {
+        const auto exponent = token.find_first_of("eE");
+        const bool tiny = exponent != std::string_view::npos && token[exponent + 1] == '-';
+        const double sign = token.front() == '-' ? -1.0 : 1.0;
+        return tiny ? std::copysign(0.0, sign) : sign * std::numeric_limits<double>::infinity();
+    }
+    return value;
 }
 
 std::string_view trimmedToken(std::string_view token) {

@@ -78,7 +78,8 @@ TEST(ServerListText, AnswersOddMapsAsTheParsedMapPathDoes) {
         "{\"proxies\":{\"Reset\\u0301 in 3 days\":{},\"e\\u0301\":{\"type\":\"Selector\",\"all\":[\"Remaining Traffic: 1 GB\",\"m\"],\"now\":\"Remaining Traffic: 1 GB\"}}}",
         // numbers of every kind
         R"({"proxies":{"n":{"name":"n","type":"Vless","numbers":[0,-0,1,-1,7,1.0,-0.0,2.5e3,1E-2,18446744073709551615,18446744073709551616,-9223372036854775808,-9223372036854775809,1e400,1e-400,0.1]}}})",
-        R"({"proxies":{"n":{"type":"Vless","delay":1e400}}})",
+        R"({"proxies":{"n":{"type":"Vless","delay":1e400}}})", R"({"proxies":{"n":{"delay":-1e400}}})",
+        R"({"proxies":{"n":{"small":[1e-310,-1e-400,4.9e-324,2.4e-324,1.7976931348623157e308,123456789012345678901234567890]}}})",
         // entries that are no objects; empty objects
         R"({"proxies":{"a":1,"b":null,"c":"text","d":[],"e":{},"f":true}})",
         R"({"proxies":{}})",
