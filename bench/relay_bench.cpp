@@ -92,6 +92,35 @@ void BM_RelayThroughBridge(benchmark::State& state) {
 }
 BENCHMARK(BM_RelayThroughBridge)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The same requests through the session alone, no bridge: how much of the
+// relay's overhead is the session's own.
+void BM_SessionRequest(benchmark::State& state) {
+    lumox::RunLoop mainQueue;
+    lumox::HttpRequest request;
+    request.url = server().url();
+    request.headers = {{"Accept", "application/json"}};
+    bool failed = false;
+    for (auto _ : state) {
+        for (int i = 0; i < requestsPerIteration && !failed; ++i) {
+            bool answered = false;
+            lumox::HttpSession::shared().send(request, [&](lumox::HttpResult result) {
+                const bool ok = result.response && result.response->status == 200;
+                mainQueue.async([&answered, &failed, ok] {
+                    failed = !ok;
+                    answered = true;
+                });
+            });
+            if (!mainQueue.runUntil([&] { return answered; }, std::chrono::seconds(10))) failed = true;
+        }
+        if (failed) {
+            state.SkipWithError("a session request failed");
+            break;
+        }
+    }
+    setRequests(state);
+}
+BENCHMARK(BM_SessionRequest)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 std::size_t append(char* data, std::size_t size, std::size_t count, void* user) {
     static_cast<std::string*>(user)->append(data, size * count);
     return size * count;

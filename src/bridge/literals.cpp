@@ -65,9 +65,15 @@ std::string jsonLiteral(const Json& value) {
     return "null";
 }
 
-std::string resolveScript(std::string_view id, const Json& result) {
-    return "window.__nativeBridgeResolve && window.__nativeBridgeResolve(" + jsStringLiteral(id) + ", " +
-           jsonLiteral(result) + ");";
+std::string resolveScript(std::string_view id, const Json& result) { return resolveScriptWithLiteral(id, jsonLiteral(result)); }
+
+std::string resolveScriptWithLiteral(std::string_view id, std::string_view literal) {
+    constexpr std::string_view head = "window.__nativeBridgeResolve && window.__nativeBridgeResolve(";
+    const std::string idLiteral = jsStringLiteral(id);
+    std::string script;
+    script.reserve(head.size() + idLiteral.size() + literal.size() + 4);
+    script.append(head).append(idLiteral).append(", ").append(literal).append(");");
+    return script;
 }
 
 std::string rejectScript(std::string_view id, std::string_view message) {

@@ -19,6 +19,8 @@ std::string jsonLiteral(const Json& value);
 
 // The two answer scripts evaluated in the page.
 std::string resolveScript(std::string_view id, const Json& result);
+// The resolve script for an answer whose literal is already written.
+std::string resolveScriptWithLiteral(std::string_view id, std::string_view literal);
 std::string rejectScript(std::string_view id, std::string_view message);
 
 }  // namespace lumox

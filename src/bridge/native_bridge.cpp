@@ -4,10 +4,11 @@
 #include "lumox/build_settings.hpp"
 #include "bridge/script_call.hpp"
 #include "runtime/server_list.hpp"
+#include "runtime/server_list_text.hpp"
 
 
 namespace lumox {
-NativeBridge::NativeBridge(Platform platform, Executor& mainQueue, BridgeOptions options)
+NativeBridge::NativeBridge(Platform platform, SequencedExecutor& mainQueue, BridgeOptions options)
     : platform_(std::move(platform)),
       paths_(BridgePaths::from(platform_)),
       options_(std::move(options)),
@@ -62,6 +63,9 @@ bool NativeBridge::didReceiveScriptMessage(const std::string& handlerName, const
     commands_.handle(
         call->name, call->args,
         [this, callId](const Json& value) { mainQueue_.async([this, callId, value] { resolve(callId, value); }); },
+        [this, callId](std::string literal) {
+            mainQueue_.async([this, script = resolveScriptWithLiteral(callId, literal)] { evaluateInPage(script); });
+        },
         [this, callId](const BridgeError& error) {
             mainQueue_.async([this, callId, message = error.description] { reject(callId, message); });
         });
@@ -101,7 +105,9 @@ void NativeBridge::registerCommands() {
             reject(BridgeError{"NativeBridge", 0, error.what()});
         }
     });
-    commands_.add("getServers", [this](const Json&, Resolve resolve, Reject) { getServers(std::move(resolve)); });
+    commands_.add("getServers", [this](const Json&, Resolve resolve, ResolveLiteral resolveLiteral, Reject) {
+        getServers(std::move(resolve), std::move(resolveLiteral));
+    });
     commands_.add("setProxy", [this](const Json& args, Resolve resolve, Reject reject) {
         selection_.setProxy(args, std::move(resolve), std::move(reject));
     });
@@ -119,26 +125,45 @@ void NativeBridge::registerCommands() {
     });
 }
 
-void NativeBridge::getServers(Resolve resolve) {
-    supervisor_.ensureMihomoRunning([this, resolve = std::move(resolve)](bool) {
-        controller_.httpJSON("GET", controller_.base() + "/proxies", std::nullopt, [this, resolve](ControllerResult result) {
-            if (!result.ok) {
-                log_->append("native.getServers.error: " + result.error.description);
+// The core's map can hold tens of thousands of nodes: it is read, shaped and
+// written on a queue of the bridge's own, neither on the session's thread
+// (which would hold up every other reply) nor on the main queue, which only
+// evaluates the finished answer.
+void NativeBridge::getServers(Resolve resolve, ResolveLiteral resolveLiteral) {
+    supervisor_.ensureMihomoRunning([this, resolve = std::move(resolve), resolveLiteral = std::move(resolveLiteral)](bool) {
+        controller_.httpBody("GET", controller_.base() + "/proxies", [this, resolve, resolveLiteral](ControllerBody reply) {
+            if (const auto* error = std::get_if<BridgeError>(&reply)) {
+                log_->append("native.getServers.error: " + error->description);
                 resolve(false);
                 return;
             }
-            if (!result.value.is_object() || !result.value.contains("proxies")) {
-                log_->append("native.getServers.empty");
-                resolve(false);
-                return;
-            }
-            const Json prepared = normalizeProxiesForClient(std::move(result.value["proxies"]), [this](const std::string& key) {
-                log_->append("native.getServers.alias: SELECT->" + key);
+            serverListQueue_.async([this, resolve, resolveLiteral, body = std::move(std::get<HttpResponse>(reply).body)] {
+                answerServers(body, resolve, resolveLiteral);
             });
-            log_->append("native.getServers.ok: " + proxySummary(prepared));
-            resolve(prepared);
         });
     });
+}
+
+void NativeBridge::answerServers(std::string_view body, const Resolve& resolve, const ResolveLiteral& resolveLiteral) {
+    ServerListReply reply = shapeServerListReply(body);
+    if (std::holds_alternative<UnreadableServerList>(reply)) {
+        log_->append("native.getServers.error: " + std::string(unreadableReplyDescription));
+        resolve(false);
+        return;
+    }
+    if (std::holds_alternative<EmptyServerList>(reply)) {
+        log_->append("native.getServers.empty");
+        resolve(false);
+        return;
+    }
+    ServerList& list = std::get<ServerList>(reply);
+    if (list.aliasedKey) log_->append("native.getServers.alias: SELECT->" + *list.aliasedKey);
+    log_->append("native.getServers.ok: " + list.summary);
+    if (auto* text = std::get_if<std::string>(&list.answer)) {
+        resolveLiteral(std::move(*text));
+    } else {
+        resolve(std::get<Json>(list.answer));
+    }
 }
 
 void NativeBridge::restoreProxyIfNeeded() {

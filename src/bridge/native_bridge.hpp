@@ -13,6 +13,7 @@
 #include "config/settings_store.hpp"
 #include "platform/platform_profile.hpp"
 #include "platform/queue.hpp"
+#include "platform/serial_queue.hpp"
 #include "runtime/controller_client.hpp"
 #include "runtime/core_supervisor.hpp"
 #include "runtime/core_watch.hpp"
@@ -45,7 +46,7 @@ struct BridgeOptions {
 class NativeBridge {
 public:
     // Gives every field its initial value and runs the native start-up.
-    NativeBridge(Platform platform, Executor& mainQueue, BridgeOptions options = {});
+    NativeBridge(Platform platform, SequencedExecutor& mainQueue, BridgeOptions options = {});
     ~NativeBridge();
     NativeBridge(const NativeBridge&) = delete;
     NativeBridge& operator=(const NativeBridge&) = delete;
@@ -84,7 +85,8 @@ public:
 private:
     void startUp();
     void registerCommands();
-    void getServers(Resolve resolve);
+    void getServers(Resolve resolve, ResolveLiteral resolveLiteral);
+    void answerServers(std::string_view body, const Resolve& resolve, const ResolveLiteral& resolveLiteral);
     void evaluateInPage(const std::string& script);
     void resolve(const std::string& id, const Json& result);
     void reject(const std::string& id, const std::string& message);
@@ -92,7 +94,8 @@ private:
     Platform platform_;
     BridgePaths paths_;
     BridgeOptions options_;
-    Executor& mainQueue_;
+    // Sequenced: answers reach the page in the order they were given.
+    SequencedExecutor& mainQueue_;
     std::weak_ptr<WebView> webView_;
     std::shared_ptr<DiagnosticLog> log_;
     ProtectedStore protectedStore_;
@@ -115,6 +118,9 @@ private:
     CommandTable commands_;
 
     bool shutDown_ = false;
+    // Last, so it is gone first: the shaping it runs uses the parts above,
+    // and its destructor lets queued work finish.
+    SerialQueue serverListQueue_{"lumox.native.servers"};
 };
 
 }  // namespace lumox

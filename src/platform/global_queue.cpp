@@ -9,7 +9,7 @@
 namespace lumox {
 namespace {
 
-class ThreadPool final : public Executor {
+class ThreadPool final : public ParallelExecutor {
 public:
     explicit ThreadPool(unsigned threads) {
         for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
@@ -54,7 +54,7 @@ private:
 
 }  // namespace
 
-Executor& globalQueue() {
+ParallelExecutor& globalQueue() {
     static ThreadPool pool(4);
     return pool;
 }

@@ -5,6 +5,6 @@
 namespace lumox {
 
 // The process-wide concurrent queue (a small pool) of user-initiated work.
-Executor& globalQueue();
+ParallelExecutor& globalQueue();
 
 }  // namespace lumox

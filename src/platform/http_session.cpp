@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace lumox {
 namespace {
@@ -74,6 +75,9 @@ struct HttpSession::Impl {
     std::deque<std::unique_ptr<Transfer>> incoming;
     std::deque<std::function<void()>> tasks;
     std::map<CURL*, std::unique_ptr<Transfer>> running;
+    // Finished easy handles, reset and kept for the next transfers: a new
+    // handle costs an allocation of its buffers and caches each time.
+    std::vector<CURL*> idle;
     std::atomic<bool> stopping{false};
     std::thread thread;
 
@@ -92,11 +96,30 @@ struct HttpSession::Impl {
             curl_easy_cleanup(easy);
             curl_slist_free_all(transfer->headerList);
         }
+        for (CURL* easy : idle) curl_easy_cleanup(easy);
         curl_multi_cleanup(multi);
     }
 
+    static constexpr std::size_t idleHandlesKept = 8;
+
+    CURL* takeHandle() {
+        if (idle.empty()) return curl_easy_init();
+        CURL* easy = idle.back();
+        idle.pop_back();
+        return easy;
+    }
+
+    void giveBack(CURL* easy) {
+        if (idle.size() >= idleHandlesKept) {
+            curl_easy_cleanup(easy);
+            return;
+        }
+        curl_easy_reset(easy);
+        idle.push_back(easy);
+    }
+
     void start(std::unique_ptr<Transfer> transfer) {
-        CURL* easy = curl_easy_init();
+        CURL* easy = takeHandle();
         const HttpRequest& request = transfer->request;
         curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -155,7 +178,7 @@ struct HttpSession::Impl {
         } else {
             result.failure = HttpFailure{static_cast<int>(code), curl_easy_strerror(code), code == CURLE_OPERATION_TIMEDOUT};
         }
-        curl_easy_cleanup(easy);
+        giveBack(easy);
         curl_slist_free_all(transfer->headerList);
         transfer->completion(std::move(result));
     }
@@ -201,6 +224,14 @@ void HttpSession::waitForRunningCompletions() {
     }
     curl_multi_wakeup(impl_->multi);
     reached.get_future().wait();
+}
+
+void HttpSession::async(Task task) {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->tasks.push_back(std::move(task));
+    }
+    curl_multi_wakeup(impl_->multi);
 }
 
 void HttpSession::send(HttpRequest request, HttpCompletion completion) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/queue.hpp"
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -53,10 +55,10 @@ using HttpCompletion = std::function<void(HttpResult result)>;
 
 // libcurl's multi interface on one thread of its own. Every completion runs
 // on that thread, like a URL session's callback queue. Only http and https.
-class HttpSession {
+class HttpSession final : public SequencedExecutor {
 public:
     HttpSession();
-    ~HttpSession();
+    ~HttpSession() override;
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
 
@@ -64,6 +66,8 @@ public:
     static HttpSession& shared();
 
     void send(HttpRequest request, HttpCompletion completion);
+    // Runs `task` on the session's thread, after the tasks posted before it.
+    void async(Task task) override;
     bool isSessionThread() const;
 
     // Returns once every completion that was running or due when it was

@@ -3,6 +3,7 @@
 #include "platform/json_bounds.hpp"
 #include "platform/utf8.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -34,32 +35,7 @@ public:
     std::string take() { return std::move(out_); }
 
 private:
-    bool writeString(const std::string& text) {
-        if (!isValidUtf8(text)) return false;
-        out_.push_back('"');
-        for (const char c : text) {
-            switch (c) {
-                case '"': out_ += "\\\""; break;
-                case '\\': out_ += "\\\\"; break;
-                case '/': out_ += "\\/"; break;
-                case '\b': out_ += "\\b"; break;
-                case '\f': out_ += "\\f"; break;
-                case '\n': out_ += "\\n"; break;
-                case '\r': out_ += "\\r"; break;
-                case '\t': out_ += "\\t"; break;
-                default:
-                    if (static_cast<unsigned char>(c) < 0x20) {
-                        char escape[8];
-                        std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-                        out_ += escape;
-                    } else {
-                        out_.push_back(c);
-                    }
-            }
-        }
-        out_.push_back('"');
-        return true;
-    }
+    bool writeString(const std::string& text) { return appendJsonString(out_, text); }
 
     void newline(int depth) {
         if (style_ != JsonStyle::Pretty) return;
@@ -104,6 +80,52 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+// The bytes a string holds that the writer escapes.
+constexpr std::array<bool, 256> escapedBytes = [] {
+    std::array<bool, 256> escaped{};
+    for (int c = 0; c < 0x20; ++c) escaped[static_cast<std::size_t>(c)] = true;
+    for (const char c : {'"', '\\', '/'}) escaped[static_cast<unsigned char>(c)] = true;
+    return escaped;
+}();
+
+}  // namespace
+
+void appendValidJsonString(std::string& out, std::string_view text) {
+    out.push_back('"');
+    std::size_t plain = 0;  // start of the run of bytes written as they are
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!escapedBytes[static_cast<unsigned char>(c)]) continue;
+        out.append(text.data() + plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '/': out += "\\/"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+                out += escape;
+            }
+        }
+    }
+    out.append(text.data() + plain, text.size() - plain);
+    out.push_back('"');
+}
+
+bool appendJsonString(std::string& out, std::string_view text) {
+    if (!isValidUtf8(text)) return false;
+    appendValidJsonString(out, text);
+    return true;
+}
 
 std::string numberText(const Json& number) {
     if (number.is_number_unsigned()) return std::to_string(number.get<std::uint64_t>());

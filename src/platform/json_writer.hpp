@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace lumox {
 
@@ -20,6 +21,12 @@ std::optional<std::string> writeJsonText(const Json& value, JsonStyle style = Js
 
 // The same writer for any value at the top level (fragments allowed).
 std::optional<std::string> writeJsonFragment(const Json& value);
+
+// Appends one string as the writer writes it; false (with `out` partly
+// written) for text that is not valid UTF-8.
+bool appendJsonString(std::string& out, std::string_view text);
+// The same for text the caller knows to be valid UTF-8.
+void appendValidJsonString(std::string& out, std::string_view text);
 
 // The default decimal text of a number: integers without a fraction,
 // other values in their shortest form that reads back the same.

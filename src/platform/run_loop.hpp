@@ -12,7 +12,7 @@ namespace lumox {
 
 // The main queue for headless use: tasks posted from any thread run on the
 // thread that calls run() or runFor(), in the order they were posted.
-class RunLoop final : public Executor {
+class RunLoop final : public SequencedExecutor {
 public:
     void async(Task task) override;
 

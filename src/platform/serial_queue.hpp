@@ -13,7 +13,7 @@ namespace lumox {
 // A labelled queue that runs its tasks one at a time, in order, on a worker
 // thread of its own. `sync` from the queue's own worker would deadlock and is
 // a programming error (checked, as GCD does).
-class SerialQueue final : public Executor {
+class SerialQueue final : public SequencedExecutor {
 public:
     explicit SerialQueue(std::string label);
     ~SerialQueue() override;

@@ -53,11 +53,31 @@ void ControllerClient::httpJSON(const std::string& method, const std::string& ur
         }
         Json parsed = parseJsonWithinDepth(response.body);
         if (parsed.is_discarded() || !(parsed.is_object() || parsed.is_array())) {
-            completion(ControllerResult{false, Json(), BridgeError{"NSCocoaErrorDomain", 3840, "The data couldn't be read because it isn't in the correct format."},
+            completion(ControllerResult{false, Json(), BridgeError{"NSCocoaErrorDomain", 3840, std::string(unreadableReplyDescription)},
                                         response.status});
             return;
         }
         completion(ControllerResult{true, std::move(parsed), {}, response.status});
+    });
+}
+
+void ControllerClient::httpBody(const std::string& method, const std::string& urlString,
+                                std::function<void(ControllerBody)> completion) {
+    if (!isValidHttpURL(urlString)) {
+        completion(BridgeError{"NativeBridge", 4, "bad URL"});
+        return;
+    }
+    HttpRequest request;
+    request.method = method;
+    request.url = urlString;
+    request.timeout = requestTimeout;
+    request.headers = authorizationHeaders();
+    session_.send(std::move(request), [completion = std::move(completion)](HttpResult result) {
+        if (result.failure) {
+            completion(BridgeError{"NSURLErrorDomain", result.failure->code, result.failure->description});
+        } else {
+            completion(std::move(*result.response));
+        }
     });
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 
 namespace lumox {
 
@@ -21,6 +22,13 @@ struct ControllerResult {
     BridgeError error;
     long status = 0;
 };
+
+// Why a reply that is no JSON object or array cannot be used.
+inline constexpr std::string_view unreadableReplyDescription =
+    "The data couldn't be read because it isn't in the correct format.";
+
+// A reply's status, headers and body as they came, or why there is none.
+using ControllerBody = std::variant<HttpResponse, BridgeError>;
 
 // The only way of talking to the core's REST controller. Every request
 // carries the controller secret as a Bearer credential.
@@ -37,6 +45,8 @@ public:
 
     void httpJSON(const std::string& method, const std::string& urlString, const std::optional<Json>& body,
                   std::function<void(ControllerResult)> completion);
+    // The same request for callers that read the body themselves.
+    void httpBody(const std::string& method, const std::string& urlString, std::function<void(ControllerBody)> completion);
     void isControllerReady(std::function<void(bool)> completion);
     void waitForController(int maxMs, std::function<void(bool)> completion);
     void ensureProxyPorts(int httpPort, int socksPort, std::function<void()> completion);

@@ -13,6 +13,7 @@ namespace lumox {
 namespace {
 
 using lumox::testing::BridgeHarness;
+using lumox::testing::fastTimings;
 using lumox::testing::FakeCoreController;
 using lumox::testing::FakeHttpServer;
 using lumox::testing::rejected;
@@ -40,15 +41,10 @@ protected:
         panel.server.Get("/empty", [](const auto&, auto& response) { response.status = 200; });
         panel.start();
         harness.options.ports.controller = core.port();
-        harness.options.timings = {5000, 5000, std::chrono::milliseconds(1)};
+        harness.options.timings = fastTimings;
     }
     const BridgePaths& paths() { return harness.bridge->paths(); }
-    std::vector<std::string> linesStartingWith(const std::string& prefix) const {
-        std::vector<std::string> found;
-        for (const auto& line : harness.logLines())
-            if (line.starts_with(prefix)) found.push_back(line);
-        return found;
-    }
+    std::vector<std::string> linesStartingWith(const std::string& prefix) const { return harness.logLinesStartingWith(prefix); }
     std::vector<std::string> coreTargets() const {
         std::vector<std::string> targets;
         for (const auto& request : core.requests()) targets.push_back(request.method + " " + request.target);

@@ -2,6 +2,7 @@
 
 #include "support/fake_http_server.hpp"
 #include "support/temp_folder.hpp"
+#include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,18 @@ namespace {
 
 using lumox::testing::FakeHttpServer;
 using lumox::testing::TempFolder;
+using lumox::testing::readyWithin;
+using lumox::testing::valueWithin;
 
 class ControllerClientTest : public ::testing::Test {
 protected:
     ControllerResult request(const std::string& method, const std::string& path, std::optional<Json> body = std::nullopt) {
-        std::promise<ControllerResult> done;
-        client().httpJSON(method, fake.base() + path, body, [&](ControllerResult result) { done.set_value(std::move(result)); });
-        return done.get_future().get();
+        // Shared with the completion, which may come after a failed wait.
+        auto done = std::make_shared<std::promise<ControllerResult>>();
+        client().httpJSON(method, fake.base() + path, body, [done](ControllerResult result) { done->set_value(std::move(result)); });
+        auto result = valueWithin(done->get_future());
+        if (!result) ADD_FAILURE() << method << " " << path << " was not answered within 10 s";
+        return result.value_or(ControllerResult{});
     }
     ControllerClient& client() {
         if (!client_) {
@@ -77,18 +83,18 @@ TEST_F(ControllerClientTest, BadAddressesFailAtOnceWithCodeFour) {
 TEST_F(ControllerClientTest, ProbeAndPollFollowTheController) {
     fake.server.Get("/", [](const auto&, auto& response) { response.status = 401; });
     fake.start();
-    std::promise<bool> ready;
-    client().isControllerReady([&](bool answered) { ready.set_value(answered); });
-    EXPECT_TRUE(ready.get_future().get());
+    auto ready = std::make_shared<std::promise<bool>>();
+    client().isControllerReady([ready](bool answered) { ready->set_value(answered); });
+    EXPECT_EQ(valueWithin(ready->get_future()), true);
 
     ControllerClient down("http://127.0.0.1:" + std::to_string(lumox::testing::unusedPort()), secret, log);
-    std::promise<bool> waited;
-    down.waitForController(0, [&](bool answered) { waited.set_value(answered); });
-    EXPECT_FALSE(waited.get_future().get());
+    auto waited = std::make_shared<std::promise<bool>>();
+    down.waitForController(0, [waited](bool answered) { waited->set_value(answered); });
+    EXPECT_EQ(valueWithin(waited->get_future()), false);
 
-    std::promise<void> closed;
-    down.closeConnections([&] { closed.set_value(); });
-    closed.get_future().get();
+    auto closed = std::make_shared<std::promise<void>>();
+    down.closeConnections([closed] { closed->set_value(); });
+    ASSERT_TRUE(readyWithin(closed->get_future()));
     EXPECT_NE(lumox::testing::readText(folder / "native-webview.log").find("native.connections.close.error: "),
               std::string::npos);
 }
@@ -96,9 +102,9 @@ TEST_F(ControllerClientTest, ProbeAndPollFollowTheController) {
 TEST_F(ControllerClientTest, EnsureProxyPortsSendsBothPorts) {
     fake.server.Put("/configs", [](const auto&, auto& response) { response.status = 204; });
     fake.start();
-    std::promise<void> done;
-    client().ensureProxyPorts(33210, 33211, [&] { done.set_value(); });
-    done.get_future().get();
+    auto done = std::make_shared<std::promise<void>>();
+    client().ensureProxyPorts(33210, 33211, [done] { done->set_value(); });
+    ASSERT_TRUE(readyWithin(done->get_future()));
     EXPECT_EQ(fake.requests().back().body, R"({"port":33210,"socks-port":33211})");
 }
 

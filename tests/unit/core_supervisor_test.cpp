@@ -2,6 +2,7 @@
 
 #include "support/bridge_harness.hpp"
 #include "support/fake_http_server.hpp"
+#include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,10 @@
 namespace lumox {
 namespace {
 
+using lumox::testing::awaited;
+using lumox::testing::waitUntil;
 using lumox::testing::BridgeHarness;
+using lumox::testing::fastTimings;
 using lumox::testing::FakeHttpServer;
 using lumox::testing::readText;
 using lumox::testing::writeText;
@@ -26,7 +30,7 @@ protected:
     void SetUp() override {
         // Generous waits where the controller answers (a loaded machine is
         // slow); tests that expect a wait to run out shorten it.
-        harness.options.timings = {5000, 5000, std::chrono::milliseconds(1)};
+        harness.options.timings = fastTimings;
         harness.options.ports.controller = lumox::testing::unusedPort();
     }
     void useFakeController() {
@@ -56,12 +60,15 @@ protected:
     // controller to the current launch: the launcher ends with
     // readySignal(), and the controller waits for the launched process's own
     // signal (5 s at most).
+    // Runs on the fake controller's thread: a core that never gets ready is
+    // caught by the test's own checks of the answer.
     void waitUntilTheLaunchedCoreIsReady() {
-        for (int i = 0; i < 500; ++i) {
-            const auto process = harness.bridge->supervisor().mihomoProcess();
-            if (process && std::filesystem::exists(libs() / ("ready." + std::to_string(process->pid())))) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        waitUntil(
+            [&] {
+                const auto process = harness.bridge->supervisor().mihomoProcess();
+                return process && std::filesystem::exists(libs() / ("ready." + std::to_string(process->pid())));
+            },
+            std::chrono::seconds(5));
     }
     std::string readySignal() const { return ": > '" + libs().string() + "/ready.'$$"; }
     std::filesystem::path libs() const { return harness.platform.libs; }
@@ -78,19 +85,9 @@ protected:
         harness.bridge->protectedStore().writeProtectedString("mode: rule\n", harness.bridge->paths().protectedConfigURL);
     }
     bool waitForLogLine(const std::string& prefix) {
-        for (int i = 0; i < 500; ++i) {
-            for (const auto& line : harness.logLines())
-                if (line.starts_with(prefix)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return waitUntil([&] { return !linesStartingWith(prefix).empty(); }, std::chrono::seconds(5));
     }
-    std::vector<std::string> linesStartingWith(const std::string& prefix) const {
-        std::vector<std::string> found;
-        for (const auto& line : harness.logLines())
-            if (line.starts_with(prefix)) found.push_back(line);
-        return found;
-    }
+    std::vector<std::string> linesStartingWith(const std::string& prefix) const { return harness.logLinesStartingWith(prefix); }
 
     BridgeHarness harness;
     FakeHttpServer fake;
@@ -141,7 +138,7 @@ TEST_F(CoreSupervisorTest, MissingLauncherIsLoggedAndTheWaitRunsOut) {
     storeRunnableConfig();
     std::promise<bool> result;
     harness.bridge->supervisor().restartMihomoSerialized("start", [&](bool ok) { result.set_value(ok); });
-    EXPECT_FALSE(result.get_future().get());
+    EXPECT_FALSE(awaited(result.get_future()));
     EXPECT_EQ(linesStartingWith("native.mihomo.missingLauncher: "),
               std::vector<std::string>{"native.mihomo.missingLauncher: " + (libs() / "clash").string()});
 }
@@ -151,7 +148,7 @@ TEST_F(CoreSupervisorTest, NoControllerAndNoConfigurationAnswersFalseWithoutLaun
     addLauncher();
     std::promise<bool> result;
     harness.bridge->supervisor().ensureMihomoRunning([&](bool ok) { result.set_value(ok); });
-    EXPECT_FALSE(result.get_future().get());
+    EXPECT_FALSE(awaited(result.get_future()));
     EXPECT_EQ(launches(), 0u);
     EXPECT_TRUE(linesStartingWith("native.mihomo.").empty());
 }
@@ -162,7 +159,7 @@ TEST_F(CoreSupervisorTest, MissingConfigurationStopsTheLaunch) {
     addLauncher();
     std::promise<bool> result;
     harness.bridge->supervisor().restartMihomoSerialized("start", [&](bool ok) { result.set_value(ok); });
-    EXPECT_FALSE(result.get_future().get());
+    EXPECT_FALSE(awaited(result.get_future()));
     EXPECT_EQ(launches(), 0u);
     EXPECT_EQ(linesStartingWith("native.mihomo.missingConfig").size(), 1u);
 }
@@ -176,7 +173,7 @@ TEST_F(CoreSupervisorTest, TunRestartsARunningCoreOncePerRun) {
     for (int call = 0; call < 2; ++call) {
         std::promise<bool> result;
         harness.bridge->supervisor().ensureMihomoRunning([&](bool ok) { result.set_value(ok); });
-        EXPECT_TRUE(result.get_future().get());
+        EXPECT_TRUE(awaited(result.get_future()));
     }
     EXPECT_EQ(launches(), 1u);
     EXPECT_EQ(linesStartingWith("native.mihomo.ensureTunRestart").size(), 1u);
@@ -189,7 +186,7 @@ TEST_F(CoreSupervisorTest, ExitLineCarriesTheFirstThousandCharactersOfStandardEr
     storeRunnableConfig();
     std::promise<bool> result;
     harness.bridge->supervisor().restartMihomoSerialized("start", [&](bool ok) { result.set_value(ok); });
-    result.get_future().get();
+    awaited(result.get_future());
     ASSERT_TRUE(waitForLogLine("native.mihomo.exit: "));
     std::string expected = "native.mihomo.exit: status=3 ";
     for (int i = 0; i < 111; ++i) expected += "é12345678";
@@ -243,7 +240,7 @@ TEST_F(CoreSupervisorTest, StartUpRollsBackARefusedTun) {
     harness.bridge->protectedStore().writeProtectedString("proxies: []\n", harness.bridge->paths().protectedRawConfigURL);
     std::promise<bool> result;
     harness.bridge->supervisor().ensureMihomoRunning([&](bool ok) { result.set_value(ok); });
-    result.get_future().get();
+    awaited(result.get_future());
     EXPECT_FALSE(harness.bridge->settings().readTunSetting());
     EXPECT_EQ(linesStartingWith("native.tun.admin.rollback.startup").size(), 1u);
     // The rollback rebuilt the configuration without the TUN block.

@@ -5,6 +5,7 @@
 #include "support/oversized_bodies.hpp"
 #include "support/relay_peer.hpp"
 #include "support/temp_folder.hpp"
+#include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 namespace lumox {
 namespace {
 
+using lumox::testing::awaited;
 using lumox::testing::RelayPeer;
 using lumox::testing::TempFolder;
 
@@ -49,7 +51,7 @@ protected:
                 atSettle();
                 done.set_value({std::nullopt, error});
             });
-        return done.get_future().get();
+        return awaited(done.get_future());
     }
     Json resolved(const Json& request) {
         Outcome outcome = call(Json::array({request}));

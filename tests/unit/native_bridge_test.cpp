@@ -12,6 +12,14 @@ namespace {
 using lumox::testing::BridgeHarness;
 using lumox::testing::writeText;
 
+// A call answered after everything sent before it: answers reach the page in
+// the order they were given, so once the sentinel's answer is in, any answer
+// or log line the earlier messages caused would be in too.
+constexpr const char* sentinelAnswer = R"(window.__nativeBridgeResolve && window.__nativeBridgeResolve("sentinel", false);)";
+constexpr const char* sentinelLine = "native.bridge.call: sentinel ";
+
+void sendSentinel(BridgeHarness& harness) { EXPECT_EQ(harness.call("sentinel", "sentinel"), sentinelAnswer); }
+
 TEST(NativeBridge, MalformedCallsAreDroppedWithoutATrace) {
     BridgeHarness harness;
     auto& bridge = harness.start();
@@ -24,9 +32,9 @@ TEST(NativeBridge, MalformedCallsAreDroppedWithoutATrace) {
     };
     for (const auto& body : malformed) EXPECT_FALSE(bridge.didReceiveScriptMessage("nativeBridge", body)) << body;
     EXPECT_FALSE(bridge.didReceiveScriptMessage("somethingElse", Json{{"id", "1"}, {"name", "getSettings"}}));
-    harness.mainQueue.runFor(std::chrono::milliseconds(50));
-    EXPECT_TRUE(harness.webView->scripts().empty());
-    EXPECT_TRUE(harness.logLines().empty());
+    sendSentinel(harness);
+    EXPECT_EQ(harness.webView->scripts(), std::vector<std::string>{sentinelAnswer});
+    EXPECT_EQ(harness.logLines(), std::vector<std::string>{sentinelLine});
 }
 
 TEST(NativeBridge, UnknownNamesResolveFalseAfterExactlyOneCallLine) {
@@ -42,7 +50,7 @@ TEST(NativeBridge, NonArrayArgsArriveAsAnEmptyArray) {
     auto& bridge = harness.start();
     bridge.didReceiveScriptMessage("nativeBridge", Json{{"id", "1"}, {"name", "nope"}, {"args", "not an array"}});
     bridge.didReceiveScriptMessage("nativeBridge", Json{{"id", "2"}, {"name", "nope"}});
-    harness.mainQueue.runUntil([&] { return harness.webView->scripts().size() == 2; }, std::chrono::seconds(5));
+    ASSERT_TRUE(harness.mainQueue.runUntil([&] { return harness.webView->scripts().size() == 2; }, std::chrono::seconds(5)));
     EXPECT_EQ(harness.logLines(), (std::vector<std::string>{"native.bridge.call: nope ", "native.bridge.call: nope "}));
 }
 
@@ -50,9 +58,9 @@ TEST(NativeBridge, PageLogLinesReachTheLogUnanswered) {
     BridgeHarness harness;
     auto& bridge = harness.start();
     EXPECT_FALSE(bridge.didReceiveScriptMessage("nativeLog", Json{{"message", "page.boot: ok token=abc"}}));
-    harness.mainQueue.runFor(std::chrono::milliseconds(20));
-    EXPECT_TRUE(harness.webView->scripts().empty());
-    EXPECT_EQ(harness.logLines(), std::vector<std::string>{"page.boot: ok token=***"});
+    sendSentinel(harness);
+    EXPECT_EQ(harness.webView->scripts(), std::vector<std::string>{sentinelAnswer});
+    EXPECT_EQ(harness.logLines(), (std::vector<std::string>{"page.boot: ok token=***", sentinelLine}));
 }
 
 TEST(NativeBridge, GetSettingsAnswersTheRecordWithoutCreatingIt) {
@@ -74,7 +82,10 @@ TEST(NativeBridge, AnswersAreDiscardedOnceTheWebViewIsGone) {
     auto recorder = harness.webView;
     harness.webView.reset();
     bridge.setWebView(std::weak_ptr<WebView>());
-    harness.mainQueue.runFor(std::chrono::milliseconds(20));
+    // The answer was posted to the main queue before this marker task.
+    bool drained = false;
+    harness.mainQueue.async([&] { drained = true; });
+    ASSERT_TRUE(harness.mainQueue.runUntil([&] { return drained; }, std::chrono::seconds(5)));
     EXPECT_TRUE(recorder->scripts().empty());
 }
 

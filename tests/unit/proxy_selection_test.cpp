@@ -2,6 +2,7 @@
 
 #include "support/bridge_harness.hpp"
 #include "support/fake_core_controller.hpp"
+#include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 namespace lumox {
 namespace {
 
+using lumox::testing::awaited;
 using lumox::testing::BridgeHarness;
 using lumox::testing::FakeCoreController;
 using lumox::testing::readText;
@@ -53,12 +55,7 @@ protected:
         harness.bridge->protectedStore().writeProtectedString("mode: rule\n", harness.bridge->paths().protectedConfigURL);
     }
 
-    std::vector<std::string> linesStartingWith(const std::string& prefix) const {
-        std::vector<std::string> found;
-        for (const auto& line : harness.logLines())
-            if (line.starts_with(prefix)) found.push_back(line);
-        return found;
-    }
+    std::vector<std::string> linesStartingWith(const std::string& prefix) const { return harness.logLinesStartingWith(prefix); }
 
     FakeCoreController core;
     BridgeHarness harness;
@@ -120,17 +117,17 @@ TEST_F(ProxySelectionTest, MissingNameResolvesFalseAndRemembersNothing) {
 TEST_F(ProxySelectionTest, FindSelectorGroupPrefersSelectAndLeavesGlobalLast) {
     std::promise<std::optional<std::string>> found;
     harness.bridge->selection().findSelectorGroup("US 03", [&](auto group) { found.set_value(group); });
-    EXPECT_EQ(found.get_future().get(), "Proxy");
+    EXPECT_EQ(awaited(found.get_future()), "Proxy");
     std::promise<std::optional<std::string>> none;
     harness.bridge->selection().findSelectorGroup("Nowhere", [&](auto group) { none.set_value(group); });
-    EXPECT_EQ(none.get_future().get(), std::nullopt);
+    EXPECT_EQ(awaited(none.get_future()), std::nullopt);
 }
 
 TEST_F(ProxySelectionTest, ReapplyWithABlankNameMakesNoRequest) {
     harness.bridge->selection().loadRemembered("Lumox", " \n");
     std::promise<void> done;
     harness.bridge->selection().reapplyLastSelectedProxyIfNeeded([&] { done.set_value(); });
-    done.get_future().get();
+    awaited(done.get_future());
     EXPECT_TRUE(core.requests().empty());
 }
 
@@ -142,7 +139,7 @@ protected:
 TEST_F(SelectGroupTest, SelectWinsOverEarlierGroupsInMapOrder) {
     std::promise<std::optional<std::string>> found;
     harness.bridge->selection().findSelectorGroup("HK 01", [&](auto group) { found.set_value(group); });
-    EXPECT_EQ(found.get_future().get(), "SELECT");
+    EXPECT_EQ(awaited(found.get_future()), "SELECT");
 }
 
 TEST(ProxySelectionWithoutCore, RemembersTheChoiceAndResolvesFalse) {

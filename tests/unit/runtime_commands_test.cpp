@@ -4,6 +4,7 @@
 #include "support/fake_core_controller.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/file_size_limit.hpp"
+#include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,10 @@
 namespace lumox {
 namespace {
 
+using lumox::testing::awaited;
+using lumox::testing::waitUntil;
 using lumox::testing::BridgeHarness;
+using lumox::testing::fastTimings;
 using lumox::testing::FakeCoreController;
 using lumox::testing::readText;
 using lumox::testing::writeText;
@@ -26,18 +30,13 @@ protected:
     RuntimeCommandsTest() : core({{"Lumox", {"自动选择", "HK 01", "JP 02"}}, {"自动选择", {"HK 01", "JP 02"}}}) {
         core.start();
         harness.options.ports.controller = core.port();
-        harness.options.timings = {5000, 5000, std::chrono::milliseconds(1)};
+        harness.options.timings = fastTimings;
     }
-    std::vector<std::string> linesStartingWith(const std::string& prefix) const {
-        std::vector<std::string> found;
-        for (const auto& line : harness.logLines())
-            if (line.starts_with(prefix)) found.push_back(line);
-        return found;
-    }
+    std::vector<std::string> linesStartingWith(const std::string& prefix) const { return harness.logLinesStartingWith(prefix); }
     bool check() {
         std::promise<bool> result;
         harness.bridge->healthCheck().checkSelectedProxyConnectivity([&](bool ok) { result.set_value(ok); });
-        return result.get_future().get();
+        return awaited(result.get_future());
     }
 
     FakeCoreController core;
@@ -144,8 +143,7 @@ TEST_F(RuntimeCommandsTest, RestoreWithoutACoreChangesNothing) {
     writeText(harness.platform.appSupport / "lumox-local.json", R"({"proxyEnabled": true})");
     harness.start();
     harness.bridge->restoreProxyIfNeeded();
-    for (int i = 0; i < 300 && linesStartingWith("native.proxy.restore.noController").empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(waitUntil([&] { return !linesStartingWith("native.proxy.restore.noController").empty(); }, std::chrono::milliseconds(3000)));
     EXPECT_EQ(linesStartingWith("native.proxy.restore."),
               (std::vector<std::string>{"native.proxy.restore.start", "native.proxy.restore.noController"}));
     EXPECT_TRUE(harness.bridge->isSystemProxyDesired());
@@ -157,8 +155,7 @@ TEST_F(RuntimeCommandsTest, RestoreClearsTheProxyWhenTheNodeFails) {
     core.setDelayAnswer(504, R"({"message":"Timeout"})");
     harness.start();
     harness.bridge->restoreProxyIfNeeded();
-    for (int i = 0; i < 500 && linesStartingWith("native.proxy.restore.unavailable").empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(waitUntil([&] { return !linesStartingWith("native.proxy.restore.unavailable").empty(); }, std::chrono::milliseconds(5000)));
     EXPECT_EQ(core.now("Lumox"), "JP 02");
     EXPECT_FALSE(harness.bridge->isSystemProxyDesired());
     EXPECT_EQ(Json::parse(readText(harness.bridge->paths().settingsURL))["proxyEnabled"], false);
@@ -173,8 +170,7 @@ TEST_F(RuntimeCommandsTest, RestoreKeepsTheProxyWhenTheNodeWorks) {
     writeText(harness.platform.appSupport / "lumox-local.json", R"({"proxyEnabled": true, "lastSelectedProxyName": "HK 01"})");
     harness.start();
     harness.bridge->restoreProxyIfNeeded();
-    for (int i = 0; i < 500 && linesStartingWith("native.proxy.restore.ok").empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(waitUntil([&] { return !linesStartingWith("native.proxy.restore.ok").empty(); }, std::chrono::milliseconds(5000)));
     EXPECT_TRUE(harness.bridge->isSystemProxyDesired());
     EXPECT_EQ(linesStartingWith("native.proxy.restore.ok").size(), 1u);
 }

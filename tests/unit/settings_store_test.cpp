@@ -73,9 +73,10 @@ TEST_F(SettingsStoreTest, AutoLaunchAlwaysFollowsTheLaunchEntry) {
 
 TEST_F(SettingsStoreTest, ACompleteFileIsNotRewritten) {
     writeText(settingsFile, firstStartRecord.dump());
-    const auto before = std::filesystem::last_write_time(settingsFile);
+    // Dated an hour back, so a rewrite shows whatever the clock's granularity.
+    const auto before = std::filesystem::last_write_time(settingsFile) - std::chrono::hours(1);
+    std::filesystem::last_write_time(settingsFile, before);
     const std::string bytes = readText(settingsFile);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     store.ensureLocalSettings();
     EXPECT_EQ(readText(settingsFile), bytes);
     EXPECT_EQ(std::filesystem::last_write_time(settingsFile), before);

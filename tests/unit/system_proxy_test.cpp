@@ -1,6 +1,7 @@
 #include "runtime/system_proxy.hpp"
 
 #include "platform/files.hpp"
+#include "support/log_lines.hpp"
 #include "support/system_proxy_fakes.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@ namespace lumox {
 namespace {
 
 using testing::answer;
+using testing::linesStartingWith;
 using testing::RecordedRun;
 using testing::shellQuoted;
 using testing::SystemProxyFakes;
@@ -29,13 +31,6 @@ const std::string serviceListing =
     "  USB 10/100/1000 LAN \n";
 
 const std::string gnomeSchemas = "org.gnome.desktop.interface\norg.gnome.system.proxy\norg.gnome.system.proxy.http\n";
-
-std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines, const std::string& prefix) {
-    std::vector<std::string> matching;
-    for (const auto& line : lines)
-        if (line.starts_with(prefix)) matching.push_back(line);
-    return matching;
-}
 
 // `count` times "é" (two bytes each).
 std::string accented(int count) {

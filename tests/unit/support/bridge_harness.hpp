@@ -2,6 +2,7 @@
 
 #include "bridge/native_bridge.hpp"
 #include "platform/run_loop.hpp"
+#include "support/log_lines.hpp"
 #include "support/temp_folder.hpp"
 
 #include <memory>
@@ -28,6 +29,10 @@ private:
 
 // A bridge over a temporary home with the linux profile (or darwin), its
 // main queue run by the test.
+// Supervisor waits short enough for tests whose core answers at once (or
+// never starts): five seconds to launch or reload, no pause after a kill.
+inline const SupervisorTimings fastTimings{5000, 5000, std::chrono::milliseconds(1)};
+
 struct BridgeHarness {
     explicit BridgeHarness(PlatformKind kind = PlatformKind::Linux);
     // Lets a controller reply still being handled finish before the bridge
@@ -45,6 +50,9 @@ struct BridgeHarness {
     // Sends a call and runs the main queue until it is answered (or 5 s).
     std::string call(const std::string& id, const std::string& name, const Json& args = Json::array());
     std::vector<std::string> logLines() const;
+    std::vector<std::string> logLinesStartingWith(const std::string& prefix) const {
+        return linesStartingWith(logLines(), prefix);
+    }
 
     TempFolder home;
     TempFolder resources;
