@@ -6,7 +6,7 @@ namespace lumox {
 
 // The main queue of the desktop app: tasks run on the GLib main context, in
 // the order they were posted, from any thread; never inside async() itself.
-class GLibMainQueue final : public Executor {
+class GLibMainQueue final : public SequencedExecutor {
 public:
     void async(Task task) override;
 };
