@@ -65,7 +65,9 @@ test("other origins, in sub-frames or at lumoxnative://evil/, reach neither the 
     await app.waitForLog(/fixture\.loaded frames/);
     assert.ok(server.requests.includes("/sender.html"), "the sub-frame page was served");
     assert.deepEqual(app.lines(/sender/), []);
-    assert.deepEqual(app.lines(/getSettings/), []);
+    // The front-end's own page script calls getSettings at start; the sender asks
+    // for something the page never does by itself.
+    assert.deepEqual(app.lines(/setAutoLaunch/), []);
   } finally {
     await app.stop();
     await server.close();
