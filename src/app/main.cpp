@@ -64,6 +64,20 @@ std::string applicationId(const fs::path& dataFolder) {
     return id;
 }
 
+// The web view paints in software (its hardware acceleration is off), so the
+// app process needs no GL at all; yet GDK's X11 visual probe (GLX), WebKit's
+// DMA-BUF renderer and its render-device query (EGL) would each load Mesa's
+// software GL stack and LLVM: about 56 MB of RSS, 12 MB of it private.
+// A value the user set already is kept.
+void keepGlStackUnloaded() {
+    g_setenv("GDK_GL", "disable", FALSE);
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    // WebKit would open an EGL display only to find which render node to hand
+    // the web process; the usual first node is named instead (painting in
+    // software, the web view allocates no GPU buffers from it).
+    g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/dri/renderD128", FALSE);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,6 +88,7 @@ int main(int argc, char** argv) {
     }
     lumox::AppInputs inputs = appInputs(std::get<lumox::AppCommandLine>(parsed));
 
+    keepGlStackUnloaded();
     g_set_prgname("lumox");
     const std::string id = applicationId(inputs.platform.appSupport);
     GtkApplication* application = gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
