@@ -6,9 +6,11 @@
 // the core and sets the system proxy with a fake gsettings.
 
 #include "bench_folder.hpp"
+#include "bench_host_tools.hpp"
 #include "bench_net.hpp"
 #include "bench_stats.hpp"
 
+#include "support/answer_scripts.hpp"
 #include "support/headless_process.hpp"
 #include "support/standin_panel_process.hpp"
 
@@ -16,7 +18,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using lumox::Json;
 using lumox::testing::HeadlessProcess;
+using lumox::testing::resolved;
 using lumox::testing::StandinPanelProcess;
 
 constexpr int connects = 20;
@@ -33,23 +35,6 @@ constexpr int fixedPorts[] = {33210, 33211, 33212};
 constexpr int controllerPort = 33212;
 // The stand-in panel's demo account.
 constexpr const char* subscriptionToken = "7c1f0d3a9e8b4c2d6f5a1b0e9d8c7b6a";
-
-std::string resolved(const std::string& id, const std::string& value) {
-    return "window.__nativeBridgeResolve && window.__nativeBridgeResolve(\"" + id + "\", " + value + ");";
-}
-
-// A tools folder with gsettings only: it knows GNOME's proxy schema and
-// accepts every setting. With no pkill there, the host kills no stale core.
-fs::path makeTools(const fs::path& folder) {
-    const fs::path tools = folder / "tools";
-    fs::create_directories(tools);
-    const fs::path gsettings = tools / "gsettings";
-    std::ofstream(gsettings) << "#!/bin/sh\n"
-                                "if [ \"$1\" = list-schemas ]; then printf 'org.gnome.system.proxy\\n'; fi\n"
-                                "exit 0\n";
-    fs::permissions(gsettings, fs::perms::owner_all);
-    return tools;
-}
 
 // Waits (at most ten seconds) until nothing answers on the controller port:
 // the core the host stopped on shutdown has exited.
@@ -73,7 +58,7 @@ void BM_ConnectThroughHeadlessHost(benchmark::State& state) {
     const LoopbackListener node;
     StandinPanelProcess panel({"--node", "HK 01=127.0.0.1:" + std::to_string(node.port())});
     HeadlessProcess host({"--home", (folder / "home").string(), "--resources", std::string(LUMOX_BIN_DIR) + "/../resources",
-                          "--tools", makeTools(folder).string(), "--user", "bench"});
+                          "--tools", makeGsettingsOnlyTools(folder).string(), "--user", "bench"});
 
     // The subscription download starts the core; the node is then selected.
     const std::string subscribeURL =

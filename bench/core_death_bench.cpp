@@ -5,10 +5,12 @@
 // that the core was restarted (the node is selected again).
 
 #include "bench_folder.hpp"
+#include "bench_host_tools.hpp"
 #include "bench_net.hpp"
 #include "bench_stats.hpp"
 
 #include "runtime/core_watch.hpp"
+#include "support/answer_scripts.hpp"
 #include "support/headless_process.hpp"
 #include "support/standin_panel_process.hpp"
 
@@ -28,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using lumox::Json;
 using lumox::testing::HeadlessProcess;
+using lumox::testing::resolved;
 using lumox::testing::StandinPanelProcess;
 
 // The watch gives up after three restarts within a minute: three deaths per run.
@@ -35,21 +38,6 @@ constexpr int deaths = 3;
 constexpr int fixedPorts[] = {33210, 33211, 33212};
 constexpr int mixedPort = 33210;
 constexpr const char* subscriptionToken = "7c1f0d3a9e8b4c2d6f5a1b0e9d8c7b6a";
-
-std::string resolved(const std::string& id, const std::string& value) {
-    return "window.__nativeBridgeResolve && window.__nativeBridgeResolve(\"" + id + "\", " + value + ");";
-}
-
-fs::path makeTools(const fs::path& folder) {
-    const fs::path tools = folder / "tools";
-    fs::create_directories(tools);
-    const fs::path gsettings = tools / "gsettings";
-    std::ofstream(gsettings) << "#!/bin/sh\n"
-                                "if [ \"$1\" = list-schemas ]; then printf 'org.gnome.system.proxy\\n'; fi\n"
-                                "exit 0\n";
-    fs::permissions(gsettings, fs::perms::owner_all);
-    return tools;
-}
 
 // The process id of the core the host launched last (its log says).
 pid_t lastStartedCore(const fs::path& home) {
@@ -75,7 +63,7 @@ void BM_CoreDeathToProxyWorking(benchmark::State& state) {
     const LoopbackListener node;
     StandinPanelProcess panel({"--node", "HK 01=127.0.0.1:" + std::to_string(node.port())});
     HeadlessProcess host({"--home", home.string(), "--resources", std::string(LUMOX_BIN_DIR) + "/../resources", "--tools",
-                          makeTools(folder).string(), "--user", "bench"});
+                          makeGsettingsOnlyTools(folder).string(), "--user", "bench"});
     const std::string subscribeURL =
         panel.url("/api/v1/client/subscribe?token=" + std::string(subscriptionToken) + "&flag=clash.meta");
     if (host.call("u", "updateConfig", Json::array({subscribeURL})) != resolved("u", "true") ||
