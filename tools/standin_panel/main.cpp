@@ -59,6 +59,9 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     httplib::Server server;
+    // Answers go out at once, as a PHP panel behind a web server sends them;
+    // with Nagle's delay a kept-alive client waits ~40 ms for each answer.
+    server.set_tcp_nodelay(true);
     const int port = options.port == 0 ? server.bind_to_any_port("127.0.0.1")
                                        : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
     if (port <= 0) return fail("cannot listen on 127.0.0.1:" + std::to_string(options.port));
