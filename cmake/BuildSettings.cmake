@@ -41,19 +41,52 @@ if(NOT LUMOX_FALLBACK_API_KEY MATCHES "^[ -~]+$" OR LUMOX_FALLBACK_API_KEY MATCH
   message(FATAL_ERROR "LUMOX_FALLBACK_API_KEY must be printable ASCII without quotes or backslashes")
 endif()
 
-string(HEX "${LUMOX_FALLBACK_API_BASE}" _lumox_fallback_hex)
-string(HEX "${LUMOX_FALLBACK_API_KEY}" _lumox_fallback_key_hex)
-set(_lumox_fallback_table)
-foreach(_lumox_index RANGE 0 21)
-  math(EXPR _lumox_at "${_lumox_index} * 2")
-  math(EXPR _lumox_key_at "(${_lumox_index} % 20) * 2")
-  string(SUBSTRING "${_lumox_fallback_hex}" ${_lumox_at} 2 _lumox_byte)
-  string(SUBSTRING "${_lumox_fallback_key_hex}" ${_lumox_key_at} 2 _lumox_key_byte)
-  math(EXPR _lumox_scrambled "0x${_lumox_byte} ^ 0x${_lumox_key_byte}" OUTPUT_FORMAT HEXADECIMAL)
-  list(APPEND _lumox_fallback_table ${_lumox_scrambled})
-endforeach()
+# lumox_scramble(TEXT KEY OUT): OUT = "0x.., 0x.., …", byte i of TEXT XOR
+# byte (i modulo the key's length) of KEY. Used for every scrambled value, in
+# the generated header and in the scripts that carry a copy.
+function(lumox_scramble text key out)
+  string(HEX "${text}" _text_hex)
+  string(HEX "${key}" _key_hex)
+  string(LENGTH "${text}" _text_length)
+  string(LENGTH "${key}" _key_length)
+  math(EXPR _last "${_text_length} - 1")
+  set(_table)
+  foreach(_index RANGE 0 ${_last})
+    math(EXPR _at "${_index} * 2")
+    math(EXPR _key_at "(${_index} % ${_key_length}) * 2")
+    string(SUBSTRING "${_text_hex}" ${_at} 2 _byte)
+    string(SUBSTRING "${_key_hex}" ${_key_at} 2 _key_byte)
+    math(EXPR _scrambled "0x${_byte} ^ 0x${_key_byte}" OUTPUT_FORMAT HEXADECIMAL)
+    list(APPEND _table ${_scrambled})
+  endforeach()
+  list(JOIN _table ", " _joined)
+  set(${out} "${_joined}" PARENT_SCOPE)
+endfunction()
+
 # The table as "0x.., 0x.., …", also for the page script's copy of it.
-list(JOIN _lumox_fallback_table ", " LUMOX_FALLBACK_API_BYTES)
+lumox_scramble("${LUMOX_FALLBACK_API_BASE}" "${LUMOX_FALLBACK_API_KEY}" LUMOX_FALLBACK_API_BYTES)
+
+# The OSS configuration script's remote configuration document, kept in the
+# script only scrambled with its own key (the script also carries the
+# scrambled fallback address above).
+set(LUMOX_OSS_CONFIG_URL "http://127.0.0.1:38080/oss/lumox-config.json" CACHE STRING
+    "Address of the remote configuration document the front-end's OSS script loads, stored only scrambled")
+set(LUMOX_OSS_CONFIG_KEY "Vq8nT3kW5zR1mJ7pX2cL" CACHE STRING
+    "ASCII key that scrambles the remote configuration address")
+if(NOT LUMOX_OSS_CONFIG_URL MATCHES "^https?://[^ \"\\]+$" OR NOT LUMOX_OSS_CONFIG_URL MATCHES "^[!-~]+$")
+  message(FATAL_ERROR "LUMOX_OSS_CONFIG_URL must be an ASCII http(s):// address without quotes, backslashes or spaces")
+endif()
+if(NOT LUMOX_OSS_CONFIG_KEY MATCHES "^[ -~]+$" OR LUMOX_OSS_CONFIG_KEY MATCHES "[\\\"]")
+  message(FATAL_ERROR "LUMOX_OSS_CONFIG_KEY must be non-empty printable ASCII without quotes or backslashes")
+endif()
+lumox_scramble("${LUMOX_OSS_CONFIG_URL}" "${LUMOX_OSS_CONFIG_KEY}" LUMOX_OSS_CONFIG_URL_BYTES)
+
+# The platform name the update checks ask for: the one the build targets.
+if(CMAKE_SYSTEM_NAME STREQUAL "Darwin")
+  set(LUMOX_UPDATE_PLATFORM "darwin")
+else()
+  set(LUMOX_UPDATE_PLATFORM "linux")
+endif()
 
 set(LUMOX_SERVICE_API_HOST "127.0.0.1" CACHE STRING
     "Host name of the service's API; the relay answers its reporting endpoint locally")

@@ -7,10 +7,18 @@
 let seq = 1;
 const pending = new Map();
 
-// The one place that posts to the native side, so the channel can be moved
-// (for example into an isolated script world) without touching any caller.
+// The one place that posts to the native side. Where the page's own world
+// has the handler (other hosts, test pages) it gets the body directly;
+// otherwise the body goes as a "lumox-native-post" event on the document to
+// the desktop app's relay, the only script that can reach the handlers.
 function postToNative(handlerName, body) {
-  window.webkit.messageHandlers[handlerName].postMessage(body);
+  const handler = window.webkit?.messageHandlers?.[handlerName];
+  if (handler) {
+    handler.postMessage(body);
+    return;
+  }
+  const detail = JSON.stringify({ handler: handlerName, body });
+  document.dispatchEvent(new CustomEvent("lumox-native-post", { detail }));
 }
 
 // Writes one line to the native diagnostic log. Best effort: without a native

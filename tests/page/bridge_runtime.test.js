@@ -62,7 +62,7 @@ test("late, duplicate and foreign answers change nothing", async () => {
 test("a call that cannot be posted rejects with the posting error and is freed", async () => {
   const boom = new Error("host gone");
   const cases = [
-    { page: loadPageScript({ host: false }), fits: (error) => error.name === "TypeError" },
+    { page: loadPageScript({ host: false }), fits: (error) => error.name === "ReferenceError" },
     { page: loadPageScript(), breakHost: true, fits: (error) => error === boom },
   ];
   for (const { page, breakHost, fits } of cases) {
@@ -73,6 +73,36 @@ test("a call that cannot be posted rejects with the posting error and is freed",
     }
     await assert.rejects(page.probe.callNative("a", [1]), fits);
     assert.equal(page.probe.pending.size, 0);
+  }
+});
+
+test("without a handler in the page's world, calls and log lines go as JSON text events on the document", () => {
+  const dispatched = [];
+  class CustomEvent {
+    constructor(type, init) {
+      this.type = type;
+      this.detail = init?.detail;
+    }
+  }
+  const document = { dispatchEvent: (event) => dispatched.push(event) };
+  const cases = [
+    { name: "no webkit", globals: { document, CustomEvent } },
+    { name: "no handlers in this world", globals: { document, CustomEvent, webkit: { messageHandlers: {} } } },
+  ];
+  for (const { name, globals } of cases) {
+    dispatched.length = 0;
+    const page = loadPageScript({ host: false, globals });
+    page.probe.callNative("getSettings", ["a", { b: 1 }]);
+    page.probe.nativeLog("hello");
+    assert.deepEqual(
+      dispatched.map((event) => [event.type, JSON.parse(event.detail)]),
+      [
+        ["lumox-native-post", { handler: "nativeBridge", body: { id: "1", name: "getSettings", args: ["a", { b: 1 }] } }],
+        ["lumox-native-post", { handler: "nativeLog", body: { message: "hello" } }],
+      ],
+      name,
+    );
+    assert.equal(typeof dispatched[0].detail, "string", name);
   }
 });
 

@@ -3,7 +3,10 @@
 //
 //   lumox-headless --home DIR --resources DIR [--profile darwin|linux]
 //                  [--tools DIR] [--user NAME]
+//   lumox-headless --print-oss-config-script
 #include "headless_host.hpp"
+
+#include "app_core/oss_config_script.hpp"
 
 #include "platform/user.hpp"
 #include "web/launch_at_login.hpp"
@@ -23,6 +26,10 @@ int usage(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--print-oss-config-script") {
+        std::cout << lumox::encryptedOSSConfigScript();
+        return 0;
+    }
     std::map<std::string, std::string> options;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];

@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
     addUserRoutes(router);
     addTicketRoutes(router, state);
     addClientRoutes(router, state, subscription);
+    addOssRoutes(router);
     router.install(server);
 
     std::atomic<bool> listenEnded = false;

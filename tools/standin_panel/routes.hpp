@@ -26,4 +26,9 @@ void addTicketRoutes(Router& router, PanelState& state);
 // GET /api/v1/client/subscribe and the short link /s/<token>
 void addClientRoutes(Router& router, PanelState& state, const SubscriptionSettings& settings);
 
+// GET /oss/lumox-config.json (the remote configuration document), the update
+// checks /oss/update/<platform>.json, /api/v1/client/update and
+// /api/v1/client/app/getVersion
+void addOssRoutes(Router& router);
+
 }  // namespace lumox::standin

@@ -1,0 +1,102 @@
+// lumox: the desktop app.
+//
+//   lumox [--home DIR] [--resources DIR] [--profile darwin|linux] [--tools DIR] [--user NAME]
+#include "app/app_delegate.hpp"
+#include "app_core/command_line.hpp"
+#include "platform/user.hpp"
+#include "web/launch_at_login.hpp"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The build's resources beside bin/ when run from the build tree, else the
+// installed share folder; the current directory when neither exists.
+fs::path defaultResources() {
+    const fs::path beside = lumox::runningExecutable().parent_path().parent_path() / "resources";
+    std::error_code error;
+    if (fs::is_directory(beside, error)) return beside;
+    const fs::path installed = LUMOX_INSTALLED_RESOURCES;
+    if (fs::is_directory(installed, error)) return installed;
+    return ".";
+}
+
+fs::path environmentFolder(const char* name, const fs::path& otherwise) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value == '/' ? fs::path(value) : otherwise;
+}
+
+lumox::AppInputs appInputs(const lumox::AppCommandLine& line) {
+    lumox::PlatformInputs inputs;
+    inputs.home = line.home ? fs::absolute(*line.home) : fs::path(lumox::currentHomeFolder());
+    fs::path resources = line.resources ? fs::absolute(*line.resources) : defaultResources();
+    std::error_code error;
+    if (!fs::is_directory(resources, error)) resources = ".";
+    inputs.resources = fs::absolute(resources);
+    inputs.userName = line.user ? *line.user : lumox::currentUserName();
+    if (line.tools) inputs.toolsFolder = fs::absolute(*line.tools);
+
+    lumox::Platform platform = [&] {
+        if (line.profile == "darwin") return lumox::Platform::forDarwin(inputs);
+        if (line.home) return lumox::Platform::forLinux(inputs);
+        lumox::Platform user = lumox::Platform::forLinuxUser(inputs.resources);
+        user.userName = inputs.userName;
+        user.toolsFolder = inputs.toolsFolder;
+        return user;
+    }();
+    // With --home every folder derives from it; otherwise XDG_CACHE_HOME applies.
+    const fs::path cacheHome = line.home ? inputs.home / ".cache" : environmentFolder("XDG_CACHE_HOME", inputs.home / ".cache");
+
+    lumox::AppInputs app{std::move(platform), {}, {}, cacheHome / "lumox" / "webkit"};
+    app.webDataFolder = app.platform.appSupport / "webkit";
+    app.bridgeOptions.launchProgram = lumox::runningExecutable();
+    return app;
+}
+
+// One instance per data folder: the application id names the folder.
+std::string applicationId(const fs::path& dataFolder) {
+    gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, dataFolder.c_str(), -1);
+    std::string id = std::string("org.lumox.Lumox.d") + std::string(digest).substr(0, 16);
+    g_free(digest);
+    return id;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto parsed = lumox::parseAppCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (auto* problem = std::get_if<lumox::CommandLineError>(&parsed)) {
+        std::cerr << "lumox: " << problem->problem << "\n" << lumox::appUsageText();
+        return 2;
+    }
+    lumox::AppInputs inputs = appInputs(std::get<lumox::AppCommandLine>(parsed));
+
+    g_set_prgname("lumox");
+    const std::string id = applicationId(inputs.platform.appSupport);
+    GtkApplication* application = gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+    g_object_set(application, "register-session", TRUE, nullptr);
+
+    // Only the first instance runs "startup"; a second launch with the same
+    // data folder just asks it to "activate" (present its window) and ends.
+    lumox::AppDelegate delegate(application, std::move(inputs));
+    g_signal_connect_swapped(application, "startup", G_CALLBACK(+[](gpointer self) {
+                                 auto* app = static_cast<lumox::AppDelegate*>(self);
+                                 app->applicationDidFinishLaunching();
+                             }),
+                             &delegate);
+    g_signal_connect_swapped(application, "activate", G_CALLBACK(+[](gpointer self) {
+                                 static_cast<lumox::AppDelegate*>(self)->showWindow();
+                             }),
+                             &delegate);
+    // The window and the tray keep the app alive, hidden or not.
+    g_signal_connect(application, "startup", G_CALLBACK(+[](GApplication* app, gpointer) { g_application_hold(app); }),
+                     nullptr);
+
+    char* programOnly[] = {argv[0], nullptr};
+    const int status = g_application_run(G_APPLICATION(application), 1, programOnly);
+    g_object_unref(application);
+    return status;
+}

@@ -1,0 +1,141 @@
+// Runs the real desktop app under the test's X server and session bus with
+// a fresh home, fake OS tools and the fixture front-end, and reads its
+// diagnostic log, its window and its tray item.
+import { spawn, execFileSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "..");
+export const bin = (name) => path.join(root, "build", "bin", name);
+const fixtureDist = path.join(root, "tests", "e2e", "fixtures", "dist");
+
+export const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Polls `probe` until it returns something truthy; fails after `limitMs`.
+export async function until(probe, what, limitMs = 15000) {
+  const deadline = Date.now() + limitMs;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error("timed out waiting for " + what);
+    await pause(25);
+  }
+}
+
+function writeTool(folder, name, body) {
+  const file = path.join(folder, name);
+  fs.writeFileSync(file, `#!/bin/sh\n${body}\n`, { mode: 0o755 });
+}
+
+// A local web server of another origin; records every path it is asked for.
+export async function startServer(pages = {}) {
+  const requests = [];
+  const server = http.createServer((request, response) => {
+    requests.push(request.url);
+    const page = pages[request.url.split("?")[0]];
+    response.writeHead(page ? 200 : 404, { "content-type": "text/html" });
+    response.end(page ?? "<p>test server</p>");
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return { port: server.address().port, requests, close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+export function xdotool(...args) {
+  return execFileSync("xdotool", args, { encoding: "utf8" }).trim();
+}
+
+export class App {
+  constructor(config) {
+    this.folder = fs.mkdtempSync(path.join(os.tmpdir(), "lumox-e2e-"));
+    this.home = path.join(this.folder, "home");
+    this.tools = path.join(this.folder, "tools");
+    this.resources = path.join(this.folder, "resources");
+    this.opened = path.join(this.folder, "opened.txt");
+    this.gsettings = path.join(this.folder, "gsettings.txt");
+    fs.mkdirSync(this.home);
+    fs.mkdirSync(this.tools);
+    fs.cpSync(fixtureDist, path.join(this.resources, "dist"), { recursive: true });
+    fs.writeFileSync(path.join(this.resources, "dist", "e2e.json"), JSON.stringify(config));
+    writeTool(this.tools, "xdg-open", `printf '%s\\n' "$@" >> '${this.opened}'`);
+    writeTool(this.tools, "gsettings", `printf '%s\\n' "$*" >> '${this.gsettings}'\ncase "$2" in get) echo "'none'";; esac`);
+    writeTool(this.tools, "pkill", "exit 1");
+    this.logFile = path.join(this.home, ".local", "share", "lumox", "native-webview.log");
+  }
+
+  launch() {
+    return this.spawnApp();
+  }
+
+  spawnApp() {
+    const child = spawn(bin("lumox"), ["--home", this.home, "--resources", this.resources, "--tools", this.tools], {
+      stdio: ["ignore", "ignore", "pipe"],
+    });
+    child.stderrText = "";
+    child.stderr.on("data", (chunk) => (child.stderrText += chunk));
+    child.exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
+    if (!this.process) this.process = child;
+    return child;
+  }
+
+  log() {
+    try {
+      return fs.readFileSync(this.logFile, "utf8");
+    } catch {
+      return "";
+    }
+  }
+
+  lines(pattern) {
+    return this.log().split("\n").filter((line) => pattern.test(line));
+  }
+
+  waitForLog(pattern, limitMs) {
+    return until(() => this.lines(pattern)[0], `log line ${pattern}`, limitMs);
+  }
+
+  openedAddresses() {
+    try {
+      return fs.readFileSync(this.opened, "utf8").split("\n").filter(Boolean);
+    } catch {
+      return [];
+    }
+  }
+
+  // The app's visible top-level windows, main window first.
+  async windows() {
+    const ids = await until(() => {
+      try {
+        return xdotool("search", "--onlyvisible", "--pid", String(this.process.pid), "--name", "").split("\n");
+      } catch {
+        return null;
+      }
+    }, "a visible window");
+    return ids;
+  }
+
+  async mainWindow() {
+    return until(() => {
+      try {
+        return xdotool("search", "--onlyvisible", "--pid", String(this.process.pid), "--name", "^Lumox$").split("\n")[0];
+      } catch {
+        return null;
+      }
+    }, "the main window");
+  }
+
+  async stop() {
+    if (this.process.exitCode === null && this.process.signalCode === null) this.process.kill("SIGTERM");
+    await this.process.exited;
+    fs.rmSync(this.folder, { recursive: true, force: true });
+  }
+}
+
+// The colour of one pixel of a window's picture, as "#rrggbb".
+export function pixelOf(windowId, x, y, file) {
+  execFileSync("import", ["-window", windowId, file]);
+  const text = execFileSync("convert", [file, "-format", `%[hex:p{${x},${y}}]`, "info:"], { encoding: "utf8" });
+  return "#" + text.trim().slice(0, 6).toLowerCase();
+}

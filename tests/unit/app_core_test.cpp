@@ -1,0 +1,154 @@
+#include "app_core/command_line.hpp"
+#include "app_core/navigation_policy.hpp"
+#include "app_core/oss_config_script.hpp"
+#include "app_core/static_assets.hpp"
+#include "lumox/build_settings_for_tests.hpp"
+#include "support/temp_folder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumox {
+namespace {
+
+namespace fs = std::filesystem;
+using lumox::testing::TempFolder;
+using lumox::testing::writeText;
+
+TEST(StaticAssetPaths, MapsRequestPathsInsideTheFrontEndFolder) {
+    const struct {
+        std::string path;
+        std::optional<std::string> relative;
+    } cases[] = {
+        {"", "index.html"},
+        {"/", "index.html"},
+        {"/index.html", "index.html"},
+        {"/assets//app.js", "assets/app.js"},
+        {"/../../etc/passwd", "etc/passwd"},
+        {"/a/./b", "a/./b"},
+        {"/a..b/..c/", "a..b/..c"},
+        {"/a%20b.txt", "a b.txt"},
+        {"/%2e%2e/%2E%2E/etc/passwd", "etc/passwd"},
+        {"/..%2F..%2Fetc%2Fpasswd", "etc/passwd"},
+        {"/assets%2fapp.js", "assets/app.js"},
+        {"//etc/passwd", "etc/passwd"},
+        {"/bad%zzescape%", "bad%zzescape%"},
+        {"/..", ""},
+        {"/index.html%00.png", std::nullopt},
+        {"/%00", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(relativeAssetPath(c.path), c.relative) << c.path;
+}
+
+TEST(StaticAssetPaths, MimeTypesByLowerCasedExtension) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"html", "text/html"},         {"HTML", "text/html"},         {"js", "application/javascript"},
+        {"JS", "application/javascript"}, {"css", "text/css"},         {"svg", "image/svg+xml"},
+        {"png", "image/png"},          {"jpg", "image/jpeg"},         {"JPEG", "image/jpeg"},
+        {"json", "application/json"},  {"htm", "application/octet-stream"}, {"woff2", "application/octet-stream"},
+        {"ico", "application/octet-stream"}, {"", "application/octet-stream"},
+    };
+    for (const auto& [extension, mime] : cases) EXPECT_EQ(mimeType(extension), mime) << extension;
+}
+
+TEST(StaticAssetPaths, ResolvesFilesFallbacksAndTheProgramsOwnScript) {
+    TempFolder dist;
+    writeText(dist / "index.html", "<p>entry</p>");
+    fs::create_directories(dist / "assets");
+    fs::create_directories(dist / "sub");
+    fs::create_directories(dist / "etc");
+    writeText(dist / "assets" / "app.JS", "1");
+    writeText(dist / "etc" / "passwd", "inside");
+    writeText(dist / "lumox-oss-config.js", "from dist");
+    writeText(dist / "sub" / "lumox-oss-config.js", "from sub");
+    fs::create_directories(dist / "folder.d");
+
+    using Kind = AssetAnswer::Kind;
+    const struct {
+        std::string path;
+        Kind kind;
+        fs::path file;
+        std::string mime;
+    } cases[] = {
+        {"/", Kind::File, dist / "index.html", "text/html"},
+        {"", Kind::File, dist / "index.html", "text/html"},
+        {"/login", Kind::File, dist / "index.html", "text/html"},
+        {"/node/list", Kind::File, dist / "index.html", "text/html"},
+        {"/missing.png", Kind::File, dist / "index.html", "text/html"},
+        {"/assets/app.JS", Kind::File, dist / "assets" / "app.JS", "application/javascript"},
+        {"/../../etc/passwd", Kind::File, dist / "index.html", "text/html"},
+        {"/../../etc/passwd.txt", Kind::File, dist / "index.html", "text/html"},
+        {"/lumox-oss-config.js", Kind::OSSConfigScript, {}, "application/javascript"},
+        {"/x/../lumox-oss-config.js", Kind::File, dist / "index.html", "text/html"},
+        {"/sub/lumox-oss-config.js", Kind::File, dist / "sub" / "lumox-oss-config.js", "application/javascript"},
+        {"/folder.d", Kind::File, dist / "folder.d", "application/octet-stream"},
+        {"/%00.js", Kind::Refused, {}, ""},
+    };
+    for (const auto& c : cases) {
+        const AssetAnswer answer = resolveAsset(dist.path(), c.path);
+        EXPECT_EQ(answer.kind, c.kind) << c.path;
+        EXPECT_EQ(answer.mime, c.mime) << c.path;
+        if (c.kind == Kind::File) {
+            EXPECT_EQ(answer.file, c.file) << c.path;
+        }
+    }
+}
+
+TEST(NavigationPolicy, OpensWebAndMailAddressesOutsideSubFrames) {
+    const struct {
+        std::string url;
+        bool external;
+    } schemes[] = {
+        {"http://example.com", true},   {"HTTPS://example.com/a", true}, {"mailto:a@example.com", true},
+        {"MailTo:a@example.com", true}, {"lumoxnative://app/", false},  {"about:blank", false},
+        {"file:///etc/passwd", false},  {"javascript:alert(1)", false}, {"data:text/html,x", false},
+        {"//example.com", false},       {"example.com", false},         {"", false},
+        {":http", false},               {"ht tp://x", false},           {"httpx://x", false},
+    };
+    for (const auto& c : schemes) EXPECT_EQ(shouldOpenExternally(c.url), c.external) << c.url;
+
+    using enum NavigationTarget;
+    EXPECT_EQ(decideNavigation("https://example.com", MainFrame), NavigationDecision::OpenExternally);
+    EXPECT_EQ(decideNavigation("https://example.com", NewWindow), NavigationDecision::OpenExternally);
+    EXPECT_EQ(decideNavigation("mailto:a@example.com", MainFrame), NavigationDecision::OpenExternally);
+    EXPECT_EQ(decideNavigation("https://example.com", SubFrame), NavigationDecision::Allow);
+    EXPECT_EQ(decideNavigation("lumoxnative://app/#/login", MainFrame), NavigationDecision::Allow);
+    EXPECT_EQ(decideNavigation("about:blank", NewWindow), NavigationDecision::Allow);
+    EXPECT_EQ(decideNavigation("", MainFrame), NavigationDecision::Allow);
+}
+
+TEST(AppCommandLine, ParsesTheOptionalFlagsAndRefusesTheRest) {
+    const auto parsed = parseAppCommandLine({"--home", "/h", "--resources", "r", "--profile", "darwin", "--tools",
+                                             "/t", "--user", "bob"});
+    const auto& line = std::get<AppCommandLine>(parsed);
+    EXPECT_EQ(line.home, fs::path("/h"));
+    EXPECT_EQ(line.resources, fs::path("r"));
+    EXPECT_EQ(line.profile, "darwin");
+    EXPECT_EQ(line.tools, fs::path("/t"));
+    EXPECT_EQ(line.user, "bob");
+
+    const auto empty = std::get<AppCommandLine>(parseAppCommandLine({}));
+    EXPECT_FALSE(empty.home);
+    EXPECT_FALSE(empty.resources);
+    EXPECT_EQ(empty.profile, "linux");
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"--verbose"}, {"--home"}, {"--home", ""}, {"--profile", "windows"}, {"home", "/h"}, {"--user", "a", "--x"},
+    };
+    for (const auto& args : refused)
+        EXPECT_TRUE(std::holds_alternative<CommandLineError>(parseAppCommandLine(args))) << args.front();
+}
+
+TEST(OSSConfigScript, CarriesTheAddressesOnlyScrambled) {
+    const std::string_view script = encryptedOSSConfigScript();
+    EXPECT_EQ(script.find(build_settings::for_tests::fallbackAPIBase), std::string_view::npos);
+    EXPECT_EQ(script.find("oss/lumox-config.json"), std::string_view::npos);
+    EXPECT_EQ(script.find('@'), std::string_view::npos) << "a build setting was left unfilled";
+    EXPECT_NE(script.find("var platform = \"linux\";"), std::string_view::npos);
+}
+
+}  // namespace
+}  // namespace lumox
