@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
     addGuestRoutes(router);
     addUserRoutes(router);
     addTicketRoutes(router, state);
+    addAccountRoutes(router);
     addClientRoutes(router, state, subscription);
     addOssRoutes(router);
     router.install(server);

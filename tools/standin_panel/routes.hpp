@@ -23,6 +23,8 @@ void addGuestRoutes(Router& router);
 void addUserRoutes(Router& router);
 // GET /api/v1/user/ticket/fetch, POST /api/v1/user/ticket/save, /reply, /close
 void addTicketRoutes(Router& router, PanelState& state);
+// GET /api/v1/user/plan/fetch, /api/v1/user/order/fetch, /api/v1/user/notice/fetch
+void addAccountRoutes(Router& router);
 // GET /api/v1/client/subscribe and the short link /s/<token>
 void addClientRoutes(Router& router, PanelState& state, const SubscriptionSettings& settings);
 

@@ -1,0 +1,178 @@
+// The proxy as the screens show it: connected or not, the routing mode, the
+// node list and the native switches, kept in step with the desktop shell.
+import { t } from '../i18n/locale';
+import { desktop, type ClashConfig } from './desktop';
+import { nodeListFrom, type NodeList } from './nodes';
+import { signal } from './signal';
+import { showToast } from './toast';
+
+export type Busy = 'connecting' | 'disconnecting' | null;
+export type Mode = 'rule' | 'global';
+
+export const proxyEnabled = signal(false);
+export const proxyBusy = signal<Busy>(null);
+export const routingMode = signal<Mode>('rule');
+export const autoLaunch = signal(false);
+export const tunEnabled = signal(false);
+export const ports = signal({ http: 33210, socks: 33211 });
+export const nodeList = signal<NodeList | null>(null);
+export const nodesLoading = signal(false);
+
+function applyConfig(config: ClashConfig | null | undefined): void {
+  if (!config || typeof config !== 'object') return;
+  if (typeof config.proxyEnabled === 'boolean' && !proxyBusy.value) proxyEnabled.value = config.proxyEnabled;
+  if (typeof config.mode === 'string') routingMode.value = config.mode === 'global' ? 'global' : 'rule';
+  if (typeof config.autoLaunch === 'boolean') autoLaunch.value = config.autoLaunch;
+  if (typeof config.tun === 'boolean') tunEnabled.value = config.tun;
+  if (typeof config.httpProxyPort === 'number' || typeof config.socks5ProxyPort === 'number') {
+    ports.value = {
+      http: config.httpProxyPort ?? ports.value.http,
+      socks: config.socks5ProxyPort ?? ports.value.socks,
+    };
+  }
+}
+
+export async function refreshConfig(): Promise<void> {
+  if (!desktop.available()) return;
+  try {
+    applyConfig(await desktop.getConfig());
+  } catch {
+    // The next refresh tries again; the screen keeps what it shows.
+  }
+}
+
+export async function refreshSettings(): Promise<void> {
+  if (!desktop.available()) return;
+  try {
+    applyConfig(await desktop.getSettings());
+  } catch {
+    // As above.
+  }
+}
+
+export async function refreshNodes(): Promise<void> {
+  if (!desktop.available()) return;
+  nodesLoading.value = true;
+  try {
+    nodeList.value = nodeListFrom(await desktop.getServers());
+  } catch {
+    if (!nodeList.value) nodeList.value = nodeListFrom(null);
+  } finally {
+    nodesLoading.value = false;
+  }
+}
+
+function failureText(error: unknown): string {
+  const message = error instanceof Error ? error.message : String(error || '');
+  if (message.includes('NODE_UNAVAILABLE')) return t('nodeUnavailable');
+  return message || t('connectFailed');
+}
+
+export async function toggleConnection(): Promise<void> {
+  if (proxyBusy.value) return;
+  const connecting = !proxyEnabled.value;
+  proxyBusy.value = connecting ? 'connecting' : 'disconnecting';
+  try {
+    if (connecting) await desktop.startProxy();
+    else await desktop.closeProxy();
+    proxyEnabled.value = connecting;
+    showToast(t(connecting ? 'statusOn' : 'statusOff'));
+  } catch (error) {
+    showToast(failureText(error));
+  } finally {
+    proxyBusy.value = null;
+  }
+  void refreshNodes();
+}
+
+export async function chooseNode(name: string): Promise<boolean> {
+  const list = nodeList.value;
+  if (!list) return false;
+  const previous = list.current;
+  nodeList.value = { ...list, current: name };
+  try {
+    const selected = await desktop.setProxy(list.group, name);
+    if (selected === false) throw new Error('');
+    return true;
+  } catch (error) {
+    nodeList.value = { ...nodeList.value!, current: previous };
+    showToast(failureText(error));
+    return false;
+  }
+}
+
+export async function setMode(mode: Mode): Promise<void> {
+  const previous = routingMode.value;
+  routingMode.value = mode;
+  try {
+    await desktop.setMode(mode);
+  } catch (error) {
+    routingMode.value = previous;
+    showToast(failureText(error));
+  }
+}
+
+export async function setAutoLaunch(enabled: boolean): Promise<void> {
+  autoLaunch.value = enabled;
+  try {
+    await desktop.setAutoLaunch(enabled);
+  } catch (error) {
+    autoLaunch.value = !enabled;
+    showToast(failureText(error));
+  }
+}
+
+export async function setTun(enabled: boolean): Promise<void> {
+  tunEnabled.value = enabled;
+  try {
+    await desktop.setTun(enabled);
+  } catch (error) {
+    tunEnabled.value = !enabled;
+    showToast(failureText(error));
+  }
+}
+
+let watchUntil = 0;
+let watchTimer = 0;
+
+// The shell may answer a tap on the connect button itself; follow its
+// outcome by asking for the state until it changes or a while has passed.
+function watchConnectionFor(milliseconds: number): void {
+  watchUntil = Date.now() + milliseconds;
+  if (watchTimer) return;
+  const startedAs = proxyEnabled.value;
+  const tick = async () => {
+    await refreshConfig();
+    if (proxyEnabled.value !== startedAs || Date.now() > watchUntil) {
+      watchTimer = 0;
+      return;
+    }
+    watchTimer = window.setTimeout(tick, 400);
+  };
+  watchTimer = window.setTimeout(tick, 400);
+}
+
+export function installProxyStateSync(): void {
+  window.addEventListener(
+    'click',
+    (event) => {
+      const target = event.target as Element | null;
+      if (target?.closest?.('[data-connect-button]')) watchConnectionFor(15000);
+    },
+    true,
+  );
+  // The native side tells the page when the core died (and the system proxy
+  // was cleared) and when it came back by itself.
+  window.addEventListener('lumox-proxy-state', (event) => {
+    const detail = (event as CustomEvent<{ proxyEnabled?: boolean; reason?: string }>).detail || {};
+    if (typeof detail.proxyEnabled !== 'boolean') return;
+    proxyBusy.value = null;
+    proxyEnabled.value = detail.proxyEnabled;
+    if (detail.reason === 'core-stopped') showToast(t('coreStopped'));
+    else if (detail.reason === 'core-restarted') showToast(t('coreRestarted'));
+  });
+  window.addEventListener('focus', () => void refreshConfig());
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'visible') void refreshConfig();
+  });
+}

@@ -1,0 +1,12 @@
+import { render } from 'preact';
+import { App } from './app';
+import { exposeCryptoJS } from './lib/crypto';
+import { applyDocumentLanguage } from './i18n/locale';
+import { installProxyStateSync, refreshConfig } from './lib/proxy';
+import './styles.css';
+
+exposeCryptoJS();
+applyDocumentLanguage();
+installProxyStateSync();
+void refreshConfig();
+render(<App />, document.getElementById('app')!);

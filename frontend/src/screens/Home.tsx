@@ -1,0 +1,162 @@
+import { useEffect } from 'preact/hooks';
+import { Icon } from '../components/Icon';
+import { Switch } from '../components/Switch';
+import { TabBar } from '../components/TabBar';
+import { t } from '../i18n/locale';
+import { api, type Subscription } from '../lib/api';
+import { daysUntil, formatBytes, formatDate } from '../lib/format';
+import {
+  nodeList,
+  proxyBusy,
+  proxyEnabled,
+  refreshConfig,
+  refreshNodes,
+  routingMode,
+  setMode,
+  toggleConnection,
+} from '../lib/proxy';
+import { navigate } from '../lib/router';
+import { useValue } from '../lib/signal';
+import { useRemote } from '../lib/useRemote';
+import { DelayBadge } from './DelayBadge';
+
+function ConnectButton() {
+  const enabled = useValue(proxyEnabled);
+  const busy = useValue(proxyBusy);
+  const status = busy === 'connecting' ? 'statusConnecting' : busy === 'disconnecting' ? 'statusDisconnecting' : enabled ? 'statusOn' : 'statusOff';
+  return (
+    <section class="hero">
+      <button
+        type="button"
+        class={`connect${enabled ? ' is-on' : ''}${busy ? ' is-busy' : ''}`}
+        data-connect-button
+        aria-pressed={enabled}
+        onClick={() => void toggleConnection()}
+      >
+        <Icon name="power" size={34} class="connect-icon" />
+        <span class="connect-label">{t(enabled ? 'disconnect' : 'connect')}</span>
+      </button>
+      <p class={enabled ? 'status is-on' : 'status'} aria-live="polite">
+        <span class="status-dot" aria-hidden="true" />
+        {t(status)}
+      </p>
+      <p class="status-hint">{t(enabled ? 'protectedHint' : 'idleHint')}</p>
+    </section>
+  );
+}
+
+function NodeCard() {
+  const list = useValue(nodeList);
+  const current = list?.nodes.find((node) => node.name === list.current);
+  return (
+    <button type="button" class="card node-card" data-node-card onClick={() => navigate('route')}>
+      <span class="node-card-icon" aria-hidden="true">
+        <Icon name="route" size={20} />
+      </span>
+      <span class="node-card-text">
+        <span class="node-card-label">{t('nodeRoute')}</span>
+        <span class="node-card-name">{current ? current.name : t('selectRoute')}</span>
+      </span>
+      {current && <DelayBadge delay={current.delay} />}
+      <Icon name="chevronRight" size={18} class="muted" />
+    </button>
+  );
+}
+
+function ModeRow() {
+  const mode = useValue(routingMode);
+  const global = mode === 'global';
+  return (
+    <button type="button" class="card mode-row" onClick={() => void setMode(global ? 'rule' : 'global')}>
+      <span class="node-card-icon" aria-hidden="true">
+        <Icon name="mode" size={20} />
+      </span>
+      <span class="node-card-text">
+        <span class="mode-title">{t(global ? 'globalMode' : 'ruleMode')}</span>
+        <span class="mode-hint">{t(global ? 'globalModeHint' : 'ruleModeHint')}</span>
+      </span>
+      <Switch on={global} />
+    </button>
+  );
+}
+
+function TrafficCard({ subscription }: { subscription: Subscription | undefined }) {
+  if (!subscription) return <section class="card traffic is-placeholder" aria-hidden="true" />;
+  const used = (subscription.u || 0) + (subscription.d || 0);
+  const total = subscription.transfer_enable || 0;
+  const share = total > 0 ? Math.min(1, used / total) : 0;
+  const expiresAt = subscription.expired_at;
+  const expired = Boolean(expiresAt && expiresAt * 1000 < Date.now());
+  const resetDays = subscription.next_reset_at ? daysUntil(subscription.next_reset_at) : null;
+  return (
+    <section class="card traffic">
+      <div class="traffic-head">
+        <span class="traffic-plan">{subscription.plan?.name || t('noPlan')}</span>
+        <span class="traffic-numbers">
+          <strong>{formatBytes(used)}</strong>
+          {` / ${formatBytes(total)}`}
+        </span>
+      </div>
+      <div
+        class={share > 0.9 ? 'progress is-high' : 'progress'}
+        role="progressbar"
+        aria-label={t('trafficUsed')}
+        aria-valuemin={0}
+        aria-valuemax={100}
+        aria-valuenow={Math.round(share * 100)}
+      >
+        <span style={{ width: `${(share * 100).toFixed(1)}%` }} />
+      </div>
+      <div class="traffic-foot">
+        <span>{resetDays === null ? '' : resetDays === 0 ? t('resetToday') : t('resetIn', { n: resetDays })}</span>
+        <span class={expired ? 'is-danger' : ''}>
+          {expired ? t('expired') : expiresAt ? t('expiresOn', { date: formatDate(expiresAt) }) : t('noExpiry')}
+        </span>
+      </div>
+    </section>
+  );
+}
+
+export function Home() {
+  const subscription = useRemote('subscription', api.subscription);
+  const notices = useRemote('notices', api.notices);
+  const unread = (notices.data?.length ?? 0) > 0;
+
+  useEffect(() => {
+    void refreshConfig();
+    void refreshNodes();
+    // Follow changes made outside this screen (the tray menu, the shell).
+    const timer = window.setInterval(() => void refreshConfig(), 3000);
+    return () => window.clearInterval(timer);
+  }, []);
+
+  return (
+    <div class="screen with-tabs">
+      <header class="home-bar">
+        <span class="wordmark">
+          <span class="wordmark-mark" aria-hidden="true">
+            <Icon name="shield" size={16} />
+          </span>
+          Lumox
+        </span>
+        <button
+          type="button"
+          class="icon-button"
+          aria-label={t('notices')}
+          title={t('notices')}
+          onClick={() => navigate('notices')}
+        >
+          <Icon name="bell" size={20} />
+          {unread && <span class="badge-dot" aria-hidden="true" />}
+        </button>
+      </header>
+      <main class="home">
+        <ConnectButton />
+        <NodeCard />
+        <ModeRow />
+        <TrafficCard subscription={subscription.data} />
+      </main>
+      <TabBar active="home" />
+    </div>
+  );
+}

@@ -1,0 +1,131 @@
+import { useEffect } from 'preact/hooks';
+import { Icon, type IconName } from '../components/Icon';
+import { LanguageMenu } from '../components/LanguageMenu';
+import { Switch } from '../components/Switch';
+import { TabBar } from '../components/TabBar';
+import { t } from '../i18n/locale';
+import type { TextKey } from '../i18n/strings';
+import { api } from '../lib/api';
+import { openExternal } from '../lib/desktop';
+import { formatDate } from '../lib/format';
+import { logout } from '../lib/logout';
+import {
+  autoLaunch,
+  ports,
+  refreshConfig,
+  refreshSettings,
+  routingMode,
+  setAutoLaunch,
+  setMode,
+  setTun,
+  tunEnabled,
+} from '../lib/proxy';
+import { navigate } from '../lib/router';
+import { useValue } from '../lib/signal';
+import { useRemote } from '../lib/useRemote';
+
+// One tile of the settings grid: an icon or a switch above one label. The
+// label is a single text node, as the desktop shell reads it.
+function Tile({
+  label,
+  icon,
+  switchOn,
+  onClick,
+  action,
+}: {
+  label: string;
+  icon?: IconName;
+  switchOn?: boolean;
+  onClick?: () => void;
+  action: string;
+}) {
+  const top = switchOn === undefined ? (
+    <span class="tile-icon">
+      <Icon name={icon ?? 'info'} size={30} />
+    </span>
+  ) : (
+    <Switch on={switchOn} label={label} />
+  );
+  const content = (
+    <>
+      <span class="tile-top">{top}</span>
+      <span class="tile-label">{label}</span>
+    </>
+  );
+  return onClick ? (
+    <button type="button" class="tile" data-tile={action} onClick={onClick}>
+      {content}
+    </button>
+  ) : (
+    <div class="tile is-static" data-tile={action}>
+      {content}
+    </div>
+  );
+}
+
+// With the desktop shell in place its own grid opens the ticket screen it
+// draws; this tile only shows without it, and opens the provider's tickets.
+function openTickets(): void {
+  void api.siteConfig().then(
+    (config) => {
+      const site = (config.app_url || '').replace(/\/+$/, '');
+      if (site) openExternal(`${site}/#/ticket`);
+    },
+    () => undefined,
+  );
+}
+
+export function Me() {
+  const user = useRemote('userInfo', api.userInfo);
+  const subscription = useRemote('subscription', api.subscription);
+  const mode = useValue(routingMode);
+  const launch = useValue(autoLaunch);
+  const tun = useValue(tunEnabled);
+  const { http, socks } = useValue(ports);
+
+  useEffect(() => {
+    void refreshConfig();
+    void refreshSettings();
+  }, []);
+
+  const email = user.data?.email || subscription.data?.email || '';
+  const planName = subscription.data?.plan?.name || '';
+  const expires = subscription.data?.expired_at;
+  const modeKey: TextKey = mode === 'global' ? 'globalMode' : 'ruleMode';
+
+  return (
+    <div class="screen with-tabs">
+      <header class="me-head">
+        <span class="avatar" aria-hidden="true">
+          {email ? email[0].toUpperCase() : <Icon name="user" size={22} />}
+        </span>
+        <span class="me-text">
+          <span class="me-email">{email || '\u00a0'}</span>
+          <span class="me-plan">
+            {planName ? `${planName}${expires ? ` · ${t('validUntil', { date: formatDate(expires) })}` : ''}` : '\u00a0'}
+          </span>
+        </span>
+        <LanguageMenu />
+      </header>
+      <main class="me">
+        <div class="tile-grid">
+          <Tile action="account" label={t('account')} icon="user" onClick={() => navigate('profile')} />
+          <Tile action="order" label={t('order')} icon="orders" onClick={() => navigate('orders')} />
+          <Tile action="ticket" label={t('ticket')} icon="ticket" onClick={openTickets} />
+          <Tile
+            action="mode"
+            label={t(modeKey)}
+            switchOn={mode === 'global'}
+            onClick={() => void setMode(mode === 'global' ? 'rule' : 'global')}
+          />
+          <Tile action="startup" label={t('startup')} switchOn={launch} onClick={() => void setAutoLaunch(!launch)} />
+          <Tile action="tun" label={t('tun')} switchOn={tun} onClick={() => void setTun(!tun)} />
+          <Tile action="http" label={`HTTP:${http}`} icon="http" />
+          <Tile action="socks" label={`SOCKS:${socks}`} icon="socks" />
+          <Tile action="logout" label={t('logout')} icon="logout" onClick={() => void logout()} />
+        </div>
+      </main>
+      <TabBar active="me" />
+    </div>
+  );
+}
