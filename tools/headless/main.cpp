@@ -4,9 +4,11 @@
 //   lumox-headless --home DIR --resources DIR [--profile darwin|linux]
 //                  [--tools DIR] [--user NAME]
 //   lumox-headless --print-oss-config-script
+//   lumox-headless --print-page-script   (prints the injected page script)
 #include "headless_host.hpp"
 
 #include "app_core/oss_config_script.hpp"
+#include "bridge/page_script.hpp"
 
 #include "platform/user.hpp"
 #include "web/launch_at_login.hpp"
@@ -14,12 +16,14 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace {
 
 int usage(const std::string& problem) {
     std::cerr << "lumox-headless: " << problem << "\n"
-              << "usage: lumox-headless --home DIR --resources DIR [--profile darwin|linux] [--tools DIR] [--user NAME]\n";
+              << "usage: lumox-headless --home DIR --resources DIR [--profile darwin|linux] [--tools DIR] [--user NAME]\n"
+              << "       lumox-headless --print-page-script\n";
     return 2;
 }
 
@@ -29,6 +33,10 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--print-oss-config-script") {
         std::cout << lumox::encryptedOSSConfigScript();
         return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--print-page-script") {
+        std::cout << lumox::nativeCompatibilityScript;
+        return std::cout.flush() ? 0 : 1;
     }
     std::map<std::string, std::string> options;
     for (int i = 1; i < argc; ++i) {

@@ -1,0 +1,3 @@
+// The front-end's connect and disconnect buttons, driven natively.
+
+function installNativeConnectClickSync() {}

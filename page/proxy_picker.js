@@ -1,0 +1,3 @@
+// The node picker and the clicks on the front-end's node-line card and route page.
+
+function installProxyClickSync() {}

@@ -1,0 +1,1 @@
+// Shared DOM helpers of the screen adaptations: visible texts, boxes, text nodes.

@@ -1,0 +1,1 @@
+// Finding the front-end's tiles by their texts and boxes.

@@ -1,0 +1,1 @@
+// The panel's user ticket API through the native relay.

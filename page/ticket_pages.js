@@ -1,0 +1,1 @@
+// The support-ticket screen drawn over the front-end.

@@ -1,0 +1,146 @@
+"use strict";
+
+const { test } = require("node:test");
+const assert = require("node:assert/strict");
+const { loadInDom } = require("./page_dom.js");
+
+const expose = [
+  "nativeLocaleCode", "resetNativeLocaleCache", "nativeI18n", "nativeTextTable", "nativeLabelAliases",
+  "nativeAliasesForLabel", "nativeTextEqualsAlias", "nativeTextHasAlias", "nativeModeLabelKey",
+  "nativeModeLabelRegex", "nativeCompactText",
+];
+
+function page({ storage = {}, globals = {}, lang, body = "", language } = {}) {
+  const html = `<!doctype html><html${lang ? ` lang="${lang}"` : ""}><body>${body}</body></html>`;
+  return loadInDom({
+    html,
+    expose,
+    before(window) {
+      for (const [key, value] of Object.entries(storage)) window.localStorage.setItem(key, value);
+      Object.assign(window, globals);
+      if (language !== undefined) Object.defineProperty(window.navigator, "language", { value: language });
+    },
+  });
+}
+
+test("the language comes from the first candidate that names one", () => {
+  const cases = [
+    { storage: { umi_locale: "zh-TW" }, code: "zhHant" },
+    { storage: { umi_locale: "en-US" }, code: "en" },
+    { storage: { umi_locale: "fr-FR", locale: "ja-JP" }, code: "ja" },
+    { storage: { lang: "ko_KR" }, code: "ko" },
+    { storage: { language: "zh-CN" }, code: "zh" },
+    { storage: { umi_locale: "zh-Hant-HK" }, code: "zhHant" },
+    { storage: { umi_locale: "English" }, code: "en" },
+    { storage: { umi_locale: "日本語" }, code: "ja" },
+    { globals: { __nativeLanguage: "ko", __LUMOX_LANG__: "en" }, storage: { umi_locale: "ja" }, code: "ko" },
+    { globals: { __LUMOX_LANG__: "繁體中文" }, storage: { umi_locale: "en" }, code: "zhHant" },
+    { storage: { umi_locale: "de" }, lang: "ja", code: "ja" },
+    { lang: "fr", language: "ko-KR", code: "ko" },
+    { language: "en-GB", body: "我的帳號", code: "en" },
+  ];
+  for (const { code, ...setup } of cases) {
+    const p = page({ language: "fr-FR", ...setup });
+    assert.equal(p.probe.nativeLocaleCode(), code, JSON.stringify(setup));
+    p.close();
+  }
+});
+
+test("without any hint the body's labels decide, else simplified Chinese", () => {
+  const cases = [
+    { body: "<div>My  Account</div>", code: "en" },
+    { body: "<span>start at LOGIN</span>", code: "en" },
+    { body: "<p>我的 帳號</p>", code: "zhHant" },
+    { body: "<p>ルール モード</p>", code: "ja" },
+    { body: "<p>로그인 시 시작</p>", code: "ko" },
+    { body: "<p>我的账号</p>", code: "zh" },
+    { body: "", code: "zh" },
+  ];
+  for (const { body, code } of cases) {
+    const p = page({ body, language: "" });
+    assert.equal(p.probe.nativeLocaleCode(), code, body);
+    p.close();
+  }
+});
+
+test("a determined language is reused until the cache is reset or expires", () => {
+  const p = page({ storage: { umi_locale: "en" } });
+  assert.equal(p.probe.nativeLocaleCode(), "en");
+  p.window.localStorage.setItem("umi_locale", "ja");
+  assert.equal(p.probe.nativeLocaleCode(), "en");
+  p.probe.resetNativeLocaleCache();
+  assert.equal(p.probe.nativeLocaleCode(), "ja");
+  p.window.localStorage.setItem("umi_locale", "ko");
+  p.window.__nativeLocaleCacheAt = Date.now() - 1300;
+  assert.equal(p.probe.nativeLocaleCode(), "ko");
+  assert.equal(p.window.__nativeLocaleCache, "ko");
+  p.close();
+});
+
+test("the text table has 51 keys with a text in every language; lookups fall back", () => {
+  const p = page({ storage: { umi_locale: "ja" } });
+  const table = p.probe.nativeTextTable;
+  assert.equal(Object.keys(table).length, 51);
+  for (const [key, texts] of Object.entries(table)) {
+    assert.deepEqual([...Object.keys(texts)], ["zh", "zhHant", "en", "ja", "ko"], key);
+    assert.ok(Object.values(texts).every((text) => typeof text === "string" && text !== ""), key);
+  }
+  assert.equal(p.probe.nativeI18n("nodeUnavailable"), "このノードは利用できません。別の回線を選択してください。");
+  assert.equal(p.probe.nativeI18n("closeConfirm"), "このチケットを閉じますか？");
+  for (const key of ["noSuchKey", "constructor", "__proto__"]) assert.equal(p.probe.nativeI18n(key), key);
+  p.close();
+});
+
+test("labels match aliases compacted and ignoring case; a label stands for its key", () => {
+  const p = page();
+  const { nativeTextEqualsAlias: equals, nativeTextHasAlias: has } = p.probe;
+  const cases = [
+    [equals, "我的 帳號", "account", true],
+    [equals, "LOG OUT", "logout", true],
+    [equals, "logout", "Log Out", true],
+    [equals, "开机启动", "Start at Login", false],
+    [equals, "开机启动", "Start at login", true],
+    [equals, "HTTP:33210", "HTTP:33210", true],
+    [equals, "HTTP: 33211", "HTTP:33210", false],
+    [equals, "My Account page", "account", false],
+    [equals, "", "account", false],
+    [has, "Choose Server", "nodeRoute", true],
+    [has, "Rules of the road", "ruleMode", true],
+    [has, "Settings", "ruleMode", false],
+    [has, "当前订阅 Pro", "currentSubscription", true],
+    [has, null, "account", false],
+    [has, "", "constructor", false],
+  ];
+  for (const [fn, text, keyOrLabel, expected] of cases) {
+    assert.equal(fn(text, keyOrLabel), expected, `${fn.name}(${text}, ${keyOrLabel})`);
+  }
+  p.close();
+});
+
+test("alias lookups give copies, in table order", () => {
+  const p = page();
+  const aliases = p.probe.nativeLabelAliases("tun");
+  assert.deepEqual([...aliases], ["TUN模式", "TUN Mode", "TUN", "TUNモード", "TUN 모드"]);
+  aliases.push("changed");
+  assert.equal(p.probe.nativeLabelAliases("tun").length, 5);
+  assert.deepEqual([...p.probe.nativeLabelAliases("HTTP:")], ["HTTP:"]);
+  assert.equal(p.probe.nativeAliasesForLabel("Support")[0], "工单系统");
+  assert.equal(p.probe.nativeAliasesForLabel("Connected")[0], "连接");
+  assert.deepEqual([...p.probe.nativeAliasesForLabel("Unknown")], ["Unknown"]);
+  p.close();
+});
+
+test("the mode label pattern finds every mode label, with any white space between words", () => {
+  const p = page();
+  const found = (text) => [...(text.match(p.probe.nativeModeLabelRegex()) || [])];
+  assert.deepEqual(found("Rule  Mode / GLOBAL MODE / directmode / 규칙모드 / 全域模式"),
+    ["Rule  Mode", "GLOBAL MODE", "directmode", "규칙모드", "全域模式"]);
+  assert.deepEqual(found("Settings"), []);
+  const first = p.probe.nativeModeLabelRegex();
+  first.exec("Rule");
+  assert.notEqual(p.probe.nativeModeLabelRegex(), first);
+  assert.equal(p.probe.nativeModeLabelRegex().lastIndex, 0);
+  assert.deepEqual(["global", "direct", "rule", "", "x"].map(p.probe.nativeModeLabelKey),
+    ["globalMode", "directMode", "ruleMode", "ruleMode", "ruleMode"]);
+  p.close();
+});

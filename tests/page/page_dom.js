@@ -1,0 +1,68 @@
+// Runs the joined page script in a jsdom window with a scripted native host:
+// every posted body is recorded, and calls whose command has an answerer are
+// answered the way the native side answers (a later evaluation of the
+// resolve or reject function).
+"use strict";
+
+const { JSDOM } = require("jsdom");
+const { readParts, joinPageScript } = require("./page_script.js");
+
+// expose: names of page-script functions and values handed to the test as
+// page.probe. answers: { commandName(args, body) -> value, or a promise;
+// throwing or rejecting rejects the call }. A command without an answerer
+// stays pending. before(window) runs ahead of the page script.
+function loadInDom({
+  html = "<!doctype html><html><head></head><body></body></html>",
+  url = "https://app.test/",
+  expose = [],
+  answers = {},
+  before,
+} = {}) {
+  const dom = new JSDOM(html, { url, runScripts: "outside-only", pretendToBeVisual: true });
+  const { window } = dom;
+  const posted = { nativeBridge: [], nativeLog: [] };
+  const settle = (id, ok, value) => {
+    const fn = ok ? window.__nativeBridgeResolve : window.__nativeBridgeReject;
+    if (fn) fn(id, value);
+  };
+  window.webkit = {
+    messageHandlers: {
+      nativeLog: { postMessage: (body) => posted.nativeLog.push(structuredClone(body)) },
+      nativeBridge: {
+        postMessage: (body) => {
+          const copy = structuredClone(body);
+          posted.nativeBridge.push(copy);
+          const answer = answers[copy.name];
+          if (!answer) return;
+          Promise.resolve()
+            .then(() => answer(copy.args, copy))
+            .then((value) => settle(copy.id, true, value), (error) => settle(copy.id, false, String(error && error.message || error)));
+        },
+      },
+    },
+  };
+  if (before) before(window);
+  const probePart = { name: "probe.js", text: `window.__probe = { ${expose.join(", ")} };\n` };
+  window.eval(joinPageScript([...readParts(), probePart]));
+  return {
+    window,
+    posted,
+    probe: window.__probe,
+    logs: () => posted.nativeLog.map((entry) => entry.message),
+    calls: (name) => posted.nativeBridge.filter((call) => call.name === name),
+    close: () => window.close(),
+  };
+}
+
+// Polls until check() gives a truthy value (returned), failing after limitMs.
+async function waitFor(check, { limitMs = 5000, what = "condition" } = {}) {
+  const until = Date.now() + limitMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+}
+
+module.exports = { loadInDom, waitFor };
