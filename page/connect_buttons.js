@@ -1,3 +1,75 @@
-// The front-end's connect and disconnect buttons, driven natively.
+// The front-end's connect and disconnect buttons, driven natively, and the
+// native side's reports that the proxy went away or came back.
 
-function installNativeConnectClickSync() {}
+const nativeStopButtonTexts = ["断开", "斷開", "断开连接", "斷開連接", "disconnect", "stop", "切断", "切断する", "연결끊기"];
+const nativeStartButtonTexts = ["connect", "连接", "連接", "接続", "연결"];
+
+// Toast texts for the native side's own reports, in the five languages.
+const nativeProxyStateTexts = {
+  "core-stopped": { zh: "连接已断开", zhHant: "連接已斷開", en: "Connection lost", ja: "接続が切断されました", ko: "연결이 끊어졌습니다" },
+  "core-restarted": { zh: "已重新连接", zhHant: "已重新連接", en: "Reconnected", ja: "再接続しました", ko: "다시 연결됨" },
+};
+
+function nativeConnectClickAction(target) {
+  const start = nativeElementFromTarget(target);
+  if (!start || nativeInsideElementId(start, "__nativeProxyPicker") || nativeInsideElementId(start, "__nativeSettingsGrid")) return "";
+  const button = start.closest('button,a,[role="button"],[data-native-connect-action]');
+  if (!button) return "";
+  const text = nativeCollapsedText(button);
+  if (!text || text.length > 40) return "";
+  const compact = nativeCompactText(text).toLowerCase();
+  const action = nativeStopButtonTexts.includes(compact) ? "stop" : nativeStartButtonTexts.includes(compact) ? "start" : "";
+  if (!action) return "";
+  const box = nativeElementBox(button);
+  if (box.width < 70 || box.height < 34 || box.height > 120) return "";
+  return action;
+}
+
+// Tells the front-end (and anything listening) what the proxy now is.
+function announceNativeProxyState(proxyEnabled, reason) {
+  document.documentElement.setAttribute("data-native-proxy-enabled", proxyEnabled ? "1" : "0");
+  window.dispatchEvent(new CustomEvent("lumox-proxy-state", { detail: { proxyEnabled, reason } }));
+}
+
+function runNativeConnectAction(action) {
+  window.__nativeConnectBusy = true;
+  nativeLog("native.connect.click: " + action);
+  callNative(action === "stop" ? "closeProxy" : "startProxy", []).then(() => {
+    nativeSettings().proxyEnabled = action === "start";
+    showNativeToast(nativeI18n(action === "start" ? "connected" : "disconnected"));
+    announceNativeProxyState(action === "start", action === "start" ? "connected" : "disconnected");
+  }, (error) => {
+    let message = nativeErrorMessage(error);
+    nativeLog("native.connect.click.error: " + message);
+    if (message.includes("NODE_UNAVAILABLE")) message = nativeI18n("nodeUnavailable");
+    showNativeToast(message || nativeI18n("operationFailed"));
+  }).finally(() => {
+    window.__nativeConnectBusy = false;
+  });
+}
+
+// The native side's report that the core died (the proxy was cleared) or
+// was restarted by itself.
+function onNativeProxyState(event) {
+  const detail = event.detail && typeof event.detail === "object" ? event.detail : {};
+  const texts = nativeProxyStateTexts[detail.reason];
+  if (typeof detail.proxyEnabled !== "boolean" || !texts) return;
+  nativeSettings().proxyEnabled = detail.proxyEnabled;
+  document.documentElement.setAttribute("data-native-proxy-enabled", detail.proxyEnabled ? "1" : "0");
+  nativeLog("native.proxyState: " + detail.reason);
+  showNativeToast(texts[nativeLocaleCode()] || texts.en);
+}
+
+function installNativeConnectClickSync() {
+  if (window.__nativeConnectClickSyncInstalled) return;
+  window.__nativeConnectClickSyncInstalled = true;
+  document.addEventListener("click", (event) => {
+    const action = nativeConnectClickAction(event.target);
+    if (!action) return;
+    nativeStopEvent(event);
+    if (window.__nativeConnectBusy) return;
+    if ((action === "start") === (nativeSettings().proxyEnabled === true)) return;
+    runNativeConnectAction(action);
+  }, true);
+  window.addEventListener("lumox-proxy-state", onNativeProxyState);
+}

@@ -1,1 +1,107 @@
-// Shared DOM helpers of the screen adaptations: visible texts, boxes, text nodes.
+// Shared helpers of the screen adaptations: visible texts, boxes, text nodes,
+// the settings cache and the elements the page script draws itself.
+
+// The elements the page script adds over the front-end, by id.
+const nativeSystemElementIds = ["__nativeSettingsGrid", "__nativeProxyPicker", "__nativeTicketPage", "__nativeStateToast"];
+
+// The system font stack of everything the page script draws.
+const nativeFontStack = "-apple-system,BlinkMacSystemFont,Helvetica Neue,Arial,sans-serif";
+
+// The rendered text of an element; its text content where rendering is unknown.
+function nativeVisibleText(element) {
+  if (!element) return "";
+  const text = typeof element.innerText === "string" ? element.innerText : element.textContent;
+  return text || "";
+}
+
+// The visible text with every run of white space made one space, trimmed.
+function nativeCollapsedText(element) {
+  return nativeVisibleText(element).replace(/\s+/g, " ").trim();
+}
+
+const nativeEmptyBox = { left: 0, top: 0, right: 0, bottom: 0, width: 0, height: 0 };
+
+// The element's box in CSS pixels.
+function nativeElementBox(element) {
+  try {
+    return element.getBoundingClientRect();
+  } catch {
+    return nativeEmptyBox;
+  }
+}
+
+function nativeWindowWidth() {
+  return window.innerWidth || (document.documentElement && document.documentElement.clientWidth) || 0;
+}
+
+// Widest box a single tile may have: 360 px, or 48% of a wider window.
+function nativeTileMaxWidth() {
+  return Math.max(360, nativeWindowWidth() * 0.48);
+}
+
+// The text nodes under root (the body by default), in document order.
+function nativeTextNodes(root) {
+  const start = root || document.body;
+  if (!start) return [];
+  const walker = document.createTreeWalker(start, NodeFilter.SHOW_TEXT);
+  const nodes = [];
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) nodes.push(node);
+  return nodes;
+}
+
+// The element a click target stands for: the target itself, or the parent of a text node.
+function nativeElementFromTarget(target) {
+  if (!target) return null;
+  if (target.nodeType === 1) return target;
+  return target.parentElement || null;
+}
+
+// Whether node lies inside the element with this id (the element itself included).
+function nativeInsideElementId(node, id) {
+  const element = document.getElementById(id);
+  return Boolean(element && node && element.contains(node));
+}
+
+// Whether node lies inside one of the page script's own screens.
+function nativeInsideSystemElement(node) {
+  return nativeSystemElementIds.some((id) => nativeInsideElementId(node, id));
+}
+
+// Stops a click entirely: its default, its propagation and the other handlers.
+function nativeStopEvent(event) {
+  event.preventDefault();
+  event.stopPropagation();
+  event.stopImmediatePropagation();
+}
+
+function nativeErrorMessage(error) {
+  if (error && typeof error === "object" && "message" in error) return String(error.message || "");
+  return error == null ? "" : String(error);
+}
+
+// The page's copy of the native settings.
+function nativeSettings() {
+  if (!window.__nativeSettingsCache || typeof window.__nativeSettingsCache !== "object") {
+    window.__nativeSettingsCache = { mode: "rule", autoLaunch: false, tun: false };
+  }
+  return window.__nativeSettingsCache;
+}
+
+// Merges a settings object the native side answered into the cache.
+function mergeNativeSettingsAnswer(answer) {
+  const cache = nativeSettings();
+  if (answer && typeof answer === "object" && !Array.isArray(answer)) Object.assign(cache, answer);
+  return cache;
+}
+
+// A new element with inline style text, attributes and text content; the
+// text is set as text, never parsed as markup.
+function nativeElement(tag, { style, attributes, text, className } = {}) {
+  const element = document.createElement(tag);
+  if (className) element.className = className;
+  if (style) element.style.cssText = style;
+  if (attributes) for (const [name, value] of Object.entries(attributes)) element.setAttribute(name, String(value));
+  if (text != null) element.textContent = String(text);
+  return element;
+}
+

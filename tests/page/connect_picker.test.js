@@ -1,0 +1,106 @@
+"use strict";
+
+const { test } = require("node:test");
+const assert = require("node:assert/strict");
+const { loadScreen } = require("./screens_dom.js");
+const { waitFor } = require("./page_dom.js");
+
+const expose = ["nativeConnectClickAction", "installNativeConnectClickSync", "showNativeProxyPicker", "renderNativeProxyPicker"];
+
+test("connect buttons are classified by their exact text, element and size", () => {
+  const buttons = [
+    { html: '<button data-box="0,0,200,48">Connect</button>', action: "start" },
+    { html: '<button data-box="0,0,200,48"> 断开 连接 </button>', action: "stop" },
+    { html: '<a data-box="0,0,200,48">DISCONNECT</a>', action: "stop" },
+    { html: '<div role="button" data-box="0,0,200,48"><span id="t">연결</span></div>', action: "start" },
+    { html: '<div data-native-connect-action data-box="0,0,90,34">接続</div>', action: "start" },
+    { html: '<button data-box="0,0,60,48">stop</button>', action: "" },
+    { html: '<button data-box="0,0,200,30">Connect</button>', action: "" },
+    { html: '<button data-box="0,0,200,140">Connect</button>', action: "" },
+    { html: '<button data-box="0,0,200,48">Connect now</button>', action: "" },
+    { html: '<div data-box="0,0,200,48">Connect</div>', action: "" },
+    { html: '<div id="__nativeSettingsGrid"><button data-box="0,0,200,48">Connect</button></div>', action: "" },
+  ];
+  for (const { html, action } of buttons) {
+    const page = loadScreen({ expose, body: html });
+    const target = page.window.document.querySelector("#t") || page.window.document.body.querySelector("button,a,div");
+    const deepest = target.querySelector("button") || target;
+    assert.equal(page.probe.nativeConnectClickAction(deepest.firstChild), action, html);
+  }
+});
+
+function connectPage(answer) {
+  const page = loadScreen({
+    expose, storage: { umi_locale: "en" }, body: '<button id="go" data-box="0,0,200,48">Connect</button>',
+    answers: { startProxy: answer, closeProxy: () => true },
+  });
+  page.probe.installNativeConnectClickSync();
+  let frontEndClicks = 0;
+  page.window.document.getElementById("go").addEventListener("click", () => { frontEndClicks += 1; });
+  return { page, toast: () => page.window.document.getElementById("__nativeStateToast"), frontEndClicks: () => frontEndClicks };
+}
+
+test("a connect click runs one native call, toasts the outcome and keeps the state", async () => {
+  const { page, toast, frontEndClicks } = connectPage(() => true);
+  const button = page.window.document.getElementById("go");
+  button.click();
+  button.click();
+  await waitFor(() => toast() && toast().textContent === "Connected", { what: "the connected toast" });
+  assert.equal(page.calls("startProxy").length, 1);
+  assert.equal(page.window.__nativeSettingsCache.proxyEnabled, true);
+  button.click();
+  await new Promise((resolve) => setTimeout(resolve, 20));
+  assert.equal(page.calls("startProxy").length, 1, "connect while connected is swallowed");
+  assert.equal(frontEndClicks(), 0);
+  assert.ok(page.logs().includes("native.connect.click: start"));
+});
+
+test("failed connects toast the localised node text or the native message", async () => {
+  for (const [message, shown] of [["NODE_UNAVAILABLE", "This node is unavailable. Choose another line."], ["mihomo start timeout", "mihomo start timeout"]] ) {
+    const { page, toast } = connectPage(() => { throw new Error(message); });
+    page.window.document.getElementById("go").click();
+    await waitFor(() => toast() && toast().textContent === shown, { what: shown });
+    assert.notEqual(page.window.__nativeSettingsCache.proxyEnabled, true);
+    assert.equal(page.window.__nativeConnectBusy, false);
+  }
+});
+
+test("the native side's lost-core report clears the state and toasts in the page's language", async () => {
+  const cases = [
+    { language: "en", detail: { proxyEnabled: false, reason: "core-stopped" }, text: "Connection lost", enabled: false },
+    { language: "zh-CN", detail: { proxyEnabled: false, reason: "core-stopped" }, text: "连接已断开", enabled: false },
+    { language: "ja", detail: { proxyEnabled: true, reason: "core-restarted" }, text: "再接続しました", enabled: true },
+  ];
+  for (const { language, detail, text, enabled } of cases) {
+    const page = loadScreen({ expose, storage: { umi_locale: language }, globals: { __nativeSettingsCache: { proxyEnabled: !enabled } } });
+    page.probe.installNativeConnectClickSync();
+    page.window.eval(`window.dispatchEvent(new CustomEvent("lumox-proxy-state",{detail:${JSON.stringify(detail)}}))`);
+    assert.equal(page.window.__nativeSettingsCache.proxyEnabled, enabled);
+    assert.equal(page.window.document.getElementById("__nativeStateToast").textContent, text);
+    assert.equal(page.window.document.documentElement.getAttribute("data-native-proxy-enabled"), enabled ? "1" : "0");
+  }
+});
+
+test("the picker lists visible names as text, marks the remembered one, and selects one node once", async () => {
+  const evil = '<img src=x onerror="window.__ran=1">';
+  const page = loadScreen({
+    expose, storage: { umi_locale: "en" }, globals: { __nativeLastSelectedProxy: "JP" },
+    answers: { getServers: () => ({ Lumox: { type: "Selector", all: ["自动选择", evil, "JP", "剩余流量：1G"], now: "JP" } }), setProxy: () => true },
+  });
+  const { document } = page.window;
+  await page.probe.showNativeProxyPicker();
+  await page.probe.showNativeProxyPicker();
+  assert.equal(document.querySelectorAll("#__nativeProxyPicker").length, 1);
+  const rows = [...document.querySelectorAll("[data-native-proxy-name]")];
+  assert.deepEqual(rows.map((row) => row.textContent), [evil, "JP"]);
+  assert.equal(rows[0].getAttribute("data-native-proxy-name"), evil);
+  assert.deepEqual(rows.map((row) => row.className), ["", "is-current"]);
+  assert.equal(document.querySelectorAll("#__nativeProxyPicker img").length, 0);
+  assert.equal(page.window.__ran, undefined);
+  rows[0].click();
+  rows[0].click();
+  assert.equal(document.getElementById("__nativeProxyPicker"), null);
+  await waitFor(() => page.calls("setProxy").length === 1, { what: "setProxy" });
+  assert.deepEqual(page.calls("setProxy")[0].args, [{ group: "Lumox", name: evil }]);
+  assert.equal(page.window.localStorage.getItem("__nativeLastSelectedProxy"), evil);
+});

@@ -1,0 +1,29 @@
+// jsdom pages for the screen adaptations. jsdom lays nothing out, so an
+// element's box comes from its data-box attribute: "left,top,width,height"
+// in CSS pixels (no attribute: an empty box at 0,0).
+"use strict";
+
+const { loadInDom } = require("./page_dom.js");
+
+function boxFromAttribute(element) {
+  const text = element.getAttribute && element.getAttribute("data-box");
+  const [left, top, width, height] = text ? text.split(",").map(Number) : [0, 0, 0, 0];
+  return { left, top, width, height, right: left + width, bottom: top + height, x: left, y: top };
+}
+
+function loadScreen({ body = "", storage = {}, globals = {}, ...options } = {}) {
+  return loadInDom({
+    html: `<!doctype html><html><head></head><body>${body}</body></html>`,
+    ...options,
+    before(window) {
+      window.Element.prototype.getBoundingClientRect = function () {
+        return boxFromAttribute(this);
+      };
+      for (const [key, value] of Object.entries(storage)) window.localStorage.setItem(key, value);
+      Object.assign(window, globals);
+      if (options.before) options.before(window);
+    },
+  });
+}
+
+module.exports = { loadScreen };
