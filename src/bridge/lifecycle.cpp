@@ -39,7 +39,9 @@ void NativeBridge::shutdown() {
     shutDown_ = true;
     systemProxy_.clearForShutdown();
     supervisor_.stopForShutdown();
-    runtimeConfig_.removeRuntimePlaintextConfigs();
+    // Also keeps a rebuild still running elsewhere from writing the plain
+    // file again once we are gone.
+    runtimeConfig_.closeRuntimePlaintextConfigs();
     log_->append("native.shutdown.complete");
 }
 

@@ -65,6 +65,10 @@ std::string RuntimeConfigBuilder::readRawSubscriptionConfigText() const {
 }
 
 bool RuntimeConfigBuilder::prepareRuntimeConfigFile() {
+    {
+        std::lock_guard lock(plaintextMutex_);
+        if (plaintextClosed_) return false;
+    }
     try {
         if (fileExists(paths_.protectedConfigURL)) {
             writeRuntimeConfigData(store_.readProtectedData(paths_.protectedConfigURL));
@@ -99,13 +103,24 @@ bool RuntimeConfigBuilder::hasRunnableConfig() const {
 }
 
 void RuntimeConfigBuilder::removeRuntimePlaintextConfigs() {
+    std::lock_guard lock(plaintextMutex_);
     for (const auto* file : {&paths_.tmpYamlURL, &paths_.configYamlURL}) {
         std::error_code ignored;
         std::filesystem::remove(*file, ignored);
     }
 }
 
+void RuntimeConfigBuilder::closeRuntimePlaintextConfigs() {
+    {
+        std::lock_guard lock(plaintextMutex_);
+        plaintextClosed_ = true;
+    }
+    removeRuntimePlaintextConfigs();
+}
+
 void RuntimeConfigBuilder::writeRuntimeConfigData(std::string_view bytes) {
+    std::lock_guard lock(plaintextMutex_);
+    if (plaintextClosed_) return;
     writeFileAtomically(paths_.configYamlURL, bytes, 0600);
     ProtectedStore::protectFile(paths_.configYamlURL);
 }

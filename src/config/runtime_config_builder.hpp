@@ -7,6 +7,7 @@
 #include "config/settings_store.hpp"
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,9 @@ public:
     bool hasRawSubscriptionConfig() const;
     bool hasRunnableConfig() const;
     void removeRuntimePlaintextConfigs();
+    // Shutdown: removes the plain files and keeps them from being written
+    // again; a rebuild still running updates the scrambled copy only.
+    void closeRuntimePlaintextConfigs();
     void writeRuntimeConfig(std::string_view text) { writeRuntimeConfigData(text); }
     void writeRuntimeConfigData(std::string_view bytes);
 
@@ -46,6 +50,10 @@ private:
     DiagnosticLog& log_;
     RuntimePorts ports_;
     std::function<std::string()> controllerSecret_;
+
+    // Held while a plain file is written or removed.
+    std::mutex plaintextMutex_;
+    bool plaintextClosed_ = false;
 };
 
 }  // namespace lumox

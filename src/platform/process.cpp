@@ -179,4 +179,8 @@ void LaunchedProcess::terminate() const {
     if (state_->running) ::kill(pid_, SIGTERM);
 }
 
+void LaunchedProcess::forceKill() const {
+    if (state_->running) ::kill(pid_, SIGKILL);
+}
+
 }  // namespace lumox

@@ -41,6 +41,8 @@ public:
     bool isRunning() const;
     // The platform's terminate request (SIGTERM); does not wait.
     void terminate() const;
+    // SIGKILL, for a program that ignored the terminate request.
+    void forceKill() const;
 
 private:
     explicit LaunchedProcess(pid_t pid) : pid_(pid) {}

@@ -3,6 +3,7 @@
 #include "bridge/redaction.hpp"
 #include "platform/console_log.hpp"
 #include "platform/files.hpp"
+#include "platform/global_queue.hpp"
 #include "platform/utf8.hpp"
 
 #include <array>
@@ -12,6 +13,8 @@ namespace lumox {
 namespace {
 
 constexpr std::size_t exitReportCharacters = 1000;
+// How long shutdown waits for the launched core after each signal.
+constexpr auto shutdownGrace = std::chrono::milliseconds(2000);
 // Enough bytes for 1000 characters of any script.
 constexpr std::size_t exitReportBytes = exitReportCharacters * 16;
 
@@ -89,12 +92,44 @@ void CoreSupervisor::rollbackTunAfterAdminFailure() {
     }
 }
 
-std::shared_ptr<LaunchedProcess> CoreSupervisor::mihomoProcess() const {
-    std::lock_guard lock(processMutex_);
-    return mihomoProcess_;
+struct CoreSupervisor::LaunchWait {
+    std::chrono::steady_clock::time_point deadline;
+    std::atomic<bool> settled{false};
+    // True for the one caller that ends the wait.
+    bool settle() { return !settled.exchange(true); }
+};
+
+struct CoreSupervisor::CoreLaunch {
+    std::shared_ptr<LaunchedProcess> process;
+    std::weak_ptr<LaunchWait> wait;
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> established{false};  // its controller answered
+};
+
+CoreSupervisor::~CoreSupervisor() {
+    destroying_ = true;  // restarts still queued end without calling back
+    stopping_ = true;
+    lifeline_->cut();
 }
 
-void CoreSupervisor::restartMihomo() {
+std::shared_ptr<CoreSupervisor::CoreLaunch> CoreSupervisor::currentLaunch() const {
+    std::lock_guard lock(processMutex_);
+    return launch_;
+}
+
+std::shared_ptr<LaunchedProcess> CoreSupervisor::mihomoProcess() const {
+    const auto launch = currentLaunch();
+    return launch ? launch->process : nullptr;
+}
+
+void CoreSupervisor::setDeathHandler(DeathHandler handler) {
+    std::lock_guard lock(deathHandlerMutex_);
+    deathHandler_ = std::move(handler);
+}
+
+void CoreSupervisor::restartMihomo(const std::shared_ptr<LaunchWait>& wait) {
+    // The core being replaced ends through the kill below: not a death.
+    if (auto previous = currentLaunch()) previous->stopRequested = true;
     killStaleMihomo();
     const auto launcher = launcherPath();
     if (!fileExists(launcher)) {
@@ -106,21 +141,26 @@ void CoreSupervisor::restartMihomo() {
         log_->append("native.mihomo.missingConfig");
         return;
     }
+    auto launch = std::make_shared<CoreLaunch>();
+    launch->wait = wait;
     std::weak_ptr<DiagnosticLog> weakLog = log_;
     try {
-        auto process = LaunchedProcess::launch(
+        launch->process = LaunchedProcess::launch(
             launcher, {"-d", paths_.appSupportURL.string(), "-f", paths_.configYamlURL.string()}, exitReportBytes,
-            [weakLog](int status, const std::string& standardError) {
-                auto log = weakLog.lock();
-                if (!log) return;
-                const std::string text = isValidUtf8(standardError) ? standardError : repairUtf8(standardError);
-                log->append("native.mihomo.exit: status=" + std::to_string(status) + " " +
-                            firstCharacters(text, exitReportCharacters));
+            [weakLog, life = lifeline_, launch](int status, const std::string& standardError) {
+                if (auto log = weakLog.lock()) {
+                    const std::string text = isValidUtf8(standardError) ? standardError : repairUtf8(standardError);
+                    log->append("native.mihomo.exit: status=" + std::to_string(status) + " " +
+                                firstCharacters(text, exitReportCharacters));
+                }
+                life->run([&](CoreSupervisor& supervisor) {
+                    supervisor.launchQueue_.async([&supervisor, launch, status] { supervisor.coreExited(launch, status); });
+                });
             });
-        const pid_t pid = process->pid();
+        const pid_t pid = launch->process->pid();
         {
             std::lock_guard lock(processMutex_);
-            mihomoProcess_ = std::move(process);
+            launch_ = launch;
         }
         log_->append("native.mihomo.started: " + std::to_string(pid));
     } catch (const std::system_error& error) {
@@ -145,18 +185,83 @@ void CoreSupervisor::restartMihomoSerialized(const std::string& reason, Completi
         return;
     }
     log_->append("native.mihomo." + reason);
-    restartMihomo();
-    controller_.waitForController(timings_.launchWaitMs, [this](bool answered) {
-        if (!answered) {
-            runtimeConfig_.removeRuntimePlaintextConfigs();
-            finishRestart(false);
-            return;
-        }
-        controller_.ensureProxyPorts(ports_.http, ports_.socks, [this] {
-            runtimeConfig_.removeRuntimePlaintextConfigs();
-            finishRestart(true);
-        });
+    launchQueue_.async([this] { runRestart(); });
+}
+
+// On the launch queue.
+void CoreSupervisor::runRestart() {
+    if (stopping_) {
+        if (destroying_) return;
+        log_->append("native.mihomo.restart.cancelled: shutdown");
+        finishRestart(false);
+        return;
+    }
+    auto wait = std::make_shared<LaunchWait>();
+    {
+        std::lock_guard lock(processMutex_);
+        launchWait_ = wait;
+    }
+    restartMihomo(wait);
+    wait->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timings_.launchWaitMs);
+    pollLaunch(wait);
+}
+
+// Probes at once and then every probe pause until the controller answers,
+// the deadline passes or something else ended the wait (the core exited,
+// shutdown).
+void CoreSupervisor::pollLaunch(const std::shared_ptr<LaunchWait>& wait) {
+    if (wait->settled) return;
+    controller_.isControllerReady([life = lifeline_, wait](bool ready) {
+        life->run([&](CoreSupervisor& supervisor) { supervisor.launchAnswered(wait, ready); });
     });
+}
+
+void CoreSupervisor::launchAnswered(const std::shared_ptr<LaunchWait>& wait, bool ready) {
+    if (wait->settled) return;
+    if (ready) {
+        if (!wait->settle()) return;
+        if (auto launch = currentLaunch(); launch && launch->wait.lock() == wait) launch->established = true;
+        controller_.ensureProxyPorts(ports_.http, ports_.socks, [life = lifeline_] {
+            life->run([](CoreSupervisor& supervisor) {
+                supervisor.launchQueue_.async([&supervisor] { supervisor.endLaunchWait(true); });
+            });
+        });
+        return;
+    }
+    if (std::chrono::steady_clock::now() >= wait->deadline) {
+        if (wait->settle()) launchQueue_.async([this] { endLaunchWait(false); });
+        return;
+    }
+    asyncAfter(ControllerClient::probePause, globalQueue(), [life = lifeline_, wait] {
+        life->run([&](CoreSupervisor& supervisor) { supervisor.pollLaunch(wait); });
+    });
+}
+
+// On the launch queue, once per restart.
+void CoreSupervisor::endLaunchWait(bool ok) {
+    {
+        std::lock_guard lock(processMutex_);
+        launchWait_.reset();
+    }
+    runtimeConfig_.removeRuntimePlaintextConfigs();
+    if (!destroying_) finishRestart(ok);
+}
+
+// On the launch queue.
+void CoreSupervisor::coreExited(const std::shared_ptr<CoreLaunch>& launch, int status) {
+    // A core that fails before its controller answers ends the wait at once.
+    // A launcher that exits with 0 may have handed over to the core: the
+    // wait goes on.
+    if (auto wait = launch->wait.lock(); wait && status != 0 && !launch->established) {
+        if (wait->settle()) {
+            log_->append("native.mihomo.start.exit: status=" + std::to_string(status));
+            endLaunchWait(false);
+        }
+        return;
+    }
+    if (stopping_ || launch->stopRequested || !launch->established || launch != currentLaunch()) return;
+    std::lock_guard lock(deathHandlerMutex_);
+    if (deathHandler_) deathHandler_(CoreDeath{launch->process->pid(), status});
 }
 
 void CoreSupervisor::finishRestart(bool ok) {
@@ -174,20 +279,22 @@ void CoreSupervisor::ensureMihomoRunning(Completion completion) {
         rollbackTunAfterAdminFailure();
         tunRuntimeEnsured_ = false;
     }
-    controller_.isControllerReady([this, completion = std::move(completion)](bool ready) mutable {
-        if (!ready) {
-            if (runtimeConfig_.hasRunnableConfig()) {
-                restartMihomoSerialized("start", std::move(completion));
-            } else {
-                completion(false);
+    controller_.isControllerReady([life = lifeline_, completion = std::move(completion)](bool ready) mutable {
+        life->run([&](CoreSupervisor& self) {
+            if (!ready) {
+                if (self.runtimeConfig_.hasRunnableConfig()) {
+                    self.restartMihomoSerialized("start", std::move(completion));
+                } else {
+                    completion(false);
+                }
+                return;
             }
-            return;
-        }
-        if (settings_.readTunSetting() && !tunRuntimeEnsured_.exchange(true)) {
-            restartMihomoSerialized("ensureTunRestart", std::move(completion));
-            return;
-        }
-        completion(true);
+            if (self.settings_.readTunSetting() && !self.tunRuntimeEnsured_.exchange(true)) {
+                self.restartMihomoSerialized("ensureTunRestart", std::move(completion));
+                return;
+            }
+            completion(true);
+        });
     });
 }
 
@@ -196,26 +303,67 @@ void CoreSupervisor::reloadOrRestartMihomo(Completion completion) {
         restartMihomoSerialized("restartForTun", std::move(completion));
         return;
     }
-    controller_.isControllerReady([this, completion = std::move(completion)](bool ready) mutable {
-        if (!ready) {
-            restartMihomoSerialized("restart", std::move(completion));
-            return;
-        }
-        controller_.httpJSON("PUT", controller_.base() + "/configs?force=true", Json::object(),
-                             [this, completion = std::move(completion)](const ControllerResult&) mutable {
-                                 controller_.ensureProxyPorts(ports_.http, ports_.socks, [this, completion = std::move(completion)]() mutable {
-                                     runtimeConfig_.removeRuntimePlaintextConfigs();
-                                     controller_.waitForController(timings_.reloadWaitMs, std::move(completion));
-                                 });
-                             });
+    controller_.isControllerReady([life = lifeline_, completion = std::move(completion)](bool ready) mutable {
+        life->run([&](CoreSupervisor& self) {
+            if (!ready) {
+                self.restartMihomoSerialized("restart", std::move(completion));
+                return;
+            }
+            self.controller_.httpJSON(
+                "PUT", self.controller_.base() + "/configs?force=true", Json::object(),
+                [life, completion = std::move(completion)](const ControllerResult&) mutable {
+                    life->run([&](CoreSupervisor& again) {
+                        again.controller_.ensureProxyPorts(
+                            again.ports_.http, again.ports_.socks, [life, completion = std::move(completion)]() mutable {
+                                life->run([&](CoreSupervisor& last) {
+                                    last.runtimeConfig_.removeRuntimePlaintextConfigs();
+                                    last.controller_.waitForController(last.timings_.reloadWaitMs, std::move(completion));
+                                });
+                            });
+                    });
+                });
+        });
     });
 }
 
 void CoreSupervisor::stopForShutdown() {
-    if (auto process = mihomoProcess(); process && process->isRunning()) process->terminate();
+    stopping_ = true;
+    // The launch queue runs one task at a time: once this one runs, a launch
+    // under way has finished, and later ones see stopping_.
+    launchQueue_.sync([this] {
+        std::shared_ptr<LaunchWait> wait;
+        {
+            std::lock_guard lock(processMutex_);
+            wait = launchWait_;
+        }
+        if (wait && wait->settle()) endLaunchWait(false);
+    });
+    const auto launch = currentLaunch();
+    if (launch) {
+        launch->stopRequested = true;
+        if (launch->process->isRunning()) launch->process->terminate();
+    }
     killStaleMihomo();
+    if (launch) awaitEnd(*launch->process);
     std::lock_guard lock(processMutex_);
-    mihomoProcess_.reset();
+    launch_.reset();
+}
+
+// A core that has not exec'd its launcher yet escapes the stale-core kill's
+// patterns; shutdown returns only once the process it launched is gone.
+void CoreSupervisor::awaitEnd(const LaunchedProcess& process) {
+    const auto ended = [&](std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (process.isRunning()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    };
+    if (ended(shutdownGrace)) return;
+    log_->append("native.mihomo.shutdown.forceKill: " + std::to_string(process.pid()));
+    process.forceKill();
+    ended(shutdownGrace);
 }
 
 }  // namespace lumox

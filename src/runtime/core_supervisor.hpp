@@ -4,6 +4,7 @@
 #include "bridge/diagnostic_log.hpp"
 #include "config/runtime_config_builder.hpp"
 #include "config/settings_store.hpp"
+#include "platform/lifeline.hpp"
 #include "platform/platform_profile.hpp"
 #include "platform/process.hpp"
 #include "platform/serial_queue.hpp"
@@ -25,16 +26,29 @@ struct SupervisorTimings {
     std::chrono::milliseconds killPause{250};
 };
 
+// A core that ended although nobody stopped it, after its controller had
+// answered.
+struct CoreDeath {
+    pid_t pid = -1;
+    int status = 0;
+};
+
 // Keeps one proxy core running: starts it on demand, restarts it when the
 // TUN setting or the configuration requires, and folds restart requests that
-// arrive while a restart runs into that one restart.
+// arrive while a restart runs into that one restart. The launch work (stale
+// core kills, the kill pause, writing the runtime file, spawning) runs on the
+// supervisor's own launch queue, never on the caller's thread.
 class CoreSupervisor {
 public:
     using Completion = std::function<void(bool)>;
+    using DeathHandler = std::function<void(const CoreDeath&)>;
 
     CoreSupervisor(const Platform& platform, const BridgePaths& paths, SettingsStore& settings,
                    RuntimeConfigBuilder& runtimeConfig, ControllerClient& controller, std::shared_ptr<DiagnosticLog> log,
                    RuntimePorts ports, SupervisorTimings timings);
+    ~CoreSupervisor();
+    CoreSupervisor(const CoreSupervisor&) = delete;
+    CoreSupervisor& operator=(const CoreSupervisor&) = delete;
 
     void ensureMihomoRunning(Completion completion);
     void restartMihomoSerialized(const std::string& reason, Completion completion);
@@ -44,9 +58,17 @@ public:
     bool tunAdminAuthorizationFailed() const;
     void rollbackTunAfterAdminFailure();
 
-    // Shutdown: asks the last launched core to terminate, kills stale cores
-    // and forgets the handle.
+    // Shutdown: no launch starts any more; a launch under way is waited for
+    // and a controller wait under way ends (its callers receive false); then
+    // the last launched core is asked to terminate, stale cores are killed,
+    // and the call returns once the launched core has ended.
     void stopForShutdown();
+    bool isStopping() const { return stopping_; }
+
+    // Called on the launch queue when a core whose controller had answered
+    // ends without a stop we asked for (restart, shutdown). One handler;
+    // setting an empty one waits for a call under way.
+    void setDeathHandler(DeathHandler handler);
 
     bool tunRuntimeEnsured() const { return tunRuntimeEnsured_; }
     void setTunRuntimeEnsured(bool ensured) { tunRuntimeEnsured_ = ensured; }
@@ -56,8 +78,18 @@ public:
     std::filesystem::path launcherPath() const { return paths_.libsURL / "clash"; }
 
 private:
-    void restartMihomo();
+    struct LaunchWait;
+    struct CoreLaunch;
+
+    void runRestart();
+    void restartMihomo(const std::shared_ptr<LaunchWait>& wait);
+    void pollLaunch(const std::shared_ptr<LaunchWait>& wait);
+    void launchAnswered(const std::shared_ptr<LaunchWait>& wait, bool ready);
+    void coreExited(const std::shared_ptr<CoreLaunch>& launch, int status);
+    void endLaunchWait(bool ok);
     void finishRestart(bool ok);
+    void awaitEnd(const LaunchedProcess& process);
+    std::shared_ptr<CoreLaunch> currentLaunch() const;
 
     const Platform& platform_;
     const BridgePaths& paths_;
@@ -73,8 +105,18 @@ private:
     std::vector<Completion> mihomoRestartCompletions_;  // restartQueue_ only
 
     mutable std::mutex processMutex_;
-    std::shared_ptr<LaunchedProcess> mihomoProcess_;
+    std::shared_ptr<CoreLaunch> launch_;       // the last launched core
+    std::shared_ptr<LaunchWait> launchWait_;   // the controller wait of the restart under way
     std::atomic<bool> tunRuntimeEnsured_{false};
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> destroying_{false};
+
+    std::mutex deathHandlerMutex_;
+    DeathHandler deathHandler_;
+
+    std::shared_ptr<Lifeline<CoreSupervisor>> lifeline_ = Lifeline<CoreSupervisor>::to(*this);
+    // Last, so that it is stopped first: its remaining tasks use the fields above.
+    SerialQueue launchQueue_{"lumox.native.mihomo.launch"};
 };
 
 }  // namespace lumox

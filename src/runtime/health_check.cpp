@@ -16,7 +16,13 @@ std::string HealthCheck::delayURL(const std::string& group) const {
 }
 
 void HealthCheck::checkSelectedProxyConnectivity(std::function<void(bool)> completion) {
-    const std::string url = delayURL(selection_.effectiveGroup());
+    selection_.resolveSelectorGroup(selection_.effectiveGroup(), [this, completion = std::move(completion)](const std::string& group) mutable {
+        measure(group, std::move(completion));
+    });
+}
+
+void HealthCheck::measure(const std::string& group, std::function<void(bool)> completion) {
+    const std::string url = delayURL(group);
     if (!isValidHttpURL(url)) {
         completion(false);
         return;

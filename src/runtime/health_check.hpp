@@ -24,6 +24,8 @@ public:
     std::string delayURL(const std::string& group) const;
 
 private:
+    void measure(const std::string& group, std::function<void(bool)> completion);
+
     ControllerClient& controller_;
     ProxySelection& selection_;
     DiagnosticLog& log_;

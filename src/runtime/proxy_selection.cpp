@@ -109,7 +109,33 @@ void ProxySelection::setProxy(const Json& args, Resolve resolve, Reject reject) 
     });
 }
 
+void ProxySelection::resolveSelectorGroup(const std::string& group, std::function<void(std::string)> completion) {
+    if (group != selectorGroup) {
+        completion(group);
+        return;
+    }
+    controller_.httpJSON("GET", controller_.base() + "/proxies", std::nullopt,
+                         [this, group, completion = std::move(completion)](const ControllerResult& result) {
+                             const Json* proxies = nullptr;
+                             if (result.ok && result.value.is_object()) {
+                                 auto found = result.value.find("proxies");
+                                 if (found != result.value.end() && found->is_object()) proxies = &*found;
+                             }
+                             if (!proxies || proxies->contains(group)) return completion(group);
+                             const auto alias = selectorAliasKey(*proxies, isShownToThePage);
+                             if (!alias) return completion(group);
+                             log_.append("native.proxy.selectorAlias: " + group + "->" + *alias);
+                             completion(*alias);
+                         });
+}
+
 void ProxySelection::selectProxy(const std::string& group, const std::string& name, SelectCompletion completion) {
+    resolveSelectorGroup(group, [this, name, completion = std::move(completion)](const std::string& target) mutable {
+        putSelection(target, name, std::move(completion));
+    });
+}
+
+void ProxySelection::putSelection(const std::string& group, const std::string& name, SelectCompletion completion) {
     log_.append("native.setProxy.try: group=" + group + " name=" + name);
     controller_.httpJSON(
         "PUT", controller_.base() + "/proxies/" + percentEncodePathComponent(group), Json{{"name", name}},
@@ -131,7 +157,7 @@ void ProxySelection::selectProxy(const std::string& group, const std::string& na
                     std::lock_guard lock(mutex_);
                     if (lastSelectedProxyName_ == name) lastSelectedProxyGroup_ = *found;
                 }
-                selectProxy(*found, name, std::move(completion));
+                putSelection(*found, name, std::move(completion));
             });
         });
 }

@@ -42,7 +42,13 @@ public:
     // The group a check or re-apply addresses: the remembered one, else SELECT.
     std::string effectiveGroup() const;
 
+    // The core's group for a group the page addresses: "SELECT" stands for
+    // the group the page shows under that name when the core has none (the
+    // alias rule of the server list); any other group is itself.
+    void resolveSelectorGroup(const std::string& group, std::function<void(std::string)> completion);
+
 private:
+    void putSelection(const std::string& group, const std::string& name, SelectCompletion completion);
     void selectedIn(const std::string& group, const std::string& name, SelectCompletion completion);
     void followInGlobal(const std::string& group, std::function<void()> completion);
 

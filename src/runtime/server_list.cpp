@@ -69,28 +69,31 @@ Json normalizeProxiesForClient(Json value, const std::function<void(const std::s
     }
     if (map.contains("SELECT")) return value;
 
-    std::optional<std::string> aliased;
-    for (const char* candidate : aliasCandidates) {
-        auto found = map.find(candidate);
-        if (found != map.end() && isSelectorEntry(found->second)) {
-            aliased = candidate;
-            break;
-        }
-    }
-    if (!aliased) {
-        for (const auto& [key, entry] : map) {
-            if (isSelectorEntry(entry)) {
-                aliased = key;
-                break;
-            }
-        }
-    }
+    const auto aliased = selectorAliasKey(value);
     if (!aliased) return value;
     Json copy = map[*aliased];
     copy["name"] = "SELECT";
     map["SELECT"] = std::move(copy);
     if (onAlias) onAlias(*aliased);
     return value;
+}
+
+std::optional<std::string> selectorAliasKey(const Json& map, const std::function<bool(const std::string&, const Json&)>& usable) {
+    if (!map.is_object()) return std::nullopt;
+    auto candidate = [&](const std::string& key, const Json& entry) { return isSelectorEntry(entry) && (!usable || usable(key, entry)); };
+    for (const char* name : aliasCandidates) {
+        auto found = map.find(name);
+        if (found != map.end() && candidate(found.key(), *found)) return found.key();
+    }
+    for (const auto& [key, entry] : map.items())
+        if (candidate(key, entry)) return key;
+    return std::nullopt;
+}
+
+bool isShownToThePage(const std::string& key, const Json& entry) {
+    if (isHiddenProxyChoice(key)) return false;
+    auto name = entry.find("name");
+    return name == entry.end() || !name->is_string() || !isHiddenProxyChoice(name->get_ref<const std::string&>());
 }
 
 std::string proxySummary(const Json& value) {

@@ -18,6 +18,18 @@ Json normalizeProxiesForClient(Json value, const std::function<void(const std::s
 // One entry without hidden members; nothing when the entry itself is hidden.
 std::optional<Json> filteredProxyItem(const Json& entry);
 
+// The key whose group "SELECT" stands for in a map without one: the first
+// alias candidate ("Lumox", "GLOBAL", "Proxy", "🚀 节点选择") that is a
+// selectable group, else the first selectable group in the map's order.
+// `usable` (when given) says whether an entry may be chosen.
+std::optional<std::string> selectorAliasKey(const Json& map,
+                                            const std::function<bool(const std::string& key, const Json& entry)>& usable = {});
+
+// Whether an entry of the core's map survives the preparation for the page
+// (neither its key nor its name is hidden), so that the native side picks
+// the same alias as the page on the unprepared map.
+bool isShownToThePage(const std::string& key, const Json& entry);
+
 // "count=N selectors=M" for the log; "nonObject" for anything else.
 std::string proxySummary(const Json& value);
 

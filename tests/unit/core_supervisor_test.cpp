@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <csignal>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -292,6 +293,90 @@ TEST_F(CoreSupervisorTest, TunChangeThatNeverAnswersIsRejected) {
     EXPECT_EQ(harness.call("1", "setTun", Json::array({true})),
               R"(window.__nativeBridgeReject && window.__nativeBridgeReject("1", "mihomo restart timeout after TUN change");)");
     EXPECT_TRUE(harness.bridge->settings().readTunSetting());
+}
+
+TEST_F(CoreSupervisorTest, ACoreThatExitsBeforeItsControllerAnswersEndsTheWaitAtOnce) {
+    // A wait far longer than the bound below: only the exit can end it in time.
+    harness.options.timings.launchWaitMs = 120000;
+    harness.start();
+    addLauncher("echo 'Parse config error: proxy A is duplicated' >&2; exit 1");
+    storeRunnableConfig();
+    std::promise<bool> result;
+    auto answered = result.get_future();
+    harness.bridge->supervisor().restartMihomoSerialized("start", [&](bool ok) { result.set_value(ok); });
+    ASSERT_EQ(answered.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_FALSE(answered.get());
+    EXPECT_EQ(linesStartingWith("native.mihomo.start.exit: "), std::vector<std::string>{"native.mihomo.start.exit: status=1"});
+    EXPECT_FALSE(std::filesystem::exists(harness.bridge->paths().configYamlURL));
+}
+
+// The stale-core kill of a launch blocks until the test creates `release`.
+class HeldLaunchTest : public CoreSupervisorTest {
+protected:
+    void SetUp() override {
+        CoreSupervisorTest::SetUp();
+        harness.addFakeTool("pkill", "while [ ! -e '" + release().string() + "' ]; do sleep 0.01; done");
+    }
+    std::filesystem::path release() const { return harness.toolsFolder() / "release"; }
+    void releaseLaunch() const { writeText(release(), ""); }
+    bool launchIsHeld() {
+        for (int i = 0; i < 500; ++i) {
+            if (!harness.toolCalls("pkill").empty()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+};
+
+TEST_F(HeldLaunchTest, RestartWorkLeavesTheHttpSessionFree) {
+    FakeHttpServer other;
+    other.server.Get("/", [](const auto&, auto& response) { response.set_content("ok", "text/plain"); });
+    other.start();
+    harness.start();
+    addLauncher();
+    storeRunnableConfig();
+    // The controller is down: the restart follows the probe's completion.
+    harness.bridge->supervisor().ensureMihomoRunning([](bool) {});
+    ASSERT_TRUE(launchIsHeld());
+    std::promise<long> status;
+    auto answered = status.get_future();
+    HttpRequest request;
+    request.url = other.base() + "/";
+    HttpSession::shared().send(request, [&](HttpResult result) { status.set_value(result.response ? result.response->status : 0); });
+    const bool answeredWhileHeld = answered.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    releaseLaunch();
+    EXPECT_TRUE(answeredWhileHeld);
+    if (answeredWhileHeld) EXPECT_EQ(answered.get(), 200);
+}
+
+TEST_F(HeldLaunchTest, ShutdownWaitsForALaunchUnderWayAndStopsItsCore) {
+    harness.start();
+    // A core that runs until it is stopped.
+    addLauncher("exec sleep 60");
+    storeRunnableConfig();
+    std::promise<bool> result;
+    harness.bridge->supervisor().restartMihomoSerialized("start", [&](bool ok) { result.set_value(ok); });
+    ASSERT_TRUE(launchIsHeld());
+    std::thread shutdown([&] { harness.bridge->shutdown(); });
+    for (int i = 0; i < 500 && !harness.bridge->supervisor().isStopping(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    releaseLaunch();
+    shutdown.join();
+
+    EXPECT_FALSE(result.get_future().get());
+    const auto started = linesStartingWith("native.mihomo.started: ");
+    ASSERT_EQ(started.size(), 1u);
+    const pid_t core = std::stoi(started.front().substr(std::string("native.mihomo.started: ").size()));
+    EXPECT_NE(::kill(core, 0), 0) << "the launched core still runs";
+    EXPECT_FALSE(std::filesystem::exists(harness.bridge->paths().configYamlURL));
+    EXPECT_EQ(harness.logLines().back(), "native.shutdown.complete");
+
+    // A restart asked for after shutdown launches nothing.
+    std::promise<bool> late;
+    harness.bridge->supervisor().restartMihomoSerialized("start", [&](bool ok) { late.set_value(ok); });
+    EXPECT_FALSE(late.get_future().get());
+    EXPECT_EQ(linesStartingWith("native.mihomo.started: ").size(), 1u);
+    EXPECT_EQ(linesStartingWith("native.mihomo.restart.cancelled: "), std::vector<std::string>{"native.mihomo.restart.cancelled: shutdown"});
 }
 
 }  // namespace

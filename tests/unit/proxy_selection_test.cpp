@@ -64,22 +64,36 @@ protected:
     BridgeHarness harness;
 };
 
-TEST_F(ProxySelectionTest, FallsBackToTheServicesGroupAndGlobalFollows) {
-    // The front-end addresses SELECT, which this core does not have.
+TEST_F(ProxySelectionTest, SelectStandsForTheGroupThePageShowsUnderThatName) {
+    // The front-end addresses SELECT, which this core does not have: the
+    // page's alias rule picks Lumox, and GLOBAL follows it.
     const std::string script = harness.call("1", "setProxy", Json::array({"JP 02"}));
     EXPECT_EQ(script, R"(window.__nativeBridgeResolve && window.__nativeBridgeResolve("1", true);)");
     EXPECT_EQ(core.now("Lumox"), "JP 02");
     EXPECT_EQ(core.now("GLOBAL"), "Lumox");
+    EXPECT_EQ(linesStartingWith("native.proxy.selectorAlias: "), std::vector<std::string>{"native.proxy.selectorAlias: SELECT->Lumox"});
     EXPECT_EQ(linesStartingWith("native.setProxy."),
-              (std::vector<std::string>{"native.setProxy.try: group=SELECT name=JP 02", "native.setProxy.fallback: Lumox",
-                                        "native.setProxy.try: group=Lumox name=JP 02", "native.setProxy.global: group=Lumox",
+              (std::vector<std::string>{"native.setProxy.try: group=Lumox name=JP 02", "native.setProxy.global: group=Lumox",
                                         "native.setProxy.ok: group=Lumox name=JP 02"}));
-    // Remembered in memory with the found group, in the file with the asked one.
-    EXPECT_EQ(harness.bridge->rememberedSelection().group, "Lumox");
+    // The remembered pair keeps the group the page asked for.
+    EXPECT_EQ(harness.bridge->rememberedSelection().group, "SELECT");
     const Json settings = Json::parse(readText(harness.bridge->paths().settingsURL));
     EXPECT_EQ(settings["lastSelectedProxyGroup"], "SELECT");
     EXPECT_EQ(settings["lastSelectedProxyName"], "JP 02");
     EXPECT_EQ(linesStartingWith("native.connections.closed").size(), 1u);
+}
+
+TEST_F(ProxySelectionTest, FallsBackToTheGroupThatHoldsTheNode) {
+    const std::string script = harness.call("1", "setProxy", Json::array({"US 03"}));
+    EXPECT_EQ(script, R"(window.__nativeBridgeResolve && window.__nativeBridgeResolve("1", true);)");
+    EXPECT_EQ(core.now("Proxy"), "US 03");
+    EXPECT_EQ(linesStartingWith("native.setProxy."),
+              (std::vector<std::string>{"native.setProxy.try: group=Lumox name=US 03", "native.setProxy.fallback: Proxy",
+                                        "native.setProxy.try: group=Proxy name=US 03", "native.setProxy.global: group=Proxy",
+                                        "native.setProxy.ok: group=Proxy name=US 03"}));
+    // Remembered in memory with the found group, in the file with the asked one.
+    EXPECT_EQ(harness.bridge->rememberedSelection().group, "Proxy");
+    EXPECT_EQ(Json::parse(readText(harness.bridge->paths().settingsURL))["lastSelectedProxyGroup"], "SELECT");
 }
 
 TEST_F(ProxySelectionTest, ANodeNoGroupHoldsIsRejectedWithTheCoresMessage) {

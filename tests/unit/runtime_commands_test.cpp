@@ -85,9 +85,23 @@ TEST_F(RuntimeCommandsTest, HealthCheckNeedsA2xxAnswerWithADelay) {
         EXPECT_EQ(check(), c.available) << c.body;
         EXPECT_EQ(harness.logLines().back(), c.line);
     }
+    // No group remembered and no SELECT in the core: the group the page shows
+    // as SELECT is measured.
     const auto request = core.requests().back();
-    EXPECT_EQ(request.target, "/proxies/SELECT/delay?timeout=6000&url=http://www.gstatic.com/generate_204");
+    EXPECT_EQ(request.target, "/proxies/Lumox/delay?timeout=6000&url=http://www.gstatic.com/generate_204");
     EXPECT_EQ(request.authorization, "Bearer " + harness.bridge->controllerSecret().value());
+}
+
+TEST(HealthCheckWithSelect, MeasuresTheCoresOwnSelectGroup) {
+    FakeCoreController core({{"SELECT", {"HK 01"}}, {"Lumox", {"HK 01"}}});
+    core.start();
+    BridgeHarness harness;
+    harness.options.ports.controller = core.port();
+    harness.start();
+    std::promise<bool> result;
+    harness.bridge->healthCheck().checkSelectedProxyConnectivity([&](bool ok) { result.set_value(ok); });
+    EXPECT_TRUE(result.get_future().get());
+    EXPECT_TRUE(core.requests().back().target.starts_with("/proxies/SELECT/delay?")) << core.requests().back().target;
 }
 
 TEST_F(RuntimeCommandsTest, HealthCheckWithTheControllerDownIsUnavailable) {
