@@ -1,19 +1,11 @@
-# Installation layout and the Debian package (scripts/package runs CPack).
-#
-# The programs live in /usr/lib/lumox/bin beside their resources folder
-# (/usr/lib/lumox/resources: the front-end in dist/ and the proxy core in
-# libs/linux), so that a program finds its resources next to its own folder
-# exactly as in the build tree; /usr/bin holds links to them. The core in
-# libs/linux is the stand-in, the replaceable default: a real core dropped in
-# its place works unchanged.
-include(GNUInstallDirs)
-
-set(LUMOX_INSTALL_ROOT ${CMAKE_INSTALL_LIBDIR}/lumox CACHE STRING "Installed folder of the programs and their resources, under the prefix")
-set(LUMOX_INSTALL_BIN ${LUMOX_INSTALL_ROOT}/bin)
-set(LUMOX_INSTALL_RESOURCES ${LUMOX_INSTALL_ROOT}/resources)
-
-install(TARGETS lumox-headless RUNTIME DESTINATION ${LUMOX_INSTALL_BIN})
-install(DIRECTORY ${CMAKE_BINARY_DIR}/resources/libs/linux DESTINATION ${LUMOX_INSTALL_RESOURCES}/libs
+# The Debian package (scripts/package runs CPack) and the install rules of the
+# parts that are no one target's own: the headless host, the proxy core in
+# the resources folder, the /usr/bin links and Debian's documentation files.
+# The layout is in InstallLayout.cmake. The core in libs/linux is the
+# stand-in, the replaceable default: a real core dropped in its place works
+# unchanged.
+install(TARGETS lumox-headless RUNTIME DESTINATION ${LUMOX_INSTALL_PROGRAMS_DIR})
+install(DIRECTORY ${CMAKE_BINARY_DIR}/resources/libs/linux DESTINATION ${LUMOX_INSTALL_RESOURCES_DIR}/libs
         USE_SOURCE_PERMISSIONS)
 # The stand-in core's programs are copies of build targets under the names
 # the client uses, so a stripping install strips them here.
@@ -21,20 +13,17 @@ install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
     foreach(program clash clash.mihomo)
       execute_process(COMMAND \"${CMAKE_STRIP}\"
-        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${LUMOX_INSTALL_RESOURCES}/libs/linux/\${program}\"
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${LUMOX_INSTALL_RESOURCES_DIR}/libs/linux/\${program}\"
         COMMAND_ERROR_IS_FATAL ANY)
     endforeach()
   endif()")
-# The front-end is built into resources/dist when its sources are part of
-# the build.
-install(DIRECTORY ${CMAKE_BINARY_DIR}/resources/dist DESTINATION ${LUMOX_INSTALL_RESOURCES} OPTIONAL)
 
 # /usr/bin links to the installed programs.
 set(LUMOX_PROGRAM_LINKS lumox-headless)
 if(TARGET lumox)
   list(APPEND LUMOX_PROGRAM_LINKS lumox)
 endif()
-file(RELATIVE_PATH LUMOX_BIN_TO_PROGRAMS /usr/${CMAKE_INSTALL_BINDIR} /usr/${LUMOX_INSTALL_BIN})
+file(RELATIVE_PATH LUMOX_BIN_TO_PROGRAMS /usr/${CMAKE_INSTALL_BINDIR} /usr/${LUMOX_INSTALL_PROGRAMS_DIR})
 foreach(program ${LUMOX_PROGRAM_LINKS})
   set(link ${CMAKE_BINARY_DIR}/packaging/links/${program})
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging/links)
