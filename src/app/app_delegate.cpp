@@ -140,12 +140,15 @@ void AppDelegate::setupWebView() {
                          return static_cast<AppDelegate*>(self)->runScriptDialog(dialog);
                      }),
                      this);
+    // "native.page.loaded" marks a document that finished loading; a load that
+    // failed (or was turned away to the browser) also ends in "finished".
     g_signal_connect(webView_, "load-changed",
                      G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-                         if (event != WEBKIT_LOAD_FINISHED) return;
+                         auto* app = static_cast<AppDelegate*>(self);
+                         if (event == WEBKIT_LOAD_STARTED) app->loadFailed_ = false;
+                         if (event != WEBKIT_LOAD_FINISHED || app->loadFailed_) return;
                          const char* uri = webkit_web_view_get_uri(view);
-                         static_cast<AppDelegate*>(self)->bridge_->log().append(
-                             std::string("native.page.loaded: ") + (uri != nullptr ? uri : ""));
+                         app->bridge_->log().append(std::string("native.page.loaded: ") + (uri != nullptr ? uri : ""));
                      }),
                      this);
 }

@@ -71,6 +71,7 @@ private:
     AppIndicator* statusItem_ = nullptr;
     GtkWidget* statusMenu_ = nullptr;
     bool quitting_ = false;
+    bool loadFailed_ = false;  // the current load failed
 };
 
 }  // namespace lumox

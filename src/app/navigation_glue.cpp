@@ -43,6 +43,7 @@ gboolean AppDelegate::decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyD
 }
 
 gboolean AppDelegate::loadFailed(const char* uri, GError* error) {
+    loadFailed_ = true;
     if (uri == nullptr || !shouldOpenExternally(uri)) return FALSE;
     // Ignored at its response above (already opened) or stopped on purpose.
     if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
