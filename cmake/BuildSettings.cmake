@@ -103,3 +103,35 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.hpp.in
 file(CONFIGURE OUTPUT ${LUMOX_GENERATED_DIR}/lumox/build_settings_for_tests.hpp
      CONTENT "// Generated from the CMake build settings for the tests; do not edit.\n#pragma once\n\n#include <string_view>\n\nnamespace lumox::build_settings::for_tests {\n\ninline constexpr std::string_view fallbackAPIBase = \"@LUMOX_FALLBACK_API_BASE@\";\n\n}  // namespace lumox::build_settings::for_tests\n"
      @ONLY)
+
+# The page script's credential key ends in this fixed text (letters, digits or
+# punctuation): the key of the login credential blob is the token's letters
+# and digits followed by it, cut to 16 characters.
+set(LUMOX_CREDENTIAL_KEY_SUFFIX "Lumox.Page.Key!" CACHE STRING
+    "15 ASCII letters, digits or punctuation ending the page's login credential key")
+string(LENGTH "${LUMOX_CREDENTIAL_KEY_SUFFIX}" _lumox_suffix_length)
+if(NOT _lumox_suffix_length EQUAL 15 OR NOT LUMOX_CREDENTIAL_KEY_SUFFIX MATCHES "^[!-~]+$")
+  message(FATAL_ERROR "LUMOX_CREDENTIAL_KEY_SUFFIX must be exactly 15 ASCII letters, digits or punctuation (got ${_lumox_suffix_length} characters)")
+endif()
+
+# The operating system the page reports to the front-end (process.platform)
+# and the form of its home folder follow the OS this build targets.
+if(CMAKE_SYSTEM_NAME STREQUAL "Darwin")
+  set(LUMOX_PAGE_PLATFORM "darwin")
+  set(_lumox_home_default "/Users/lumox")
+  set(_lumox_home_pattern "^/Users/[A-Za-z0-9._-]+$")
+else()
+  set(LUMOX_PAGE_PLATFORM "linux")
+  set(_lumox_home_default "/home/lumox")
+  set(_lumox_home_pattern "^/[A-Za-z0-9._/-]+$")
+endif()
+set(LUMOX_PAGE_DEFAULT_HOME "${_lumox_home_default}" CACHE STRING
+    "Home folder the page reports in process.env.HOME when the front-end asks (/Users/NAME on macOS)")
+if(NOT LUMOX_PAGE_DEFAULT_HOME MATCHES "${_lumox_home_pattern}" OR LUMOX_PAGE_DEFAULT_HOME MATCHES "/$")
+  message(FATAL_ERROR "LUMOX_PAGE_DEFAULT_HOME must be an absolute folder path without a trailing slash (on macOS /Users/NAME)")
+endif()
+
+# The page script's copy of these settings, as script literals.
+string(REPLACE "\\" "\\\\" LUMOX_CREDENTIAL_KEY_SUFFIX_JS "${LUMOX_CREDENTIAL_KEY_SUFFIX}")
+string(REPLACE "\"" "\\\"" LUMOX_CREDENTIAL_KEY_SUFFIX_JS "${LUMOX_CREDENTIAL_KEY_SUFFIX_JS}")
+configure_file(${CMAKE_SOURCE_DIR}/page/build_settings.js.in ${LUMOX_GENERATED_DIR}/page/build_settings.js @ONLY)

@@ -10,9 +10,10 @@ const expose = [
   "nativeModeLabelRegex", "nativeCompactText",
 ];
 
-function page({ storage = {}, globals = {}, lang, body = "", language } = {}) {
+function page(t, { storage = {}, globals = {}, lang, body = "", language } = {}) {
   const html = `<!doctype html><html${lang ? ` lang="${lang}"` : ""}><body>${body}</body></html>`;
   return loadInDom({
+    t,
     html,
     expose,
     before(window) {
@@ -23,7 +24,7 @@ function page({ storage = {}, globals = {}, lang, body = "", language } = {}) {
   });
 }
 
-test("the language comes from the first candidate that names one", () => {
+test("the language comes from the first candidate that names one", (t) => {
   const cases = [
     { storage: { umi_locale: "zh-TW" }, code: "zhHant" },
     { storage: { umi_locale: "en-US" }, code: "en" },
@@ -40,13 +41,13 @@ test("the language comes from the first candidate that names one", () => {
     { language: "en-GB", body: "我的帳號", code: "en" },
   ];
   for (const { code, ...setup } of cases) {
-    const p = page({ language: "fr-FR", ...setup });
+    const p = page(t, { language: "fr-FR", ...setup });
     assert.equal(p.probe.nativeLocaleCode(), code, JSON.stringify(setup));
-    p.close();
+
   }
 });
 
-test("without any hint the body's labels decide, else simplified Chinese", () => {
+test("without any hint the body's labels decide, else simplified Chinese", (t) => {
   const cases = [
     { body: "<div>My  Account</div>", code: "en" },
     { body: "<span>start at LOGIN</span>", code: "en" },
@@ -57,28 +58,31 @@ test("without any hint the body's labels decide, else simplified Chinese", () =>
     { body: "", code: "zh" },
   ];
   for (const { body, code } of cases) {
-    const p = page({ body, language: "" });
+    const p = page(t, { body, language: "" });
     assert.equal(p.probe.nativeLocaleCode(), code, body);
-    p.close();
+
   }
 });
 
-test("a determined language is reused until the cache is reset or expires", () => {
-  const p = page({ storage: { umi_locale: "en" } });
+test("a determined language is reused until the cache is reset or expires", (t) => {
+  const p = page(t, { storage: { umi_locale: "en" } });
   assert.equal(p.probe.nativeLocaleCode(), "en");
-  p.window.localStorage.setItem("umi_locale", "ja");
+  p.window.__nativeLanguage = "ja";
   assert.equal(p.probe.nativeLocaleCode(), "en");
   p.probe.resetNativeLocaleCache();
   assert.equal(p.probe.nativeLocaleCode(), "ja");
-  p.window.localStorage.setItem("umi_locale", "ko");
+  p.window.__nativeLanguage = "ko";
   p.window.__nativeLocaleCacheAt = Date.now() - 1300;
   assert.equal(p.probe.nativeLocaleCode(), "ko");
   assert.equal(p.window.__nativeLocaleCache, "ko");
-  p.close();
+  // Writing a language key (the front-end's language switch) resets the cache.
+  p.window.__nativeLanguage = "";
+  p.window.localStorage.setItem("umi_locale", "zh-TW");
+  assert.equal(p.probe.nativeLocaleCode(), "zhHant");
 });
 
-test("the text table has 51 keys with a text in every language; lookups fall back", () => {
-  const p = page({ storage: { umi_locale: "ja" } });
+test("the text table has 51 keys with a text in every language; lookups fall back", (t) => {
+  const p = page(t, { storage: { umi_locale: "ja" } });
   const table = p.probe.nativeTextTable;
   assert.equal(Object.keys(table).length, 51);
   for (const [key, texts] of Object.entries(table)) {
@@ -88,11 +92,10 @@ test("the text table has 51 keys with a text in every language; lookups fall bac
   assert.equal(p.probe.nativeI18n("nodeUnavailable"), "このノードは利用できません。別の回線を選択してください。");
   assert.equal(p.probe.nativeI18n("closeConfirm"), "このチケットを閉じますか？");
   for (const key of ["noSuchKey", "constructor", "__proto__"]) assert.equal(p.probe.nativeI18n(key), key);
-  p.close();
 });
 
-test("labels match aliases compacted and ignoring case; a label stands for its key", () => {
-  const p = page();
+test("labels match aliases compacted and ignoring case; a label stands for its key", (t) => {
+  const p = page(t);
   const { nativeTextEqualsAlias: equals, nativeTextHasAlias: has } = p.probe;
   const cases = [
     [equals, "我的 帳號", "account", true],
@@ -114,11 +117,10 @@ test("labels match aliases compacted and ignoring case; a label stands for its k
   for (const [fn, text, keyOrLabel, expected] of cases) {
     assert.equal(fn(text, keyOrLabel), expected, `${fn.name}(${text}, ${keyOrLabel})`);
   }
-  p.close();
 });
 
-test("alias lookups give copies, in table order", () => {
-  const p = page();
+test("alias lookups give copies, in table order", (t) => {
+  const p = page(t);
   const aliases = p.probe.nativeLabelAliases("tun");
   assert.deepEqual([...aliases], ["TUN模式", "TUN Mode", "TUN", "TUNモード", "TUN 모드"]);
   aliases.push("changed");
@@ -127,11 +129,10 @@ test("alias lookups give copies, in table order", () => {
   assert.equal(p.probe.nativeAliasesForLabel("Support")[0], "工单系统");
   assert.equal(p.probe.nativeAliasesForLabel("Connected")[0], "连接");
   assert.deepEqual([...p.probe.nativeAliasesForLabel("Unknown")], ["Unknown"]);
-  p.close();
 });
 
-test("the mode label pattern finds every mode label, with any white space between words", () => {
-  const p = page();
+test("the mode label pattern finds every mode label, with any white space between words", (t) => {
+  const p = page(t);
   const found = (text) => [...(text.match(p.probe.nativeModeLabelRegex()) || [])];
   assert.deepEqual(found("Rule  Mode / GLOBAL MODE / directmode / 규칙모드 / 全域模式"),
     ["Rule  Mode", "GLOBAL MODE", "directmode", "규칙모드", "全域模式"]);
@@ -142,5 +143,4 @@ test("the mode label pattern finds every mode label, with any white space betwee
   assert.equal(p.probe.nativeModeLabelRegex().lastIndex, 0);
   assert.deepEqual(["global", "direct", "rule", "", "x"].map(p.probe.nativeModeLabelKey),
     ["globalMode", "directMode", "ruleMode", "ruleMode", "ruleMode"]);
-  p.close();
 });

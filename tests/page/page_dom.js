@@ -4,22 +4,32 @@
 // resolve or reject function).
 "use strict";
 
-const { JSDOM } = require("jsdom");
+const { JSDOM, VirtualConsole } = require("jsdom");
 const { readParts, joinPageScript } = require("./page_script.js");
 
 // expose: names of page-script functions and values handed to the test as
 // page.probe. answers: { commandName(args, body) -> value, or a promise;
 // throwing or rejecting rejects the call }. A command without an answerer
-// stays pending. before(window) runs ahead of the page script.
+// stays pending. before(window) runs ahead of the page script. With t (the
+// test's context) the window is closed when the test ends, pass or fail: its
+// timers would keep the test process alive.
 function loadInDom({
+  t,
   html = "<!doctype html><html><head></head><body></body></html>",
   url = "https://app.test/",
   expose = [],
   answers = {},
   before,
 } = {}) {
-  const dom = new JSDOM(html, { url, runScripts: "outside-only", pretendToBeVisual: true });
+  // jsdom does not navigate; it reports each attempt (a reload) instead.
+  let navigations = 0;
+  const virtualConsole = new VirtualConsole();
+  virtualConsole.on("jsdomError", (error) => {
+    if (/navigation/i.test(String(error && error.message))) navigations += 1;
+  });
+  const dom = new JSDOM(html, { url, runScripts: "outside-only", pretendToBeVisual: true, virtualConsole });
   const { window } = dom;
+  if (t) t.after(() => window.close());
   const posted = { nativeBridge: [], nativeLog: [] };
   const settle = (id, ok, value) => {
     const fn = ok ? window.__nativeBridgeResolve : window.__nativeBridgeReject;
@@ -49,6 +59,7 @@ function loadInDom({
     posted,
     probe: window.__probe,
     logs: () => posted.nativeLog.map((entry) => entry.message),
+    navigations: () => navigations,
     calls: (name) => posted.nativeBridge.filter((call) => call.name === name),
     close: () => window.close(),
   };

@@ -6,7 +6,11 @@ const fs = require("node:fs");
 const path = require("node:path");
 const vm = require("node:vm");
 
-const pageDir = path.join(__dirname, "..", "..", "page");
+const repoRoot = path.join(__dirname, "..", "..");
+const pageDir = path.join(repoRoot, "page");
+// Parts written as templates are read where the build filled them in.
+const buildDir = path.resolve(process.env.LUMOX_BUILD_DIR || path.join(repoRoot, "build"));
+const generatedPageDir = path.join(buildDir, "generated", "page");
 const partsMarker = "// @PAGE_SCRIPT_PARTS@\n";
 
 // The parts named in page/parts.txt, in order, picked as CMake picks them:
@@ -17,7 +21,11 @@ function readParts() {
     .split("\n")
     .filter((line) => /^[^#].*\.js$/.test(line))
     .map((line) => {
-      const file = path.join(pageDir, line);
+      const templated = fs.existsSync(path.join(pageDir, line + ".in"));
+      const file = path.join(templated ? generatedPageDir : pageDir, line);
+      if (templated && !fs.existsSync(file)) {
+        throw new Error(`${file} is missing: configure the build first (cmake -S . -B ${buildDir})`);
+      }
       return { file, name: path.basename(file), text: fs.readFileSync(file, "utf8") };
     });
 }
@@ -39,6 +47,10 @@ const probePart = {
     "window.__probeRuns = (window.__probeRuns || 0) + 1;",
 };
 
+// The parts these vm pages run: the bridge runtime and the error forwarding,
+// which need no DOM. The other parts run in jsdom (page_dom.js).
+const runtimePartNames = new Set(["bridge_runtime.js", "error_forwarding.js"]);
+
 // A window holding `globals`, whose console records its calls and whose
 // native host (absent with host: false) records every posted body as the
 // host receives it: a structured clone.
@@ -57,7 +69,7 @@ function createPage({ host = true, globals = {} } = {}) {
   });
   window.window = window;
   if (host) window.webkit = { messageHandlers: { nativeBridge: recorder("nativeBridge"), nativeLog: recorder("nativeLog") } };
-  const script = new vm.Script(joinPageScript([...readParts(), probePart]), { filename: "page_script.js" });
+  const script = new vm.Script(joinPageScript([...readParts().filter(({ name }) => runtimePartNames.has(name)), probePart]), { filename: "page_script.js" });
   return {
     window,
     posted,
@@ -77,4 +89,4 @@ function loadPageScript(options) {
   return page;
 }
 
-module.exports = { readParts, joinPageScript, loadPageScript };
+module.exports = { readParts, joinPageScript, loadPageScript, buildDir };

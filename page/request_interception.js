@@ -1,0 +1,193 @@
+// fetch and XMLHttpRequest replacements: requests to the service and the
+// core's controller leave through the native relay; the front-end's own
+// files stay with the web view.
+
+function installNativeFetch() {
+  if (typeof window.fetch !== "function" || typeof window.Response !== "function") return;
+  const platformFetch = window.fetch;
+  window.fetch = function (input, init) {
+    const url = typeof input === "string" ? input : input && input.url;
+    if (!shouldProxyNative(url)) {
+      const target = typeof input === "string" ? rewriteApiUrl(input) : input;
+      return platformFetch.call(window, target, init);
+    }
+    const options = init || {};
+    const request = typeof input === "string" ? null : input;
+    const address = rewriteApiUrl(url);
+    nativeLog("fetch.native: " + address);
+    const method = options.method || (request && request.method) || "GET";
+    const headers = collectHeaders(options.headers || (request && request.headers));
+    return nativeHttpRequest(method, address, headers, options.body || null).then(function (response) {
+      const record = response || {};
+      let body = normalizeLoginBodyForClient(address, record.body || "");
+      persistLoginState(address, body);
+      warmProxyRuntimeFromSubscribe(address, body);
+      return new window.Response(nullBodyStatus(record.status) ? null : body || "", {
+        status: record.status || 200,
+        statusText: record.statusText || "OK",
+        headers: responseHeaderPairs(record.headers),
+      });
+    });
+  };
+}
+
+// Statuses whose responses must not carry a body (the Response constructor
+// throws for them otherwise).
+function nullBodyStatus(status) {
+  return status === 101 || status === 204 || status === 205 || status === 304;
+}
+
+// Header pairs a Response accepts: names and values made text, pairs the
+// platform refuses (forbidden names, bad characters) left out.
+function responseHeaderPairs(headers) {
+  const pairs = [];
+  if (!headers || typeof headers !== "object") return pairs;
+  for (const name of Object.keys(headers)) {
+    try {
+      new window.Headers([[name, String(headers[name])]]);
+      pairs.push([name, String(headers[name])]);
+    } catch {
+      nativeLog("fetch.native.header.skipped: " + name);
+    }
+  }
+  return pairs;
+}
+
+const nativeXhrEvents = ["readystatechange", "load", "error", "loadend", "abort", "timeout"];
+const nativeXhrConstants = { UNSENT: 0, OPENED: 1, HEADERS_RECEIVED: 2, LOADING: 3, DONE: 4 };
+
+function installNativeXhr() {
+  const PlatformXhr = window.XMLHttpRequest;
+  if (typeof PlatformXhr !== "function") return;
+
+  function NativeXhr() {
+    const real = new PlatformXhr();
+    const wrapper = this instanceof NativeXhr ? this : Object.create(NativeXhr.prototype);
+    let method = "GET";
+    let url = "";
+    let proxied = false;
+    let opened = false;
+    const headerMap = {};
+    const listeners = {};
+    const handlers = {};
+    const state = { readyState: 0, status: 0, statusText: "", responseText: "", response: "", responseURL: "", headers: {} };
+
+    const emit = function (type) {
+      const calls = [];
+      if (typeof handlers["on" + type] === "function") calls.push(handlers["on" + type]);
+      for (const listener of listeners[type] || []) calls.push(listener);
+      for (const fn of calls) {
+        try {
+          fn.call(wrapper, { type, target: wrapper, currentTarget: wrapper });
+        } catch {
+          // A failing handler must not stop the others.
+        }
+      }
+    };
+
+    const members = {
+      open(m, u) {
+        method = m ? String(m) : "GET";
+        url = String(u);
+        proxied = shouldProxyNative(url);
+        opened = true;
+        if (proxied) {
+          state.readyState = 1;
+          emit("readystatechange");
+          return undefined;
+        }
+        return real.open.apply(real, arguments);
+      },
+      setRequestHeader(name, value) {
+        if (!proxied) return real.setRequestHeader(name, value);
+        headerMap[name] = String(value);
+        return undefined;
+      },
+      send(body) {
+        if (!proxied) return real.send(body);
+        const address = rewriteApiUrl(url);
+        nativeLog("xhr.native: " + address);
+        nativeHttpRequest(method, address, headerMap, body || null).then(function (response) {
+          const record = response || {};
+          state.status = record.status || 200;
+          state.statusText = record.statusText || "OK";
+          state.responseText = record.body || "";
+          state.response = state.responseText;
+          state.readyState = 4;
+          state.responseURL = address;
+          state.headers = record.headers || {};
+          emit("readystatechange");
+          emit("load");
+          emit("loadend");
+        }, function () {
+          state.readyState = 4;
+          emit("readystatechange");
+          emit("error");
+          emit("loadend");
+        });
+        return undefined;
+      },
+      abort() {
+        if (!proxied) return real.abort();
+        return undefined;
+      },
+      getResponseHeader(name) {
+        if (!proxied) return real.getResponseHeader(name);
+        const wanted = String(name).toLowerCase();
+        const key = Object.keys(state.headers).find((header) => header.toLowerCase() === wanted);
+        return key === undefined ? null : String(state.headers[key]);
+      },
+      getAllResponseHeaders() {
+        if (!proxied) return real.getAllResponseHeaders();
+        return Object.keys(state.headers).map((name) => name + ": " + state.headers[name]).join("\r\n");
+      },
+      addEventListener(type, fn) {
+        (listeners[type] = listeners[type] || []).push(fn);
+        // Before open the route is not decided yet: the real object gets it too.
+        if (!proxied || !opened) real.addEventListener(type, fn);
+      },
+      removeEventListener(type, fn) {
+        listeners[type] = (listeners[type] || []).filter((listener) => listener !== fn);
+        real.removeEventListener(type, fn);
+      },
+    };
+    for (const name of Object.keys(members)) {
+      Object.defineProperty(wrapper, name, { value: members[name], writable: true, configurable: true });
+    }
+    for (const type of nativeXhrEvents) {
+      const property = "on" + type;
+      Object.defineProperty(wrapper, property, {
+        configurable: true,
+        get: () => (proxied ? (handlers[property] || null) : real[property]),
+        set: (fn) => {
+          handlers[property] = fn;
+          real[property] = fn;
+        },
+      });
+    }
+    for (const field of ["readyState", "status", "statusText", "responseText", "response", "responseURL"]) {
+      Object.defineProperty(wrapper, field, { configurable: true, get: () => (proxied ? state[field] : real[field]) });
+    }
+    for (const field of ["timeout", "withCredentials", "responseType"]) {
+      Object.defineProperty(wrapper, field, {
+        configurable: true,
+        get: () => real[field],
+        set: (value) => {
+          real[field] = value;
+        },
+      });
+    }
+    Object.defineProperty(wrapper, "upload", { configurable: true, get: () => real.upload });
+    // The prototype's constants are read-only: shadow them, do not assign.
+    for (const name of Object.keys(nativeXhrConstants)) {
+      Object.defineProperty(wrapper, name, { value: nativeXhrConstants[name], enumerable: true });
+    }
+    return wrapper;
+  }
+  NativeXhr.prototype = PlatformXhr.prototype;
+  Object.assign(NativeXhr, nativeXhrConstants);
+  window.XMLHttpRequest = NativeXhr;
+}
+
+installNativeFetch();
+installNativeXhr();

@@ -1,0 +1,192 @@
+"use strict";
+
+const { test } = require("node:test");
+const assert = require("node:assert/strict");
+const childProcess = require("node:child_process");
+const CryptoJS = require("crypto-js");
+const { loadInDom, waitFor } = require("./page_dom.js");
+
+const expose = ["normalizeLoginBodyForClient", "persistLoginState", "nativeCredentialKey", "nativeCredentialKeySuffix",
+  "virtualFileKey", "readVirtualAuthValue", "writeVirtualAuthValue", "nativeLogout", "warmProxyRuntimeFromSubscribe",
+  "currentNativeSubscribeUrl"];
+const loginUrl = "https://panel.example/api/v1/passport/auth/login";
+
+function page(t, { crypto = true, storage = {}, answers = {} } = {}) {
+  return loadInDom({
+    t,
+    url: "https://app.test/account?tab=1",
+    expose,
+    answers,
+    before(window) {
+      window.__LUMOX_API_BASE__ = "https://panel.example";
+      if (crypto) window.CryptoJS = CryptoJS;
+      for (const [key, value] of Object.entries(storage)) window.localStorage.setItem(key, value);
+    },
+  });
+}
+
+// The same ciphertext computed by OpenSSL, not by the library the page uses.
+function opensslEcbBase64(key, text) {
+  const run = childProcess.spawnSync("openssl", ["enc", "-aes-128-ecb", "-nosalt", "-base64", "-A",
+    "-K", Buffer.from(key, "latin1").toString("hex")], { input: text });
+  assert.equal(run.status, 0, String(run.stderr));
+  return run.stdout.toString().trim();
+}
+
+test("the credential blob is the AES-128-ECB ciphertext of the login record followed by its key", (t) => {
+  const p = page(t);
+  const body = JSON.stringify({ status: "success", data: { token: "abc-123_XYZ", auth_data: "Bearer srv", is_admin: false } });
+  const rewritten = JSON.parse(p.probe.normalizeLoginBodyForClient(loginUrl + "?lang=en", body));
+  const blob = rewritten.data.auth_data;
+  assert.equal(rewritten.auth_data, blob);
+  const key = blob.slice(-16);
+  assert.equal(key, ("abc123XYZ" + p.probe.nativeCredentialKeySuffix).slice(0, 16));
+  const record = JSON.stringify({ token: "abc-123_XYZ", authorization: "abc-123_XYZ", auth_data: "Bearer srv", is_admin: false });
+  assert.equal(blob.slice(0, -16), opensslEcbBase64(key, record));
+  assert.equal(p.window.__nativeLastLoginLegacyAuthData, blob);
+  assert.equal(p.window.__nativeLastLoginAuthData, blob);
+  assert.equal(p.window.__nativeLastLoginServerAuthData, "Bearer srv");
+  assert.ok(p.logs().includes("login.auth_data.generated: yes"));
+});
+
+test("the key is the token's letters and digits and the suffix, cut or padded to 16", (t) => {
+  const p = page(t);
+  const suffix = p.probe.nativeCredentialKeySuffix;
+  assert.equal(suffix.length, 15);
+  const cases = [
+    ["abcdefghijklmnopqrst", "abcdefghijklmnop"],
+    ["a-b", ("ab" + suffix).slice(0, 16)],
+    ["--", suffix + "0"],
+  ];
+  for (const [token, key] of cases) assert.equal(p.probe.nativeCredentialKey(token), key, token);
+});
+
+test("the admin flag in the record: data's whenever defined, else a truthy top-level one, else 0", (t) => {
+  const p = page(t);
+  const flagOf = (answer) => {
+    const blob = JSON.parse(p.probe.normalizeLoginBodyForClient(loginUrl, JSON.stringify(answer))).data.auth_data;
+    const key = CryptoJS.enc.Utf8.parse(blob.slice(-16));
+    const plain = CryptoJS.AES.decrypt({ ciphertext: CryptoJS.enc.Base64.parse(blob.slice(0, -16)) }, key,
+      { mode: CryptoJS.mode.ECB, padding: CryptoJS.pad.Pkcs7 });
+    return JSON.parse(plain.toString(CryptoJS.enc.Utf8)).is_admin;
+  };
+  assert.equal(flagOf({ data: { token: "t", is_admin: null }, is_admin: 1 }), null);
+  assert.equal(flagOf({ data: { token: "t" }, is_admin: 1 }), 1);
+  assert.equal(flagOf({ token: "t", is_admin: false }), 0);
+});
+
+test("answers without a token, other addresses and pages without CryptoJS pass unchanged", (t) => {
+  const failed = JSON.stringify({ status: "fail", message: "邮箱或密码错误" });
+  const ok = JSON.stringify({ data: { token: "T", auth_data: "S" } });
+  const p = page(t);
+  assert.equal(p.probe.normalizeLoginBodyForClient(loginUrl, failed), failed);
+  assert.equal(p.probe.normalizeLoginBodyForClient(loginUrl + "x", ok), ok);
+  assert.equal(p.probe.normalizeLoginBodyForClient(loginUrl, "<html>"), "<html>");
+  assert.ok(p.logs().some((line) => line.startsWith("login.auth_data.error: ")));
+  assert.equal(page(t, { crypto: false }).probe.normalizeLoginBodyForClient(loginUrl, ok), ok);
+});
+
+test("a login is persisted, pinned against the front-end's writes, and reloads once per session", async (t) => {
+  const p = page(t);
+  const body = p.probe.normalizeLoginBodyForClient(loginUrl, JSON.stringify({ data: { token: "T1", auth_data: "Bearer S", is_admin: true } }));
+  p.probe.persistLoginState(loginUrl, body);
+  const storage = p.window.localStorage;
+  const blob = p.window.__nativeLastLoginLegacyAuthData;
+  assert.deepEqual(["token", "auth_data", "authorization", "is_admin"].map((key) => storage.getItem(key)), ["T1", blob, "Bearer S", "true"]);
+  assert.equal(p.probe.readVirtualAuthValue("token"), "T1");
+  assert.equal(p.probe.readVirtualAuthValue("auth_data"), blob);
+  assert.ok(p.logs().includes("login.persist: token=yes auth_data=legacy authorization=yes"));
+
+  storage.setItem("token", "front-end's own");
+  storage.setItem("authorization", "Bearer other");
+  storage.setItem("auth_data", "plain");
+  assert.deepEqual(["token", "authorization", "auth_data"].map((key) => storage.getItem(key)), ["T1", "Bearer S", blob]);
+
+  await waitFor(() => p.navigations() === 1, { what: "the reload after login" });
+  assert.equal(p.window.location.href, "https://app.test/");
+  assert.equal(p.window.sessionStorage.getItem("__nativeLoginReloaded"), "1");
+  p.probe.persistLoginState(loginUrl, body);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.equal(p.navigations(), 1, "a second login in the session does not reload");
+});
+
+test("without CryptoJS a login still persists the service's own credential", (t) => {
+  const p = page(t, { crypto: false });
+  const body = JSON.stringify({ data: { token: "T", auth_data: "Bearer S" } });
+  p.probe.persistLoginState(loginUrl, p.probe.normalizeLoginBodyForClient(loginUrl, body));
+  assert.equal(p.window.localStorage.getItem("auth_data"), "Bearer S");
+  assert.equal(p.window.localStorage.getItem("authorization"), "Bearer S");
+  assert.equal(p.window.localStorage.getItem("is_admin"), null);
+
+  const failed = page(t);
+  failed.probe.persistLoginState(loginUrl, JSON.stringify({ status: "fail" }));
+  assert.equal(failed.window.localStorage.length, 0);
+  assert.equal(failed.window.sessionStorage.getItem("__nativeLoginReloaded"), null);
+  assert.equal(failed.window.location.href, "https://app.test/account?tab=1");
+});
+
+test("credential paths map to the virtual files, in any case and with backslashes", (t) => {
+  const { virtualFileKey } = page(t).probe;
+  const cases = [["auth_data", "auth_data"], ["C:\\Users\\me\\AUTH_DATA", "auth_data"], ["/home/me/.app/token", "token"],
+    ["Token", "token"], ["/x/mytoken", ""], ["/x/token.txt", ""], ["", ""], [null, ""]];
+  for (const [input, key] of cases) assert.equal(virtualFileKey(input), key, String(input));
+});
+
+test("logout clears the login, disconnects and reloads", async (t) => {
+  const p = page(t, { answers: { closeProxy: () => true }, storage: { token: "T", auth_data: "A", authorization: "B",
+    is_admin: "0", user: "u", userInfo: "i", user_info: "i", userData: "d", auth: "a", __nativeLastSubscribeUrl: "s", keep: "k" } });
+  p.window.sessionStorage.setItem("__nativeLoginReloaded", "1");
+  p.window.__nativeLastLoginToken = "T";
+  p.probe.writeVirtualAuthValue("token", "T");
+  assert.equal(p.probe.nativeLogout(), true);
+  assert.deepEqual(Object.keys(p.window.localStorage), ["keep"]);
+  assert.equal(p.window.sessionStorage.length, 0);
+  assert.equal(p.window.__nativeLastLoginToken, "");
+  assert.equal(p.probe.readVirtualAuthValue("token"), "");
+  assert.equal(p.calls("closeProxy").length, 1);
+  assert.equal(p.window.location.href, "https://app.test/");
+  await waitFor(() => p.navigations() === 1, { what: "the reload after logout" });
+  assert.ok(p.logs().includes("native.settingsGrid.logout"));
+});
+
+test("the subscription is installed once per document, from the token when one is stored", async (t) => {
+  const subscribe = "https://panel.example/api/v1/user/getSubscribe";
+  const panelAddress = "https://panel.example/s/abc";
+  const answerOf = (data) => JSON.stringify({ data });
+
+  const fromPanel = page(t, { answers: { updateConfig: () => true } });
+  fromPanel.probe.warmProxyRuntimeFromSubscribe(subscribe, answerOf({ subscribe_url: panelAddress }));
+  fromPanel.probe.warmProxyRuntimeFromSubscribe(subscribe, answerOf({ subscribe_url: "https://other" }));
+  await waitFor(() => fromPanel.logs().includes("native.subscribe.sync.ok"), { what: "sync" });
+  assert.deepEqual(fromPanel.calls("updateConfig").map((call) => call.args), [[panelAddress]]);
+  assert.equal(fromPanel.window.localStorage.getItem("__nativeLastSubscribeUrl"), panelAddress);
+
+  const tokenAddress = "https://panel.example/api/v1/client/subscribe?token=a%2Fb&flag=clash.meta";
+  let servers = { SELECT: {} };
+  const unchanged = page(t, { storage: { token: "a/b", __nativeLastSubscribeUrl: tokenAddress },
+    answers: { getServers: () => servers, updateConfig: () => true } });
+  assert.equal(unchanged.probe.currentNativeSubscribeUrl(), tokenAddress);
+  unchanged.probe.warmProxyRuntimeFromSubscribe(subscribe + "?x=1", answerOf({ subscribe_url: panelAddress }));
+  await waitFor(() => unchanged.logs().includes("native.subscribe.ensure.ok"), { what: "ensure" });
+  assert.equal(unchanged.calls("updateConfig").length, 0);
+
+  servers = null;
+  const empty = page(t, { storage: { token: "a/b", __nativeLastSubscribeUrl: tokenAddress },
+    answers: { getServers: () => servers, updateConfig: () => true } });
+  empty.probe.warmProxyRuntimeFromSubscribe(subscribe, "{}");
+  await waitFor(() => empty.logs().includes("native.subscribe.sync.ok"), { what: "re-install" });
+  assert.ok(empty.logs().includes("native.subscribe.ensure.empty"));
+  assert.deepEqual(empty.calls("updateConfig").map((call) => call.args), [[tokenAddress]]);
+
+  const failing = page(t, { answers: { updateConfig: () => {
+    throw new Error("subscribe HTTP 403");
+  } } });
+  failing.probe.warmProxyRuntimeFromSubscribe(subscribe, answerOf({ subscribeUrl: panelAddress }));
+  await waitFor(() => failing.logs().includes("native.subscribe.sync.error: subscribe HTTP 403"), { what: "error" });
+  assert.equal(failing.window.localStorage.getItem("__nativeLastSubscribeUrl"), null);
+
+  const none = page(t);
+  none.probe.warmProxyRuntimeFromSubscribe(subscribe, answerOf({}));
+  await waitFor(() => none.logs().includes("native.subscribe.sync.skip: no-url"), { what: "skip" });
+  assert.equal(none.probe.currentNativeSubscribeUrl(), "");
+});
