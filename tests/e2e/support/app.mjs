@@ -94,6 +94,14 @@ export class DesktopApp {
     return `#${execFileSync('convert', [file, '-format', `%[hex:p{${x},${y}}]`, 'info:'], { encoding: 'utf8' }).trim().slice(0, 6).toLowerCase()}`;
   }
 
+  // Every pixel of a rectangle of a fresh picture, as "#rrggbb" texts.
+  pixels(x, y, width, height) {
+    const file = path.join(this.desktop.folder, 'pixels.png');
+    execFileSync('import', ['-window', this.window, file]);
+    const text = execFileSync('convert', [file, '-crop', `${width}x${height}+${x}+${y}`, 'txt:-'], { encoding: 'utf8' });
+    return [...text.matchAll(/#([0-9A-Fa-f]{6})/g)].map((match) => `#${match[1].toLowerCase()}`);
+  }
+
   async stop(signal = 'SIGTERM') {
     if (this.running) this.child.kill(signal);
     return this.exited;

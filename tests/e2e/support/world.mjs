@@ -64,6 +64,9 @@ export function makeDesktop(folder) {
     XDG_DATA_HOME: path.join(home, '.local', 'share'),
     XDG_CACHE_HOME: path.join(home, '.cache'),
     GSETTINGS_BACKEND: 'keyfile',
+    // Under Xvfb (software GL) the web view's accelerated compositing can stop
+    // repainting the window after a page reload while input still works.
+    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
     // curl and the core must not send local traffic to a proxy of the
     // machine the tests run on.
     http_proxy: '', https_proxy: '', HTTP_PROXY: '', HTTPS_PROXY: '', all_proxy: '', ALL_PROXY: '', no_proxy: '', NO_PROXY: '',
