@@ -7,8 +7,12 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import { DesktopApp } from './support/app.mjs';
 import { HeadlessHost } from './support/headless.mjs';
-import { binDir, buildDir, coresOf, makeDesktop, makeTempFolder, readLog, repoRoot, startPanel } from './support/world.mjs';
+import { colours, near, screen } from './support/person.mjs';
+import {
+  binDir, buildDir, coresOf, makeDesktop, makeTempFolder, readLog, repoRoot, startPanel, waitFor,
+} from './support/world.mjs';
 
 const version = /project\(lumox VERSION (\S+)/.exec(fs.readFileSync(path.join(repoRoot, 'CMakeLists.txt'), 'utf8'))[1];
 const deb = path.join(buildDir, `lumox_${version}_amd64.deb`);
@@ -117,3 +121,22 @@ test('the installed headless host runs the installed core', async (t) => {
   assert.deepEqual(await host.shutdown(), { code: 0, signal: null });
   assert.deepEqual(coresOf(desktop), []);
 });
+
+test('the installed app finds its installed resources and shows the front-end', { skip: !withApp && 'no desktop app in this build' },
+  async (t) => {
+    const root = installIntoThrowawayRoot();
+    const desktop = makeDesktop(makeTempFolder('installed-app'));
+    // No --resources: the app finds them beside its own folder.
+    const app = new DesktopApp(desktop, { program: path.join(root, 'usr/bin/lumox'), args: ['--home', desktop.home, '--tools', desktop.tools] })
+      .launch();
+    t.after(async () => {
+      if (app.running) await app.stop('SIGKILL');
+      fs.rmSync(root, { recursive: true, force: true });
+    });
+    await app.mainWindow();
+    assert.match(await app.waitForLog(/native\.page\.loaded/), /native\.page\.loaded: lumoxnative:\/\/app\/$/);
+    await waitFor('the front-end on the screen', () => near(app.pixel(...screen.loginButtonFill), colours.loginButton));
+    app.screenshot('00-installed-app');
+    assert.deepEqual(await app.stop('SIGTERM'), { code: 0, signal: null });
+    assert.ok(readLog(desktop).endsWith('native.shutdown.complete\n'));
+  });

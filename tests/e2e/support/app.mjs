@@ -72,7 +72,7 @@ export class DesktopApp {
 
   async typeText(text) {
     await xdotoolAsync('windowfocus', '--sync', this.window);
-    await xdotoolAsync('type', '--delay', '8', text);
+    await xdotoolAsync('type', '--delay', '15', text);
   }
 
   async key(...keys) {

@@ -36,20 +36,32 @@ export function startDefaultPanel(args = []) {
   return startPanel(['--port', '38080', ...args]);
 }
 
+// Types into the field at `place`, replacing what it held.
+async function fillField(app, place, text) {
+  await app.click(...place);
+  await app.key('ctrl+a', 'BackSpace');
+  await app.typeText(text);
+}
+
+// Logs in with the demo account. Under load X input may drop a key; like a
+// person who mistyped, it types both fields again when the panel refuses.
 export async function logIn(app) {
   await app.mainWindow();
   await app.waitForLog(/native\.page\.loaded/);
   await waitFor('the login page on the screen', () => near(app.pixel(...screen.loginButtonFill), colours.loginButton));
-  const from = app.logLength();
-  await app.click(...screen.loginEmail);
-  await app.typeText(demoAccount.email);
-  await app.click(...screen.loginPassword);
-  await app.typeText(demoAccount.password);
-  await app.click(...screen.loginButton);
+  let from = app.logLength();
+  for (let attempt = 1; ; attempt += 1) {
+    await fillField(app, screen.loginEmail, demoAccount.email);
+    await fillField(app, screen.loginPassword, demoAccount.password);
+    await app.click(...screen.loginButton);
+    const answer = await app.waitForLog(/native\.http\.done: \S+\/passport\/auth\/login /, { from, timeoutMs: 15000 });
+    if (/ 200 /.test(answer) || attempt === 3) break;
+    from = app.logLength();
+  }
   await app.waitForLog(/native\.subscribe\.sync\.ok/, { from, timeoutMs: 30000 });
   // The home screen has asked for the node list of the fresh subscription.
   await app.waitForLog(/native\.getServers\.ok/, { from, timeoutMs: 10000 });
-  await waitFor('the home screen', () => near(app.pixel(...screen.connectButtonFill), colours.connectIdle));
+  await waitFor('the home screen', () => near(app.pixel(...screen.connectButtonFill), colours.connectIdle, 3));
 }
 
 // Clicks the connect (or disconnect) button and resolves with the log line
