@@ -27,7 +27,10 @@ installStartupClickSync();
 installTunClickSync();
 installNativeSettingsGridClickSync();
 installNativeSettingsGridObserver();
-setInterval(installClashBridge, 1000);
+setInterval(function () {
+  installClashBridge();
+  installLumoxApi();
+}, 1000);
 
 try {
   callNative("getSettings", []).then(function (settings) {

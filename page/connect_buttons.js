@@ -35,7 +35,7 @@ function runNativeConnectAction(action) {
   window.__nativeConnectBusy = true;
   nativeLog("native.connect.click: " + action);
   callNative(action === "stop" ? "closeProxy" : "startProxy", []).then(() => {
-    nativeSettings().proxyEnabled = action === "start";
+    nativeSettingsCache().proxyEnabled = action === "start";
     showNativeToast(nativeI18n(action === "start" ? "connected" : "disconnected"));
     announceNativeProxyState(action === "start", action === "start" ? "connected" : "disconnected");
   }, (error) => {
@@ -54,7 +54,7 @@ function onNativeProxyState(event) {
   const detail = event.detail && typeof event.detail === "object" ? event.detail : {};
   const texts = nativeProxyStateTexts[detail.reason];
   if (typeof detail.proxyEnabled !== "boolean" || !texts) return;
-  nativeSettings().proxyEnabled = detail.proxyEnabled;
+  nativeSettingsCache().proxyEnabled = detail.proxyEnabled;
   document.documentElement.setAttribute("data-native-proxy-enabled", detail.proxyEnabled ? "1" : "0");
   nativeLog("native.proxyState: " + detail.reason);
   showNativeToast(texts[nativeLocaleCode()] || texts.en);
@@ -68,7 +68,7 @@ function installNativeConnectClickSync() {
     if (!action) return;
     nativeStopEvent(event);
     if (window.__nativeConnectBusy) return;
-    if ((action === "start") === (nativeSettings().proxyEnabled === true)) return;
+    if ((action === "start") === (nativeSettingsCache().proxyEnabled === true)) return;
     runNativeConnectAction(action);
   }, true);
   window.addEventListener("lumox-proxy-state", onNativeProxyState);

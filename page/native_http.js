@@ -18,6 +18,13 @@ function nativeCredentialAttempts() {
   return candidates.filter((value, index) => value !== "" && candidates.indexOf(value) === index);
 }
 
+// An API call to the service itself: the stored credential is offered to
+// the API base only, never to another host whose path happens to hold /api/v1/.
+function isServiceApiAddress(url) {
+  const text = String(url);
+  return /\/api\/v1\//i.test(text) && text.toLowerCase().startsWith(apiBase().toLowerCase() + "/");
+}
+
 function sendNativeHttp(method, url, headers, body) {
   return callNative("httpRequest", [{ method, url, headers, body }]);
 }
@@ -32,7 +39,7 @@ function nativeHttpRequest(method, url, headers, body) {
     return response;
   };
   return sendNativeHttp(finalMethod, finalUrl, finalHeaders, finalBody).then(shaped).then(function (first) {
-    if (!isCredentialRefusal(first) || !/\/api\/v1\//i.test(String(finalUrl))) return first;
+    if (!isCredentialRefusal(first) || !isServiceApiAddress(finalUrl)) return first;
     const attempts = nativeCredentialAttempts();
     const tryAttempt = function (index) {
       if (index >= attempts.length) return first;
@@ -49,11 +56,11 @@ function nativeHttpRequest(method, url, headers, body) {
   });
 }
 
+// Whole seconds are rounded before they are split, so 59.6 s reads 1分0秒,
+// never 0分60秒.
 function formatTimeSkew(ms) {
-  const abs = Math.abs(Number(ms) || 0);
-  const minutes = Math.floor(abs / 60000);
-  const seconds = Math.round((abs % 60000) / 1000);
-  return minutes + "分" + seconds + "秒";
+  const totalSeconds = Math.round(Math.abs(Number(ms) || 0) / 1000);
+  return Math.floor(totalSeconds / 60) + "分" + (totalSeconds % 60) + "秒";
 }
 
 function showNativeTimeSkewAlert(skew) {

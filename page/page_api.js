@@ -122,7 +122,11 @@ function installClashBridge() {
   window.clash = clash;
 }
 
+let installedLumoxApi = null;
+
+// Idempotent: a front-end that replaces window.__lumox gets the members back.
 function installLumoxApi() {
+  if (installedLumoxApi && window.__lumox === installedLumoxApi) return;
   const lumox = window.__lumox && typeof window.__lumox === "object" ? window.__lumox : {};
   for (const name of ["getSettings", "setTun", "setAutoLaunch", "normalizeConfig"]) {
     lumox[name] = function () {
@@ -137,6 +141,7 @@ function installLumoxApi() {
     }
   };
   window.__lumox = lumox;
+  installedLumoxApi = lumox;
 }
 
 nativeSettingsCache();

@@ -10,7 +10,7 @@ const nativePickerStyle = `
 #__nativeProxyPicker [data-native-picker-refresh]{background:#eef3ff;color:#1f4fd8}
 #__nativeProxyPicker [data-native-picker-close]{background:#f1f3f6;color:#333}
 #__nativeProxyPicker .native-picker-list{overflow-y:auto;max-height:calc(78vh - 58px)}
-#__nativeProxyPicker [data-native-proxy-name]{display:block;width:100%;text-align:left;padding:14px 18px;font-size:16px;line-height:1.35;color:#111;border:0;border-bottom:1px solid #eceff3;background:#fff;font-family:inherit;cursor:pointer}
+#__nativeProxyPicker [data-native-proxy-name]{display:block;width:100%;text-align:left;padding:14px 18px;font-size:16px;line-height:1.35;color:#111;border:0;border-bottom:1px solid #eceff3;background:#fff;font-family:inherit;cursor:pointer;content-visibility:auto;contain-intrinsic-size:auto 50px}
 #__nativeProxyPicker [data-native-proxy-name].is-current{background:#eef3ff}
 `;
 
@@ -30,22 +30,37 @@ function renderNativeProxyPicker(names) {
   header.appendChild(nativeElement("button", { attributes: { type: "button", "data-native-picker-refresh": "1" }, text: nativeI18n("refresh") }));
   header.appendChild(nativeElement("button", { attributes: { type: "button", "data-native-picker-close": "1" }, text: nativeI18n("close") }));
   const list = nativeElement("div", { className: "native-picker-list" });
-  const current = String(window.__nativeLastSelectedProxy || "");
-  const rows = document.createDocumentFragment();
-  for (const name of names) {
-    const row = document.createElement("button");
-    row.type = "button";
-    row.setAttribute("data-native-proxy-name", name);
-    if (name === current) row.className = "is-current";
-    row.textContent = name;
-    rows.appendChild(row);
-  }
-  list.appendChild(rows);
   panel.append(header, list);
   picker.appendChild(panel);
   picker.addEventListener("click", onNativePickerClick, true);
+  appendNativePickerRows(picker, list, names, 0);
   (document.body || document.documentElement).appendChild(picker);
   return picker;
+}
+
+// Rows drawn with the picker's first frame; the rest follow in batches, one
+// per frame, so that a list of thousands opens at once.
+const nativePickerFirstRows = 100;
+const nativePickerRowBatch = 2000;
+
+function appendNativePickerRows(picker, list, names, from) {
+  const current = String(window.__nativeLastSelectedProxy || "");
+  const until = Math.min(names.length, from === 0 ? nativePickerFirstRows : from + nativePickerRowBatch);
+  const rows = document.createDocumentFragment();
+  for (let index = from; index < until; index += 1) {
+    const row = document.createElement("button");
+    row.type = "button";
+    row.setAttribute("data-native-proxy-name", names[index]);
+    if (names[index] === current) row.className = "is-current";
+    row.textContent = names[index];
+    rows.appendChild(row);
+  }
+  list.appendChild(rows);
+  if (until < names.length) {
+    requestAnimationFrame(() => {
+      if (picker.isConnected) appendNativePickerRows(picker, list, names, until);
+    });
+  }
 }
 
 function visibleNativeProxyNames(names) {

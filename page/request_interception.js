@@ -6,13 +6,16 @@ function installNativeFetch() {
   if (typeof window.fetch !== "function" || typeof window.Response !== "function") return;
   const platformFetch = window.fetch;
   window.fetch = function (input, init) {
-    const url = typeof input === "string" ? input : input && input.url;
+    // A URL object stands for its address, like a text; a request object
+    // carries its own.
+    const url = typeof input === "string" ? input
+      : (typeof URL === "function" && input instanceof URL ? input.href : input && input.url);
     if (!shouldProxyNative(url)) {
       const target = typeof input === "string" ? rewriteApiUrl(input) : input;
       return platformFetch.call(window, target, init);
     }
     const options = init || {};
-    const request = typeof input === "string" ? null : input;
+    const request = input && typeof input === "object" && typeof input.url === "string" ? input : null;
     const address = rewriteApiUrl(url);
     nativeLog("fetch.native: " + address);
     const method = options.method || (request && request.method) || "GET";

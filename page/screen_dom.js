@@ -39,11 +39,18 @@ function nativeTileMaxWidth() {
   return Math.max(360, nativeWindowWidth() * 0.48);
 }
 
-// The text nodes under root (the body by default), in document order.
+// The text nodes under root, in document order. From the body (the default)
+// the page script's own screens are skipped: a picker of thousands of nodes
+// would otherwise be walked by every search for a front-end label.
 function nativeTextNodes(root) {
   const start = root || document.body;
   if (!start) return [];
-  const walker = document.createTreeWalker(start, NodeFilter.SHOW_TEXT);
+  const skipOwn = start === document.body || start === document.documentElement;
+  const filter = skipOwn ? {
+    acceptNode: (node) => (node.nodeType === 1 && nativeSystemElementIds.includes(node.id) ? NodeFilter.FILTER_REJECT
+      : node.nodeType === 3 ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_SKIP),
+  } : null;
+  const walker = document.createTreeWalker(start, skipOwn ? NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT : NodeFilter.SHOW_TEXT, filter);
   const nodes = [];
   for (let node = walker.nextNode(); node; node = walker.nextNode()) nodes.push(node);
   return nodes;
@@ -77,21 +84,6 @@ function nativeStopEvent(event) {
 function nativeErrorMessage(error) {
   if (error && typeof error === "object" && "message" in error) return String(error.message || "");
   return error == null ? "" : String(error);
-}
-
-// The page's copy of the native settings.
-function nativeSettings() {
-  if (!window.__nativeSettingsCache || typeof window.__nativeSettingsCache !== "object") {
-    window.__nativeSettingsCache = { mode: "rule", autoLaunch: false, tun: false };
-  }
-  return window.__nativeSettingsCache;
-}
-
-// Merges a settings object the native side answered into the cache.
-function mergeNativeSettingsAnswer(answer) {
-  const cache = nativeSettings();
-  if (answer && typeof answer === "object" && !Array.isArray(answer)) Object.assign(cache, answer);
-  return cache;
 }
 
 // A new element with inline style text, attributes and text content; the

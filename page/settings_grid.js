@@ -39,7 +39,7 @@ let nativeIconTemplates = new Map();
 let nativeIconTemplatesGrid = null;
 
 function nativeSettingsGridStateKey() {
-  const cache = nativeSettings();
+  const cache = nativeSettingsCache();
   return nativeLocaleCode() + "|" + (cache.mode === "global" ? "global" : "rule") + "|" +
     (cache.autoLaunch === true ? "launch1" : "launch0") + "|" + (cache.tun === true ? "tun1" : "tun0");
 }
@@ -68,7 +68,7 @@ function nativeIconSlot(slot) {
 }
 
 function buildNativeSettingsGrid() {
-  const cache = nativeSettings();
+  const cache = nativeSettingsCache();
   const global = cache.mode === "global";
   const grid = nativeElement("div", {
     attributes: { id: "__nativeSettingsGrid", "data-native-settings-grid": "1", "data-native-settings-state": nativeSettingsGridStateKey() },
@@ -223,31 +223,31 @@ function scheduleNativeSettingsGridInstall() {
     window.__nativeSettingsGridLastInstallAt = Date.now();
     installNativeSettingsGrid();
     renderNativeSettingsGrid();
-    updateNativeModeSwitch(nativeSettings().mode || "rule");
+    updateNativeModeSwitch(nativeSettingsCache().mode || "rule");
   }, Math.max(180, 500 - sinceLast));
 }
 
 function nativeGridModeClick() {
-  const cache = nativeSettings();
+  const cache = nativeSettingsCache();
   const next = cache.mode === "global" ? "rule" : "global";
   nativeLog("native.settingsGrid.mode: " + next);
   cache.mode = next;
   renderNativeSettingsGrid();
   callNative("updateConfig", [{ mode: next }]).then((answer) => {
-    mergeNativeSettingsAnswer(answer).mode = next;
+    mergeNativeSettings(answer).mode = next;
     renderNativeSettingsGrid();
   }, (error) => nativeLog("native.settingsGrid.mode.error: " + nativeErrorMessage(error)));
 }
 
 // A switch tile: flip the cached value, draw it, ask the native side, draw its answer.
 function nativeGridToggle(field, logKey, command, argsOf) {
-  const cache = nativeSettings();
+  const cache = nativeSettingsCache();
   const next = cache[field] !== true;
   nativeLog("native.settingsGrid." + logKey + ": " + next);
   cache[field] = next;
   renderNativeSettingsGrid();
   callNative(command, argsOf(next)).then((answer) => {
-    mergeNativeSettingsAnswer(answer);
+    mergeNativeSettings(answer);
     renderNativeSettingsGrid();
   }, (error) => nativeLog("native.settingsGrid." + logKey + ".error: " + nativeErrorMessage(error)));
 }

@@ -201,7 +201,7 @@ function updateNativeModeSwitch(mode) {
 }
 
 function markNativeMode(mode) {
-  nativeSettings().mode = mode;
+  nativeSettingsCache().mode = mode;
   if (!nativeGridPresent()) updateNativeModeSwitch(mode);
   renderNativeSettingsGrid();
 }
@@ -234,7 +234,7 @@ function installModeClickSync() {
     const target = nativeElementFromTarget(event.target);
     if (!target || !isNativeOriginalRoutePage() || !nativeCompactModeControlFromElement(target)) return;
     nativeStopEvent(event);
-    const clicked = nativeSettings().mode === "global" ? "global" : "rule";
+    const clicked = nativeSettingsCache().mode === "global" ? "global" : "rule";
     const mode = clicked === "global" ? "rule" : "global";
     nativeLog("native.mode.click: " + clicked + " -> " + mode);
     const show = (markDelay, forceDelay) => {
@@ -246,7 +246,7 @@ function installModeClickSync() {
     show(80, 90);
     setTimeout(() => {
       callNative("updateConfig", [{ mode }]).then((answer) => {
-        mergeNativeSettingsAnswer(answer).mode = mode;
+        mergeNativeSettings(answer).mode = mode;
         show(120, 140);
       }, (error) => nativeLog("native.mode.click.error: " + nativeErrorMessage(error)));
     }, 0);
@@ -270,14 +270,14 @@ function installStartupClickSync() {
   window.__nativeStartupClickSyncInstalled = true;
   document.addEventListener("click", (event) => {
     if (!nativeIsStartupClick(event.target)) return;
-    const next = nativeSettings().autoLaunch !== true;
+    const next = nativeSettingsCache().autoLaunch !== true;
     nativeLog("native.autoLaunch.click: " + next);
     setTimeout(installTunTile, 120);
     setTimeout(installTunTile, 500);
     setTimeout(() => {
       if (Date.now() - (window.__nativeAutoLaunchElectronAt || 0) < 350) return;
       callNative("setAutoLaunch", [{ openAtLogin: next }]).then((answer) => {
-        markNativeStartup(mergeNativeSettingsAnswer(answer).autoLaunch === true);
+        markNativeStartup(mergeNativeSettings(answer).autoLaunch === true);
         setTimeout(installTunTile, 80);
       }, (error) => nativeLog("native.autoLaunch.click.error: " + nativeErrorMessage(error)));
     }, 80);
@@ -285,7 +285,7 @@ function installStartupClickSync() {
 }
 
 function markNativeStartup(enabled) {
-  nativeSettings().autoLaunch = Boolean(enabled);
+  nativeSettingsCache().autoLaunch = Boolean(enabled);
   renderNativeSettingsGrid();
 }
 
@@ -319,7 +319,7 @@ function installTunTile() {
   if (nativeGridPresent()) return;
   const startup = findNativeGridCell(nativeI18n("startup"));
   if (!startup) return;
-  const on = nativeSettings().tun === true;
+  const on = nativeSettingsCache().tun === true;
   const existing = findNativeGridCell(nativeI18n("tun"));
   if (existing && existing.parentElement === startup.parentElement) {
     if (startup.nextElementSibling !== existing) {
@@ -350,7 +350,7 @@ function installTunTile() {
 }
 
 function markNativeTun(enabled) {
-  nativeSettings().tun = Boolean(enabled);
+  nativeSettingsCache().tun = Boolean(enabled);
   renderNativeSettingsGrid();
   if (nativeGridPresent()) return;
   const tile = nativeMarkedTunTile() || findNativeSettingsTile(nativeI18n("tun"));
@@ -365,11 +365,11 @@ function installTunClickSync() {
     const target = nativeElementFromTarget(event.target);
     if (!target || !target.closest('[data-native-tun-tile="1"]')) return;
     nativeStopEvent(event);
-    const next = nativeSettings().tun !== true;
+    const next = nativeSettingsCache().tun !== true;
     nativeLog("native.tun.click: " + next);
     markNativeTun(next);
     callNative("setTun", [next]).then((answer) => {
-      markNativeTun(mergeNativeSettingsAnswer(answer).tun === true);
+      markNativeTun(mergeNativeSettings(answer).tun === true);
     }, (error) => {
       nativeLog("native.tun.click.error: " + nativeErrorMessage(error));
       markNativeTun(!next);

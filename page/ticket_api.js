@@ -132,8 +132,18 @@ function nativeTicketStatusKey(raw) {
   return text ? "" : "statusOpen";
 }
 
-function nativeTicketStatusText(raw) {
+// An open ticket whose conversation is known is replied exactly when its
+// last entry is support's: panels differ in what reply_status 1 means (older
+// ones write it when the user writes).
+function nativeTicketConversationStatusKey(raw) {
   const key = nativeTicketStatusKey(raw);
+  const entries = Array.isArray(raw.message) ? raw.message.filter((entry) => entry && typeof entry === "object" && "is_me" in entry) : [];
+  if (entries.length === 0 || (key !== "statusOpen" && key !== "statusReplied")) return key;
+  return nativeTicketMessageIsAdmin(entries[entries.length - 1]) ? "statusReplied" : "statusOpen";
+}
+
+function nativeTicketStatusText(raw) {
+  const key = nativeTicketConversationStatusKey(raw);
   return key ? nativeI18n(key) : String(raw.status).trim();
 }
 

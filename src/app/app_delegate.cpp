@@ -113,6 +113,10 @@ void AppDelegate::setupWebView() {
                                             "user-content-manager", userContent_, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(webView_);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+    // One small window of plain pages: compositing through GL costs the web
+    // process about 55 MB (a software GL stack where no GPU driver runs) and
+    // buys nothing visible here.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     g_signal_connect(webView_, "decide-policy",
                      G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

@@ -9,6 +9,7 @@
 #include <libayatana-appindicator/app-indicator.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -72,6 +73,8 @@ private:
     GtkWidget* statusMenu_ = nullptr;
     bool quitting_ = false;
     bool loadFailed_ = false;  // the current load failed
+    // A SecondaryActivate call arrived (set on the bus's thread).
+    std::atomic<bool> secondaryActivation_ = false;
 };
 
 }  // namespace lumox

@@ -323,3 +323,48 @@ test("the configuration's version, download address and force flag complete a pa
   assert.deepEqual(state.opened, [{ via: "openExternal", url: "https://d/conf" }]);
   await close();
 });
+
+test("against the stand-in panel the whole path runs: its document, its API base and its linux update", async () => {
+  const { spawn } = await import("node:child_process");
+  const readline = await import("node:readline");
+  const panel = spawn(path.join(root, "build", "bin", "lumox-standin-panel"), ["--port", "0"], { stdio: ["ignore", "pipe", "inherit"] });
+  const port = await new Promise((resolve, reject) => {
+    readline.createInterface({ input: panel.stdout }).once("line", (line) => resolve(JSON.parse(line).port));
+    panel.once("exit", () => reject(new Error("the panel ended")));
+  });
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    await page.clock.install();
+    await page.route("http://app.test/**", (route) => route.fulfill({ status: 200, contentType: "text/html", body: "<p>x" }));
+    // The build's default addresses name the panel on its fixed port; the
+    // page reaches the panel through the test (a web origin may not fetch a
+    // loopback address directly).
+    await page.route(/^http:\/\/127\.0\.0\.1:\d+\//, async (route) => {
+      const moved = route.request().url().replace("127.0.0.1:38080", `127.0.0.1:${port}`);
+      await route.fulfill({ response: await route.fetch({ url: moved }) });
+    });
+    await page.goto(pageUrl);
+    await page.evaluate(() => {
+      window.__confirms = [];
+      window.confirm = (text) => window.__confirms.push(text) && false;
+    });
+    await page.addScriptTag({ content: script });
+    await until(page, "Array.isArray(window.__LUMOX_UPDATE_CHECK_URLS__)");
+    const base = `http://127.0.0.1:${port}`;
+    assert.equal(await page.evaluate(() => window.__LUMOX_API_BASE__), base);
+    assert.equal(await page.evaluate(() => window.__LUMOX_UPDATE_CHECK_URL__), `${base}/oss/update/linux.json?version=5.1.0`);
+    await page.clock.runFor(2000);
+    const update = await until(page, "window.__LUMOX_UPDATE__");
+    assert.deepEqual(update, {
+      version: "5.1.0",
+      url: `${base}/download/lumox-linux-x86_64.tar.gz`,
+      force: false,
+      message: "检测到新版本，是否下载更新？",
+    });
+    assert.deepEqual(await page.evaluate(() => window.__confirms), [], "the demo's version is the client's: nothing is offered");
+  } finally {
+    await context.close();
+    panel.kill("SIGTERM");
+  }
+});

@@ -53,17 +53,19 @@ test("tiles that are not of equal width are not taken for the grid", async (t) =
   const session = await startScreenSession({ hash: "#/account", query: "?unequal" });
   t.after(session.stop);
   const { page } = session;
-  // The periodic installations of the first seconds have all run by then.
-  await page.waitForTimeout(3200);
+  // The start-up's periodic installations (4 in the first 2.8 s) have all run.
+  await page.waitForFunction(() => performance.now() > 3500, null, { timeout: 10000 });
   assert.equal(await gridState(page), null);
   assert.equal(await page.evaluate(() => document.querySelector("[data-native-original-settings-grid]")), null);
 });
 
-test("a front-end that re-renders its tiles gets the native tiles back within the coalescing delay", async (t) => {
+test("a front-end that re-renders its tiles gets the native tiles back after the coalescing delay", async (t) => {
   const session = await startScreenSession({ hash: "#/account" });
   t.after(session.stop);
   const { page } = session;
   await waitFor(() => gridState(page), { what: "the native grid" });
+  // The start-up's own periodic installations (4 in the first 2.8 s) are over.
+  await page.waitForFunction(() => performance.now() > 3500, null, { timeout: 10000 });
   const backAfter = await page.evaluate(async () => {
     window.__fixture.render();
     const started = performance.now();
@@ -74,6 +76,30 @@ test("a front-end that re-renders its tiles gets the native tiles back within th
     }
     return performance.now() - started;
   });
-  assert.ok(backAfter !== null && backAfter <= 500 + 100, `native grid back after ${backAfter} ms`);
+  // Back, and not before the 180 ms that let a burst of changes settle (the
+  // upper side is a figure of bench/page_screens_bench.mjs, not a test).
+  assert.notEqual(backAfter, null, "the native grid never came back");
+  assert.ok(backAfter >= 175, `native grid back after ${backAfter} ms`);
   assert.equal((await gridState(page)).beforeOriginal, true);
+
+  // A burst of re-renders, each seen by the observer on its own, costs one installation.
+  const inserts = await page.evaluate(async () => {
+    let count = 0;
+    const observer = new MutationObserver((records) => {
+      for (const record of records) for (const node of record.addedNodes) if (node.id === "__nativeSettingsGrid") count += 1;
+    });
+    observer.observe(document.body, { childList: true, subtree: true });
+    for (let render = 0; render < 50; render += 1) {
+      window.__fixture.render();
+      await Promise.resolve();
+    }
+    const started = performance.now();
+    while (!document.getElementById("__nativeSettingsGrid") && performance.now() - started < 3000) {
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    }
+    await new Promise((resolve) => setTimeout(resolve, 700));
+    observer.disconnect();
+    return count;
+  });
+  assert.equal(inserts, 1);
 });

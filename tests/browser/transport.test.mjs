@@ -16,3 +16,21 @@ test("the page script runs once in every frame and its log lines reach the nativ
   await host.waitForLog(/console\.error: browser\.transport: child/);
   assert.match(host.logText(), /console\.error: browser\.transport: main/);
 });
+
+test("links the page opens by script reach the desktop's opener; its own pages stay in the browser", async (t) => {
+  const session = await startSession();
+  t.after(session.stop);
+  const { page, host, context } = session;
+  const result = await page.evaluate(() => [
+    window.open("https://help.example/faq", "_blank"),
+    window.require("electron").shell.openExternal("mailto:support@example.com"),
+  ].map((value) => (value && typeof value.then === "function" ? "promise" : value)));
+  assert.deepEqual(result, [null, "promise"]);
+  await waitFor(() => host.toolCalls("xdg-open").length === 2, { what: "two xdg-open runs" });
+  assert.deepEqual(host.toolCalls("xdg-open").sort(), ["https://help.example/faq", "mailto:support@example.com"]);
+
+  const popup = context.waitForEvent("page");
+  await page.evaluate(() => window.open("/child.html", "_blank"));
+  assert.match((await popup).url(), /\/child\.html$/);
+  assert.equal(host.toolCalls("xdg-open").length, 2);
+});

@@ -9,7 +9,8 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "..");
-export const bin = (name) => path.join(root, "build", "bin", name);
+// The build tree whose programs run: build/ unless LUMOX_BUILD_DIR names another.
+export const bin = (name) => path.join(root, process.env.LUMOX_BUILD_DIR ?? "build", "bin", name);
 const fixtureDist = path.join(root, "tests", "e2e", "fixtures", "dist");
 
 export const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -60,13 +61,28 @@ export class App {
     fs.cpSync(fixtureDist, path.join(this.resources, "dist"), { recursive: true });
     fs.writeFileSync(path.join(this.resources, "dist", "e2e.json"), JSON.stringify(config));
     writeTool(this.tools, "xdg-open", `printf '%s\\n' "$@" >> '${this.opened}'`);
-    writeTool(this.tools, "gsettings", `printf '%s\\n' "$*" >> '${this.gsettings}'\ncase "$2" in get) echo "'none'";; esac`);
+    writeTool(this.tools, "gsettings",
+      `case "$1" in list-schemas) echo org.gnome.system.proxy; exit 0;; esac\nprintf '%s\\n' "$*" >> '${this.gsettings}'`);
     writeTool(this.tools, "pkill", "exit 1");
     this.logFile = path.join(this.home, ".local", "share", "lumox", "native-webview.log");
   }
 
-  launch() {
+  // Starts the app; `settings` is written first as its settings file.
+  launch(settings) {
+    if (settings) {
+      fs.mkdirSync(path.dirname(this.logFile), { recursive: true, mode: 0o700 });
+      fs.writeFileSync(path.join(path.dirname(this.logFile), "lumox-local.json"), JSON.stringify(settings), { mode: 0o600 });
+    }
     return this.spawnApp();
+  }
+
+  // The GNOME proxy modes the app set, in order.
+  proxyModes() {
+    try {
+      return fs.readFileSync(this.gsettings, "utf8").split("\n").filter((line) => / mode /.test(line)).map((line) => line.split(" ").pop());
+    } catch {
+      return [];
+    }
   }
 
   spawnApp() {
@@ -102,18 +118,6 @@ export class App {
     } catch {
       return [];
     }
-  }
-
-  // The app's visible top-level windows, main window first.
-  async windows() {
-    const ids = await until(() => {
-      try {
-        return xdotool("search", "--onlyvisible", "--pid", String(this.process.pid), "--name", "").split("\n");
-      } catch {
-        return null;
-      }
-    }, "a visible window");
-    return ids;
   }
 
   async mainWindow() {

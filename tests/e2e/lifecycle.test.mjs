@@ -4,14 +4,17 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { App, xdotool } from "./harness.mjs";
 
+// The previous run left the system proxy on; whatever happens, the app
+// leaves it off when it ends.
 async function endsCleanly(ask) {
   const app = new App({ scenario: "basic" });
-  app.launch();
+  app.launch({ proxyEnabled: true, mode: "rule", tun: false, autoLaunch: false, apiBase: "" });
   try {
     await app.waitForLog(/fixture\.settings /);
     await ask(app);
     assert.deepEqual(await app.process.exited, { code: 0, signal: null });
     assert.equal(app.lines(/native\.shutdown\.complete/).length, 1);
+    assert.equal(app.proxyModes().at(-1), "none", "the system proxy is off");
   } finally {
     await app.stop();
   }

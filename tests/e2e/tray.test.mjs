@@ -1,10 +1,18 @@
 // The tray item as a StatusNotifierWatcher sees it: title, label and menu;
-// its entries show the window and quit.
+// its entries show the window and quit; a middle click toggles the window.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import readline from "node:readline";
 import { App, bin, until, xdotool } from "./harness.mjs";
+
+function visibleWindows(app) {
+  try {
+    return xdotool("search", "--onlyvisible", "--pid", String(app.process.pid), "--name", "^Lumox$").split("\n");
+  } catch {
+    return [];
+  }
+}
 
 function gdbus(...args) {
   return execFileSync("gdbus", ["call", "--session", ...args], { encoding: "utf8" });
@@ -35,7 +43,7 @@ function menuEntries(item, menuPath) {
   return entries;
 }
 
-test("the tray item is LUMOX with 显示窗口, a separator and 退出; they show the window and quit", async () => {
+test("the tray item is LUMOX with 显示窗口, a separator and 退出; they show the window and quit; a middle click toggles it", async () => {
   const watcher = await startWatcher();
   const app = new App({ scenario: "basic" });
   app.launch();
@@ -57,6 +65,14 @@ test("the tray item is LUMOX with 显示窗口, a separator and 退出; they sho
     gdbus("--dest", item.sender, "--object-path", menuPath, "--method", "com.canonical.dbusmenu.Event", "--",
       String(entries[0][0]), "clicked", "<0>", "0");
     assert.equal(await app.mainWindow(), window, "显示窗口 shows the same window");
+
+    // A middle click (SecondaryActivate) toggles the window.
+    const middleClick = () => gdbus("--dest", item.sender, "--object-path", item.path, "--method",
+      "org.kde.StatusNotifierItem.SecondaryActivate", "--", "0", "0");
+    middleClick();
+    await until(() => !visibleWindows(app).includes(window), "the window hidden by a middle click");
+    middleClick();
+    await until(() => visibleWindows(app).includes(window), "the window shown by a middle click");
 
     gdbus("--dest", item.sender, "--object-path", menuPath, "--method", "com.canonical.dbusmenu.Event", "--",
       String(entries[2][0]), "clicked", "<0>", "0");

@@ -44,7 +44,7 @@ test("a refused API call is retried with each stored credential form once, and t
       "native.auth.retry: https://panel.example/api/v1/user/info attempt=2"]);
 });
 
-test("when every credential is refused the first answer is returned; non-API and other statuses are not retried", async (t) => {
+test("when every credential is refused the first answer is returned; other hosts, paths and statuses are not retried", async (t) => {
   const refusing = page(t, (_request, count) => ({ status: 401, body: "n" + count, headers: {} }),
     { storage: { auth_data: "A", authorization: "B", token: "T" } });
   const first = await refusing.probe.nativeHttpRequest("GET", "/api/v1/user/info", {}, null);
@@ -52,7 +52,9 @@ test("when every credential is refused the first answer is returned; non-API and
   assert.deepEqual(credentials(refusing.requests), [undefined, "A", "B", "Bearer T", "T"]);
   assert.equal(refusing.window.localStorage.getItem("authorization"), "B");
 
-  for (const [url, status] of [["http://127.0.0.1:33212/proxies", 401], ["/api/v1/user/info", 500], ["/api/v2/x", 403]]) {
+  const once = [["http://127.0.0.1:33212/proxies", 401], ["/api/v1/user/info", 500], ["/api/v2/x", 403],
+    ["https://other.example/x/api/v1/user/info", 403], ["https://panel.example.evil/x/api/v1/user/info", 401]];
+  for (const [url, status] of once) {
     const once = page(t, () => ({ status, body: "", headers: {} }), { storage: { token: "T" } });
     assert.equal((await once.probe.nativeHttpRequest("GET", url, {}, "")).status, status);
     assert.equal(once.requests.length, 1, url);
@@ -66,7 +68,8 @@ test("when every credential is refused the first answer is returned; non-API and
 
 test("clock skew is shown in minutes and seconds", (t) => {
   const { formatTimeSkew } = loadInDom({ t, expose }).probe;
-  const cases = [[125600, "2分6秒"], [59600, "0分60秒"], [-300000, "5分0秒"], [undefined, "0分0秒"], [0, "0分0秒"]];
+  const cases = [[125600, "2分6秒"], [59600, "1分0秒"], [119500, "2分0秒"], [59400, "0分59秒"], [-300000, "5分0秒"],
+    [undefined, "0分0秒"], [0, "0分0秒"]];
   for (const [ms, text] of cases) assert.equal(formatTimeSkew(ms), text, String(ms));
 });
 

@@ -53,9 +53,16 @@ test("window.clash wraps the native commands and comes back after the front-end 
   assert.ok(p.calls("httpRequest").length === 1, "the clock is checked before connecting");
   await waitFor(() => window.__nativeSettingsCache.mode === "global", { what: "settings merged into the cache" });
 
+  const lumox = window.__lumox;
   window.clash = { own: 1 };
-  await waitFor(() => window.clash.__nativeBridge === true, { limitMs: 1500, what: "the members merged back" });
+  window.__lumox = { own: 2 };
+  await waitFor(() => window.clash.__nativeBridge === true && window.__lumox.getSettings, { limitMs: 1500, what: "the members merged back" });
   assert.equal(window.clash.own, 1);
+  assert.equal(window.__lumox.own, 2);
+  const restored = window.__lumox.getSettings;
+  await new Promise((resolve) => setTimeout(resolve, 1100));
+  assert.equal(window.__lumox.getSettings, restored, "an API in place is left alone");
+  assert.notEqual(lumox, window.__lumox);
 });
 
 test("closeProxy and stopProxy are suppressed inside the stop window only", async (t) => {
@@ -133,10 +140,14 @@ test("fetch of API and controller addresses goes through the relay; the front-en
   assert.equal(requests[1].method, "PUT");
   assert.equal(requests[1].headers["x-r"], "r");
 
+  await window.fetch(new window.URL("https://elsewhere.example/api/v1/user/plan"));
+  assert.equal(requests[2].url, "https://panel.example/api/v1/user/plan");
+  assert.equal(requests[2].method, "GET");
+
   await window.fetch("index.css");
   await window.fetch("lumoxnative://app/a.js", { cache: "no-store" });
   assert.deepEqual(platformCalls.map(([input]) => input), ["index.css", "lumoxnative://app/a.js"]);
-  assert.equal(requests.length, 2);
+  assert.equal(requests.length, 3);
   assert.ok(p.logs().includes("fetch.native: https://panel.example/api/v1/user/info"));
 });
 

@@ -3,7 +3,13 @@
 // in CSS pixels (no attribute: an empty box at 0,0).
 "use strict";
 
+const { after } = require("node:test");
 const { loadInDom } = require("./page_dom.js");
+
+// The page script's timers keep a window alive: every window opened here is
+// closed once the file's tests are done.
+const openWindows = [];
+after(() => openWindows.splice(0).forEach((page) => page.close()));
 
 function boxFromAttribute(element) {
   const text = element.getAttribute && element.getAttribute("data-box");
@@ -12,7 +18,7 @@ function boxFromAttribute(element) {
 }
 
 function loadScreen({ body = "", storage = {}, globals = {}, ...options } = {}) {
-  return loadInDom({
+  const page = loadInDom({
     html: `<!doctype html><html><head></head><body>${body}</body></html>`,
     ...options,
     before(window) {
@@ -24,6 +30,8 @@ function loadScreen({ body = "", storage = {}, globals = {}, ...options } = {}) 
       if (options.before) options.before(window);
     },
   });
+  openWindows.push(page);
+  return page;
 }
 
 module.exports = { loadScreen };

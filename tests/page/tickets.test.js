@@ -17,7 +17,7 @@ function ticketPage({ storage = {}, answers = {}, language = "en" } = {}) {
   return loadScreen({ expose, storage: { umi_locale: language, ...storage }, globals: { __LUMOX_API_BASE__: panel }, answers });
 }
 
-test("ticket status: the panel's status with reply_status, else the generic table", () => {
+test("ticket status: the last entry of a known conversation, else the panel's reply_status, else the generic table", () => {
   const page = ticketPage();
   const cases = [
     { raw: { status: 0, reply_status: 0 }, text: "Open" },
@@ -33,6 +33,9 @@ test("ticket status: the panel's status with reply_status, else the generic tabl
     { raw: { status: "" }, text: "Open" },
     { raw: {}, text: "Open" },
     { raw: { status: "on hold" }, text: "on hold" },
+    { raw: { status: 0, reply_status: 1, message: [{ is_me: false }, { is_me: true }] }, text: "Open" },
+    { raw: { status: 0, reply_status: 0, message: [{ is_me: true }, { is_me: false }] }, text: "Replied" },
+    { raw: { status: 1, reply_status: 1, message: [{ is_me: false }] }, text: "Closed" },
   ];
   for (const { raw, text } of cases) assert.equal(page.probe.nativeTicketStatusText(raw), text, JSON.stringify(raw));
 });

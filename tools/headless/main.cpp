@@ -23,7 +23,8 @@ namespace {
 int usage(const std::string& problem) {
     std::cerr << "lumox-headless: " << problem << "\n"
               << "usage: lumox-headless --home DIR --resources DIR [--profile darwin|linux] [--tools DIR] [--user NAME]\n"
-              << "       lumox-headless --print-page-script\n";
+              << "       lumox-headless --print-page-script\n"
+              << "       lumox-headless --print-oss-config-script\n";
     return 2;
 }
 

@@ -16,6 +16,9 @@
 //       diagnostic log; host.waitForLog(re) polls it; host.toolCalls(name)
 //       lists a fake tool's argument lines; host.home is the home folder;
 //       host.stop() shuts it down (and kills cores left in its home).
+//   probedPageScript(names)            -> the same joined page script (from page/
+//       and the build's generated part) ending in window.__probe = { names… }:
+//       pass it as pageScript to reach functions kept inside the script.
 //   openPage(browser, host, { url, apiBase, cryptoJs, initScripts, pageScript = true })
 //       -> { context, page }: a new context whose window.webkit.messageHandlers
 //       .nativeBridge/.nativeLog post { message: NAME, body: BODY } to the host's
@@ -23,7 +26,8 @@
 //       in order; init scripts run in this order: the handlers, apiBase (sets
 //       window.__LUMOX_API_BASE__), crypto-js from node_modules when cryptoJs,
 //       the caller's initScripts, then the page script printed by
-//       `lumox-headless --print-page-script`.
+//       `lumox-headless --print-page-script` (pageScript: a text replaces it;
+//       false leaves it out).
 //   launchBrowser({ args })            -> a playwright Browser on /usr/bin/chromium.
 //   startSession({ panelArgs, routes, cryptoJs, initScripts, apiBase, pageScript, path })
 //       -> { panel, server, host, browser, context, page, logs(), stop() }:
@@ -40,6 +44,7 @@ import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
 import { fileURLToPath } from "node:url";
+import { createRequire } from "node:module";
 import { chromium } from "playwright-core";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -140,6 +145,11 @@ export function pageScript() {
   return pageScriptText;
 }
 
+export function probedPageScript(names) {
+  const { readParts, joinPageScript } = createRequire(import.meta.url)("../../page/page_script.js");
+  return joinPageScript([...readParts(), { name: "probe.js", text: `window.__probe = { ${names.join(", ")} };\n` }]);
+}
+
 export async function startHost({ profile = "linux" } = {}) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "lumox-browser-"));
   const toolsDir = path.join(home, "tools");
@@ -218,7 +228,7 @@ export async function openPage(browser, host, { url, apiBase, cryptoJs = false, 
     await context.addInitScript({ path: path.join(repoRoot, "node_modules", "crypto-js", "crypto-js.js") });
   }
   for (const script of initScripts) await context.addInitScript(typeof script === "string" ? { content: script } : script);
-  if (inject) await context.addInitScript({ content: pageScript() });
+  if (inject) await context.addInitScript({ content: typeof inject === "string" ? inject : pageScript() });
   const page = await context.newPage();
   // Answers are evaluated one after another, in the order the host printed them.
   let evaluations = Promise.resolve();

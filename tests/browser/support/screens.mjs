@@ -62,7 +62,8 @@ export function callHost(host, name, args = []) {
 
 // A session on the fixture, logged in, with the subscription installed when
 // subscribe is set (the core then runs).
-export async function startScreenSession({ language = "en", panelArgs = [], subscribe = false, hash = "#/", query = "" } = {}) {
+// prepare(host) runs before the page opens.
+export async function startScreenSession({ language = "en", panelArgs = [], subscribe = false, hash = "#/", query = "", prepare } = {}) {
   const stops = [];
   const stop = async () => {
     for (const fn of stops.reverse()) await fn().catch(() => {});
@@ -81,6 +82,7 @@ export async function startScreenSession({ language = "en", panelArgs = [], subs
       const url = `${panel.url}/api/v1/client/subscribe?token=${encodeURIComponent(data.token)}&flag=clash.meta`;
       await callHost(host, "updateConfig", [url]);
     }
+    if (prepare) await prepare(host);
     const { context, page } = await openPage(browser, host, { apiBase: panel.url, initScripts: [loggedInScript(data, language)] });
     page.on("dialog", (dialog) => dialog.accept());
     await page.goto(server.url + "/screens.html" + query + hash);
