@@ -128,3 +128,17 @@ test('the mode row switches between rule and global through the shell', async ()
   );
   await context.close();
 });
+
+test('the notices bell is marked until the notices have been seen', async () => {
+  const { page, context } = await openPage(env.browser, env.site, { storage });
+  const bell = page.getByRole('button', { name: '公告' });
+  await bell.locator('.badge-dot').waitFor();
+  await bell.click();
+  await page.getByText('元旦线路升级通知').click();
+  await page.getByText('请在升级后更新订阅').waitFor();
+  await page.getByRole('button', { name: '返回' }).click();
+  await page.locator('[data-connect-button]').waitFor();
+  await page.waitForLoadState('networkidle');
+  assert.equal(await bell.locator('.badge-dot').count(), 0);
+  await context.close();
+});

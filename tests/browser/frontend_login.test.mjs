@@ -77,6 +77,29 @@ test('each refusal shows the panel message and stores nothing', async () => {
   }
 });
 
+test('register and forgot-password open the provider site outside the app', async () => {
+  const { page, context } = await openPage(env.browser, env.site);
+  await page.evaluate(() => {
+    window.__opened = [];
+    window.open = (url, target) => {
+      window.__opened.push([url, target]);
+      return null;
+    };
+  });
+  await page.getByRole('button', { name: '注册账号' }).click();
+  await page.getByRole('button', { name: '忘记密码？' }).click();
+  await page.waitForFunction(() => window.__opened.length === 2);
+  // The site's address is the one the panel's public configuration gives
+  // (the stand-in names the address it was asked on).
+  const site = env.site.url.replace(/\/$/, '');
+  assert.deepEqual(await page.evaluate(() => window.__opened), [
+    [`${site}/#/register`, '_blank'],
+    [`${site}/#/forgetpassword`, '_blank'],
+  ]);
+  assert.equal(new URL(page.url()).hash, '#/login');
+  await context.close();
+});
+
 test('five wrong passwords lock the address and the lock message is shown', async () => {
   // A panel of its own: the lock lasts an hour.
   const panel = await startPanel();

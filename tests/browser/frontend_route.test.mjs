@@ -68,6 +68,21 @@ test('search narrows the list by name, any case, and says when nothing matches',
   await context.close();
 });
 
+test('refresh downloads the subscription again and reads the node list anew', async () => {
+  const { page, context } = await openPage(env.browser, env.site, { storage, hash: '#/route' });
+  await page.locator('.node-row').first().waitFor();
+  const before = (await calls(page, 'getServers')).length;
+  await page.getByRole('button', { name: '刷新' }).click();
+  await page.waitForFunction((n) => window.__calls.filter((call) => call[0] === 'getServers').length > n, before);
+  // The address the panel hands out for this account.
+  assert.deepEqual((await calls(page, 'updateConfig')).map((call) => call[1]), [
+    `${env.site.url}s/7c1f0d3a9e8b4c2d6f5a1b0e9d8c7b6a`,
+  ]);
+  const order = (await calls(page)).map(([name]) => name).filter((name) => name === 'updateConfig' || name === 'getServers');
+  assert.equal(order.lastIndexOf('updateConfig') < order.lastIndexOf('getServers'), true);
+  await context.close();
+});
+
 test('10,000 nodes render only the rows in view and scroll to any of them', async () => {
   const { page, context } = await openPage(env.browser, env.site, {
     storage,

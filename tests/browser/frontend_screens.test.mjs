@@ -40,6 +40,21 @@ for (const colorScheme of ['light', 'dark']) {
       await page.waitForLoadState('networkidle');
       await screenshot(page, `${screen.name}-${colorScheme}`);
     }
+    // Home while connected, and the account screen in English.
+    await page.evaluate(() => {
+      location.hash = '#/home';
+    });
+    await page.locator('[data-connect-button]').click();
+    await page.locator('.status.is-on').waitFor();
+    await screenshot(page, `home-connected-${colorScheme}`);
+    await page.evaluate(() => {
+      localStorage.setItem('umi_locale', 'en-US');
+      location.hash = '#/me';
+    });
+    await page.reload();
+    await page.getByText('My Account').waitFor();
+    await page.waitForLoadState('networkidle');
+    await screenshot(page, `me-en-${colorScheme}`);
     await page.evaluate(() => localStorage.clear());
     await page.reload();
     await page.getByRole('button', { name: '登录' }).waitFor();

@@ -83,7 +83,6 @@ export const strings = {
   order: row('我的订单', '我的訂單', 'My Orders', '注文', '내 주문'),
   ticket: row('工单系统', '工單系統', 'Tickets', 'チケット', '티켓'),
   startup: row('开机启动', '開機啟動', 'Start at Login', 'ログイン時に起動', '로그인 시 시작'),
-  tun: row('TUN模式', 'TUN模式', 'TUN Mode', 'TUNモード', 'TUN 모드'),
   logout: row('退出登录', '退出登入', 'Log Out', 'ログアウト', '로그아웃'),
   language: row('语言', '語言', 'Language', '言語', '언어'),
   validUntil: row('有效期至 {date}', '有效期至 {date}', 'Valid until {date}', '{date} まで有効', '{date}까지 유효'),

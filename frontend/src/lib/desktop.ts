@@ -21,14 +21,12 @@ export interface ClashConfig {
   mode?: string;
   autoLaunch?: boolean;
   proxyEnabled?: boolean;
-  tun?: boolean;
   nodeName?: string;
 }
 
 export interface NativeSettings {
   mode?: string;
   autoLaunch?: boolean;
-  tun?: boolean;
   proxyEnabled?: boolean;
 }
 
@@ -45,7 +43,6 @@ interface ClashApi {
 
 interface LumoxApi {
   getSettings(): Promise<NativeSettings>;
-  setTun(enabled: boolean): Promise<NativeSettings>;
   setAutoLaunch(settings: { openAtLogin: boolean }): Promise<unknown>;
 }
 
@@ -91,13 +88,11 @@ export const desktop = {
   startProxy: () => clash().startProxy(),
   closeProxy: () => clash().closeProxy(),
   setMode: (mode: 'rule' | 'global') => clash().updateConfig({ mode }),
+  // Downloads the subscription at `url` again and reloads the core with it.
+  updateSubscription: (url: string) => clash().updateConfig(url),
   async getSettings(): Promise<NativeSettings> {
     if (window.__lumox) return window.__lumox.getSettings();
     return clash().getConfig();
-  },
-  async setTun(enabled: boolean): Promise<void> {
-    if (!window.__lumox) throw new DesktopUnavailable();
-    await window.__lumox.setTun(enabled);
   },
   // Start at login the way the desktop shell's own app module does it.
   async setAutoLaunch(enabled: boolean): Promise<void> {

@@ -1,6 +1,7 @@
 // The proxy as the screens show it: connected or not, the routing mode, the
 // node list and the native switches, kept in step with the desktop shell.
 import { t } from '../i18n/locale';
+import { api } from './api';
 import { desktop, type ClashConfig } from './desktop';
 import { nodeListFrom, type NodeList } from './nodes';
 import { signal } from './signal';
@@ -13,7 +14,6 @@ export const proxyEnabled = signal(false);
 export const proxyBusy = signal<Busy>(null);
 export const routingMode = signal<Mode>('rule');
 export const autoLaunch = signal(false);
-export const tunEnabled = signal(false);
 export const ports = signal({ http: 33210, socks: 33211 });
 export const nodeList = signal<NodeList | null>(null);
 export const nodesLoading = signal(false);
@@ -23,7 +23,6 @@ function applyConfig(config: ClashConfig | null | undefined): void {
   if (typeof config.proxyEnabled === 'boolean' && !proxyBusy.value) proxyEnabled.value = config.proxyEnabled;
   if (typeof config.mode === 'string') routingMode.value = config.mode === 'global' ? 'global' : 'rule';
   if (typeof config.autoLaunch === 'boolean') autoLaunch.value = config.autoLaunch;
-  if (typeof config.tun === 'boolean') tunEnabled.value = config.tun;
   if (typeof config.httpProxyPort === 'number' || typeof config.socks5ProxyPort === 'number') {
     ports.value = {
       http: config.httpProxyPort ?? ports.value.http,
@@ -60,6 +59,22 @@ export async function refreshNodes(): Promise<void> {
   } finally {
     nodesLoading.value = false;
   }
+}
+
+// The refresh of the route page: the subscription downloaded again (so the
+// provider's latest nodes are in the core), then the node list read anew.
+export async function refreshSubscription(): Promise<void> {
+  if (!desktop.available() || nodesLoading.value) return;
+  nodesLoading.value = true;
+  try {
+    const { subscribe_url: url } = await api.subscription();
+    if (url) await desktop.updateSubscription(url);
+  } catch (error) {
+    showToast(failureText(error));
+  } finally {
+    nodesLoading.value = false;
+  }
+  await refreshNodes();
 }
 
 function failureText(error: unknown): string {
@@ -118,16 +133,6 @@ export async function setAutoLaunch(enabled: boolean): Promise<void> {
     await desktop.setAutoLaunch(enabled);
   } catch (error) {
     autoLaunch.value = !enabled;
-    showToast(failureText(error));
-  }
-}
-
-export async function setTun(enabled: boolean): Promise<void> {
-  tunEnabled.value = enabled;
-  try {
-    await desktop.setTun(enabled);
-  } catch (error) {
-    tunEnabled.value = !enabled;
     showToast(failureText(error));
   }
 }

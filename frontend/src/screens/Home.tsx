@@ -15,6 +15,7 @@ import {
   setMode,
   toggleConnection,
 } from '../lib/proxy';
+import { hasUnreadNotice } from '../lib/noticesSeen';
 import { navigate } from '../lib/router';
 import { useValue } from '../lib/signal';
 import { useRemote } from '../lib/useRemote';
@@ -120,13 +121,18 @@ function TrafficCard({ subscription }: { subscription: Subscription | undefined 
 export function Home() {
   const subscription = useRemote('subscription', api.subscription);
   const notices = useRemote('notices', api.notices);
-  const unread = (notices.data?.length ?? 0) > 0;
+  const unread = hasUnreadNotice(notices.data);
 
   useEffect(() => {
     void refreshConfig();
     void refreshNodes();
-    // Follow changes made outside this screen (the tray menu, the shell).
-    const timer = window.setInterval(() => void refreshConfig(), 3000);
+    // Right after start the shell may still be restoring the last session's
+    // connection: ask again for a while (later, focus and the shell's own
+    // events keep the state current without filling its log).
+    const timer = window.setInterval(() => {
+      if (performance.now() > 60000) window.clearInterval(timer);
+      else void refreshConfig();
+    }, 5000);
     return () => window.clearInterval(timer);
   }, []);
 

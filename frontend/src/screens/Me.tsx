@@ -17,8 +17,6 @@ import {
   routingMode,
   setAutoLaunch,
   setMode,
-  setTun,
-  tunEnabled,
 } from '../lib/proxy';
 import { navigate } from '../lib/router';
 import { useValue } from '../lib/signal';
@@ -80,7 +78,6 @@ export function Me() {
   const subscription = useRemote('subscription', api.subscription);
   const mode = useValue(routingMode);
   const launch = useValue(autoLaunch);
-  const tun = useValue(tunEnabled);
   const { http, socks } = useValue(ports);
 
   useEffect(() => {
@@ -119,7 +116,6 @@ export function Me() {
             onClick={() => void setMode(mode === 'global' ? 'rule' : 'global')}
           />
           <Tile action="startup" label={t('startup')} switchOn={launch} onClick={() => void setAutoLaunch(!launch)} />
-          <Tile action="tun" label={t('tun')} switchOn={tun} onClick={() => void setTun(!tun)} />
           <Tile action="http" label={`HTTP:${http}`} icon="http" />
           <Tile action="socks" label={`SOCKS:${socks}`} icon="socks" />
           <Tile action="logout" label={t('logout')} icon="logout" onClick={() => void logout()} />

@@ -1,10 +1,11 @@
-import { useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
 import { Icon } from '../components/Icon';
 import { Empty, Failure, Loading } from '../components/States';
 import { TopBar } from '../components/TopBar';
 import { t } from '../i18n/locale';
 import { api, type Notice } from '../lib/api';
 import { formatDate } from '../lib/format';
+import { markNoticesSeen } from '../lib/noticesSeen';
 import { useRemote } from '../lib/useRemote';
 
 // A notice's text without its markup: the panel stores it as HTML or Markdown.
@@ -30,6 +31,9 @@ function NoticeCard({ notice }: { notice: Notice }) {
 
 export function Notices() {
   const notices = useRemote('notices', api.notices);
+  useEffect(() => {
+    if (notices.data) markNoticesSeen(notices.data);
+  }, [notices.data]);
   return (
     <div class="screen">
       <TopBar title={t('notices')} back="home" />

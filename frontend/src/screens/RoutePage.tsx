@@ -4,7 +4,15 @@ import { Switch } from '../components/Switch';
 import { VirtualList } from '../components/VirtualList';
 import { t } from '../i18n/locale';
 import type { NodeInfo } from '../lib/nodes';
-import { chooseNode, nodeList, nodesLoading, refreshNodes, routingMode, setMode } from '../lib/proxy';
+import {
+  chooseNode,
+  nodeList,
+  nodesLoading,
+  refreshNodes,
+  refreshSubscription,
+  routingMode,
+  setMode,
+} from '../lib/proxy';
 import { goBack } from '../lib/router';
 import { useValue } from '../lib/signal';
 import { DelayBadge } from './DelayBadge';
@@ -84,7 +92,7 @@ export function RoutePage() {
           aria-label={t(loading ? 'refreshing' : 'refresh')}
           title={t(loading ? 'refreshing' : 'refresh')}
           disabled={loading}
-          onClick={() => void refreshNodes()}
+          onClick={() => void refreshSubscription()}
         >
           <Icon name="refresh" size={20} />
         </button>
