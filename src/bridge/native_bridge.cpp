@@ -23,6 +23,8 @@ NativeBridge::NativeBridge(Platform platform, Executor& mainQueue, BridgeOptions
       selection_(controller_, supervisor_, systemProxy_, settings_, *log_),
       healthCheck_(controller_, selection_, *log_,
                    options_.healthProbeURL.empty() ? std::string(build_settings::healthProbeURL) : options_.healthProbeURL),
+      coreWatch_(supervisor_, controller_, selection_, systemProxy_, *log_,
+                 [this](const std::string& script) { mainQueue_.async([this, script] { evaluateInPage(script); }); }),
       tunMode_(settings_, runtimeConfig_, supervisor_, selection_, *log_),
       configCommands_({platform_, paths_, options_.ports, settings_, protectedStore_, runtimeConfig_, controller_, supervisor_,
                        selection_, systemProxy_, *log_, HttpSession::shared()}),
@@ -65,15 +67,13 @@ bool NativeBridge::didReceiveScriptMessage(const std::string& handlerName, const
     return true;
 }
 
-void NativeBridge::resolve(const std::string& id, const Json& result) {
-    const std::string script = resolveScript(id, result);
+void NativeBridge::evaluateInPage(const std::string& script) {
     if (auto webView = webView_.lock()) webView->evaluateJavaScript(script);
 }
 
-void NativeBridge::reject(const std::string& id, const std::string& message) {
-    const std::string script = rejectScript(id, message);
-    if (auto webView = webView_.lock()) webView->evaluateJavaScript(script);
-}
+void NativeBridge::resolve(const std::string& id, const Json& result) { evaluateInPage(resolveScript(id, result)); }
+
+void NativeBridge::reject(const std::string& id, const std::string& message) { evaluateInPage(rejectScript(id, message)); }
 
 void NativeBridge::registerCommands() {
     commands_.add("getConfig", [this](const Json&, Resolve resolve, Reject) { resolve(configCommands_.configPayload()); });

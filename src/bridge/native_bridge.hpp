@@ -15,6 +15,7 @@
 #include "platform/queue.hpp"
 #include "runtime/controller_client.hpp"
 #include "runtime/core_supervisor.hpp"
+#include "runtime/core_watch.hpp"
 #include "runtime/health_check.hpp"
 #include "runtime/proxy_selection.hpp"
 #include "runtime/system_proxy.hpp"
@@ -84,6 +85,7 @@ private:
     void startUp();
     void registerCommands();
     void getServers(Resolve resolve);
+    void evaluateInPage(const std::string& script);
     void resolve(const std::string& id, const Json& result);
     void reject(const std::string& id, const std::string& message);
 
@@ -102,6 +104,7 @@ private:
     SystemProxy systemProxy_;
     ProxySelection selection_;
     HealthCheck healthCheck_;
+    CoreWatch coreWatch_;
     TunMode tunMode_;
     ConfigCommands configCommands_;
     ConnectFlow connectFlow_;

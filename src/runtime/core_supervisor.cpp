@@ -6,6 +6,7 @@
 #include "platform/global_queue.hpp"
 #include "platform/utf8.hpp"
 
+#include <algorithm>
 #include <array>
 #include <thread>
 
@@ -94,6 +95,7 @@ void CoreSupervisor::rollbackTunAfterAdminFailure() {
 
 struct CoreSupervisor::LaunchWait {
     std::chrono::steady_clock::time_point deadline;
+    std::chrono::milliseconds nextPause{50};  // touched by one probe at a time
     std::atomic<bool> settled{false};
     // True for the one caller that ends the wait.
     bool settle() { return !settled.exchange(true); }
@@ -219,8 +221,10 @@ void CoreSupervisor::pollLaunch(const std::shared_ptr<LaunchWait>& wait) {
 void CoreSupervisor::launchAnswered(const std::shared_ptr<LaunchWait>& wait, bool ready) {
     if (wait->settled) return;
     if (ready) {
+        // Marked before the wait ends, so that an exit from here on counts as a death.
+        const auto launch = currentLaunch();
+        if (launch && launch->wait.lock() == wait) launch->established = true;
         if (!wait->settle()) return;
-        if (auto launch = currentLaunch(); launch && launch->wait.lock() == wait) launch->established = true;
         controller_.ensureProxyPorts(ports_.http, ports_.socks, [life = lifeline_] {
             life->run([](CoreSupervisor& supervisor) {
                 supervisor.launchQueue_.async([&supervisor] { supervisor.endLaunchWait(true); });
@@ -232,7 +236,11 @@ void CoreSupervisor::launchAnswered(const std::shared_ptr<LaunchWait>& wait, boo
         if (wait->settle()) launchQueue_.async([this] { endLaunchWait(false); });
         return;
     }
-    asyncAfter(ControllerClient::probePause, globalQueue(), [life = lifeline_, wait] {
+    // A core that has just been spawned usually answers within a few tens of
+    // milliseconds: the pauses start short and grow to the usual probe pause.
+    const auto pause = std::min(wait->nextPause, ControllerClient::probePause);
+    wait->nextPause = pause * 2;
+    asyncAfter(pause, globalQueue(), [life = lifeline_, wait] {
         life->run([&](CoreSupervisor& supervisor) { supervisor.pollLaunch(wait); });
     });
 }
@@ -252,12 +260,12 @@ void CoreSupervisor::coreExited(const std::shared_ptr<CoreLaunch>& launch, int s
     // A core that fails before its controller answers ends the wait at once.
     // A launcher that exits with 0 may have handed over to the core: the
     // wait goes on.
-    if (auto wait = launch->wait.lock(); wait && status != 0 && !launch->established) {
-        if (wait->settle()) {
+    if (status != 0 && !launch->established) {
+        if (auto wait = launch->wait.lock(); wait && wait->settle()) {
             log_->append("native.mihomo.start.exit: status=" + std::to_string(status));
             endLaunchWait(false);
+            return;
         }
-        return;
     }
     if (stopping_ || launch->stopRequested || !launch->established || launch != currentLaunch()) return;
     std::lock_guard lock(deathHandlerMutex_);

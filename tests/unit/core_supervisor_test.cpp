@@ -311,12 +311,14 @@ TEST_F(CoreSupervisorTest, ACoreThatExitsBeforeItsControllerAnswersEndsTheWaitAt
 }
 
 // The stale-core kill of a launch blocks until the test creates `release`.
-class HeldLaunchTest : public CoreSupervisorTest {
+class CoreSupervisorHeldLaunch : public CoreSupervisorTest {
 protected:
     void SetUp() override {
         CoreSupervisorTest::SetUp();
         harness.addFakeTool("pkill", "while [ ! -e '" + release().string() + "' ]; do sleep 0.01; done");
     }
+    // A test that failed early must not leave the launch held for ever.
+    void TearDown() override { releaseLaunch(); }
     std::filesystem::path release() const { return harness.toolsFolder() / "release"; }
     void releaseLaunch() const { writeText(release(), ""); }
     bool launchIsHeld() {
@@ -328,7 +330,7 @@ protected:
     }
 };
 
-TEST_F(HeldLaunchTest, RestartWorkLeavesTheHttpSessionFree) {
+TEST_F(CoreSupervisorHeldLaunch, RestartWorkLeavesTheHttpSessionFree) {
     FakeHttpServer other;
     other.server.Get("/", [](const auto&, auto& response) { response.set_content("ok", "text/plain"); });
     other.start();
@@ -346,10 +348,12 @@ TEST_F(HeldLaunchTest, RestartWorkLeavesTheHttpSessionFree) {
     const bool answeredWhileHeld = answered.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     releaseLaunch();
     EXPECT_TRUE(answeredWhileHeld);
-    if (answeredWhileHeld) EXPECT_EQ(answered.get(), 200);
+    if (answeredWhileHeld) {
+        EXPECT_EQ(answered.get(), 200);
+    }
 }
 
-TEST_F(HeldLaunchTest, ShutdownWaitsForALaunchUnderWayAndStopsItsCore) {
+TEST_F(CoreSupervisorHeldLaunch, ShutdownWaitsForALaunchUnderWayAndStopsItsCore) {
     harness.start();
     // A core that runs until it is stopped.
     addLauncher("exec sleep 60");

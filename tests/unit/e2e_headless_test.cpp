@@ -4,123 +4,24 @@
 #include "config/protected_store.hpp"
 #include "lumox/build_settings.hpp"
 #include "support/answer_scripts.hpp"
-#include "support/headless_process.hpp"
-#include "support/standin_net.hpp"
-#include "support/standin_panel_process.hpp"
-#include "support/temp_folder.hpp"
+#include "support/e2e_host.hpp"
 
 #include <gtest/gtest.h>
 
-#include <iostream>
-#include <netinet/in.h>
-#include <sstream>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace lumox {
 namespace {
 
-using lumox::testing::HeadlessProcess;
+using lumox::testing::EndToEnd;
+using lumox::testing::readText;
 using lumox::testing::rejected;
 using lumox::testing::resolved;
-using lumox::testing::readText;
-using lumox::testing::StandinPanelProcess;
-using lumox::testing::TempFolder;
 using lumox::testing::writeText;
 
 namespace fs = std::filesystem;
 
-const std::string subscriptionToken = "7c1f0d3a9e8b4c2d6f5a1b0e9d8c7b6a";
-
-// A loopback TCP port that accepts connections (the kernel completes them
-// from the backlog), standing in for a proxy node's server.
-class NodeListener {
-public:
-    NodeListener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(fd_, 64);
-        socklen_t length = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~NodeListener() { ::close(fd_); }
-    int port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
-int closedPort() {
-    return lumox::testing::freeLoopbackPorts(1).front();
-}
-
-bool controllerAnswers() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(33212);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
-
-class EndToEnd : public ::testing::Test {
-protected:
-    EndToEnd()
-        : deadPort(closedPort()),
-          panel({"--node", "HK 01=127.0.0.1:" + std::to_string(node.port()), "--node",
-                 "Dead 02=127.0.0.1:" + std::to_string(deadPort)}) {
-        addTool("gsettings", "if [ \"$1\" = list-schemas ]; then printf 'org.gnome.system.proxy\\n'; fi");
-        // Stale cores are killed for real, but only those of this test's
-        // folder: the product's patterns would match other tests' cores too.
-        addTool("pkill", "if [ \"$1\" = -9 ]; then signal=-9; else signal=-15; fi\n"
-                         "/usr/bin/pkill $signal -f '" + folder.path().string() + "/.*config.yaml'");
-    }
-    void TearDown() override {
-        // The product's own account of a failure is its diagnostic log.
-        if (HasFailure()) std::cerr << "--- diagnostic log ---\n" << logText() << "--- end of log ---\n";
-    }
-    ~EndToEnd() override {
-        // A core left by a failed test must not answer the next one.
-        ::system(("/usr/bin/pkill -9 -f '" + folder.path().string() + "' >/dev/null 2>&1").c_str());
-    }
-
-    void addTool(const std::string& name, const std::string& body) {
-        const fs::path tool = folder / "tools" / name;
-        writeText(tool, "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + (folder / "tools" / (name + ".calls")).string() + "'\n" + body +
-                            "\nexit 0\n");
-        fs::permissions(tool, fs::perms::owner_all);
-    }
-    std::vector<std::string> gsettingsCalls() const {
-        std::istringstream text(readText(folder / "tools" / "gsettings.calls"));
-        std::vector<std::string> calls;
-        for (std::string line; std::getline(text, line);)
-            if (line.starts_with("set org.gnome.system.proxy mode")) calls.push_back(line);
-        return calls;
-    }
-    std::unique_ptr<HeadlessProcess> startHost() {
-        return std::make_unique<HeadlessProcess>(std::vector<std::string>{
-            "--home", (folder / "home").string(), "--resources", std::string(LUMOX_BIN_DIR) + "/../resources", "--tools",
-            (folder / "tools").string(), "--user", "tester"});
-    }
-    std::string subscribeURL() const {
-        return panel.url("/api/v1/client/subscribe?token=" + subscriptionToken + "&flag=clash.meta");
-    }
-    fs::path dataFolder() const { return folder / "home" / ".local" / "share" / "lumox"; }
-    std::string logText() const { return readText(dataFolder() / "native-webview.log"); }
-
-    TempFolder folder;
-    NodeListener node;
-    int deadPort;
-    StandinPanelProcess panel;
-};
+bool controllerAnswers() { return lumox::testing::portAnswers(33212); }
 
 TEST_F(EndToEnd, ConnectAndDisconnectThroughTheRealCore) {
     auto host = startHost();

@@ -92,7 +92,7 @@ TEST_F(RuntimeCommandsTest, HealthCheckNeedsA2xxAnswerWithADelay) {
     EXPECT_EQ(request.authorization, "Bearer " + harness.bridge->controllerSecret().value());
 }
 
-TEST(HealthCheckWithSelect, MeasuresTheCoresOwnSelectGroup) {
+TEST(RuntimeCommandsHealthCheck, MeasuresTheCoresOwnSelectGroup) {
     FakeCoreController core({{"SELECT", {"HK 01"}}, {"Lumox", {"HK 01"}}});
     core.start();
     BridgeHarness harness;

@@ -1,5 +1,6 @@
 #include "support/headless_process.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -79,12 +80,34 @@ std::string HeadlessProcess::call(const std::string& id, const std::string& name
     while (std::chrono::steady_clock::now() < deadline) {
         const std::string line = readLine(deadline);
         if (line.empty()) break;
-        const Json parsed = Json::parse(line, nullptr, false);
-        if (!parsed.is_object() || !parsed.contains("evaluate")) continue;
-        const std::string script = parsed["evaluate"];
+        const std::string script = recordScript(line);
         if (script.find(marker) != std::string::npos) return script;
     }
     return {};
+}
+
+std::string HeadlessProcess::recordScript(const std::string& line) {
+    const Json parsed = Json::parse(line, nullptr, false);
+    if (!parsed.is_object() || !parsed.contains("evaluate") || !parsed["evaluate"].is_string()) return {};
+    scripts_.push_back(parsed["evaluate"]);
+    return scripts_.back();
+}
+
+bool HeadlessProcess::evaluated(const std::string& script, std::chrono::milliseconds limit, std::size_t times) {
+    std::size_t seen = static_cast<std::size_t>(std::count(scripts_.begin(), scripts_.end(), script));
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (seen < times && std::chrono::steady_clock::now() < deadline) {
+        const std::string line = readLine(deadline);
+        if (line.empty()) return false;
+        if (recordScript(line) == script) ++seen;
+    }
+    return seen >= times;
+}
+
+void HeadlessProcess::kill() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 int HeadlessProcess::shutdown() {

@@ -25,14 +25,22 @@ public:
                      std::chrono::seconds limit = std::chrono::seconds(60));
     // Sends {"op":"shutdown"} and waits for the host to exit; its status.
     int shutdown();
+    // Ends the host with SIGKILL, as a crash would.
+    void kill();
+    // Whether the host has evaluated exactly this script in the page `times`
+    // times (reading its output for at most limit while it has not yet).
+    bool evaluated(const std::string& script, std::chrono::milliseconds limit, std::size_t times = 1);
 
 private:
     std::string readLine(std::chrono::steady_clock::time_point deadline);
+    // The evaluated script of an output line; empty for any other line.
+    std::string recordScript(const std::string& line);
 
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;
     std::string buffered_;
+    std::vector<std::string> scripts_;  // every script evaluated so far
 };
 
 }  // namespace lumox::testing
