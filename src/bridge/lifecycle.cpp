@@ -17,6 +17,14 @@ void NativeBridge::startUp() {
         // The later file operations report their own failures.
     }
 
+    // A process killed between writing a temporary file and renaming it
+    // leaves the file behind, with whatever it held (plaintext proxy
+    // passwords in the runtime configuration's case).
+    removeLeftoverTemporaryFiles(paths_.appSupportURL);
+    removeLeftoverTemporaryFiles(paths_.launchAgentURL.parent_path());
+    for (const auto& file : {controllerSecret_.file(), paths_.protectedRawConfigURL, paths_.protectedConfigURL})
+        tightenPermissions(file, 0600);
+
     migration_.migratePlaintextConfigsIfNeeded();
     runtimeConfig_.removeRuntimePlaintextConfigs();
     migration_.cleanupLegacyPlaintextArtifacts();

@@ -2,6 +2,7 @@
 
 #include "bridge/literals.hpp"
 #include "lumox/build_settings.hpp"
+#include "bridge/script_call.hpp"
 #include "runtime/server_list.hpp"
 
 
@@ -48,18 +49,18 @@ bool NativeBridge::didReceiveScriptMessage(const std::string& handlerName, const
         return false;
     }
     if (handlerName != "nativeBridge") return false;
-    if (!body.is_object()) return false;
-    auto id = body.find("id");
-    auto name = body.find("name");
-    if (id == body.end() || !id->is_string() || name == body.end() || !name->is_string()) return false;
-    auto args = body.find("args");
-    const Json arguments = args != body.end() && args->is_array() ? *args : Json::array();
-
-    const std::string callId = id->get<std::string>();
+    std::optional<ScriptCall> call = readScriptCall(body);
+    if (!call) return false;
+    const std::string callId = call->id;
+    if (call->nestedTooDeeply) {
+        log_->append("native.bridge.refused: " + call->name + " " + std::string(nestedTooDeeplyMessage));
+        mainQueue_.async([this, callId] { reject(callId, std::string(nestedTooDeeplyMessage)); });
+        return true;
+    }
     // The answers always hop to the main queue, even from the main thread, so
     // the page sees them in the order the callbacks were called.
     commands_.handle(
-        name->get<std::string>(), arguments,
+        call->name, call->args,
         [this, callId](const Json& value) { mainQueue_.async([this, callId, value] { resolve(callId, value); }); },
         [this, callId](const BridgeError& error) {
             mainQueue_.async([this, callId, message = error.description] { reject(callId, message); });

@@ -1,5 +1,6 @@
 #include "bridge/redaction.hpp"
 
+#include "platform/json_bounds.hpp"
 #include "platform/utf8.hpp"
 
 #include <re2/re2.h>
@@ -25,12 +26,14 @@ struct UrlRule {
     std::string replacement;
 };
 
-const std::array<UrlRule, 4>& urlRules() {
-    static const std::array<UrlRule, 4> rules = {{
+const std::array<UrlRule, 5>& urlRules() {
+    static const std::array<UrlRule, 5> rules = {{
         {"//", RE2("(https?:)?//[^" LUMOX_SPACE "\"']*(?:oss|aliyuncs)[^" LUMOX_SPACE "\"']*"), "[oss-url]"},
         {"token=", RE2("token=[^&#" LUMOX_SPACE "]+"), "token=***"},
         {"verify=", RE2("verify=[^&#" LUMOX_SPACE "]+"), "verify=***"},
         {"/s/", RE2("/s/[A-Za-z0-9._~-]+"), "/s/***"},
+        // A password in an address's user part ("//user:password@host").
+        {"@", RE2("(//[^/?#@:" LUMOX_SPACE "\"']*):[^/?#@" LUMOX_SPACE "\"']*@"), "\\1:***@"},
     }};
     return rules;
 }
@@ -113,7 +116,7 @@ Json redactStructured(const Json& value) {
         const auto& text = value.get_ref<const std::string&>();
         const auto first = text.find_first_not_of(" \t\r\n");
         if (first != std::string::npos && (text[first] == '{' || text[first] == '[')) {
-            Json parsed = Json::parse(text, nullptr, false);
+            Json parsed = parseJsonWithinDepth(text);
             if (!parsed.is_discarded() && (parsed.is_object() || parsed.is_array())) {
                 if (auto written = writeJsonText(redactStructured(parsed))) return *written;
             }
@@ -190,12 +193,14 @@ std::string firstCharacters(std::string_view text, std::size_t limit) {
 }
 
 std::string readableRendering(const Json& value) {
+    if (!jsonDepthWithin(value)) return "(a value nested too deeply to show)";
     if (auto text = writeJsonFragment(value)) return *text;
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::string bridgeArgsPreview(const Json& args) {
     if (args.is_array() && args.empty()) return {};
+    if (!jsonDepthWithin(args)) return readableRendering(args);
     const Json safe = redactURLs(redactStructured(args));
     if (auto text = writeJsonText(safe)) return firstCharacters(*text, argsPreviewLimit);
     return firstCharacters(readableRendering(safe), argsPreviewLimit);
@@ -203,7 +208,7 @@ std::string bridgeArgsPreview(const Json& args) {
 
 std::string redactedJSONPreview(std::string_view text) {
     if (!isValidUtf8(text)) return firstCharacters(text, bodyPreviewLimit);
-    Json parsed = Json::parse(text, nullptr, false);
+    Json parsed = parseJsonWithinDepth(text);
     if (parsed.is_discarded() || !(parsed.is_object() || parsed.is_array())) return firstCharacters(text, bodyPreviewLimit);
     auto written = writeJsonText(redactJSON(parsed));
     if (!written) return firstCharacters(text, bodyPreviewLimit);

@@ -14,8 +14,8 @@ inline constexpr std::size_t bodyPreviewLimit = 1200;
 // True for the keys whose values never reach the log (compared lower-cased).
 bool isSensitiveKey(std::string_view key);
 
-// The four address rules: storage addresses, token and verify parameters,
-// short subscription links.
+// The address rules: storage addresses, token and verify parameters, short
+// subscription links, and the password of an address's user part.
 std::string redactURLString(std::string_view text);
 
 // Every value under a sensitive key becomes "***", at any depth.

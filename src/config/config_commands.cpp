@@ -35,6 +35,7 @@ Json ConfigCommands::configPayload() {
 
 void ConfigCommands::updateRuntimeConfig(const Json& patch, Resolve resolve, Reject reject) {
     Json body = patch.is_object() ? patch : Json::object();
+    std::optional<BridgeError> saveError;
     auto mode = body.find("mode");
     if (mode != body.end() && mode->is_string()) {
         if (auto canonical = normalizedMihomoMode(mode->get_ref<const std::string&>())) {
@@ -43,6 +44,7 @@ void ConfigCommands::updateRuntimeConfig(const Json& patch, Resolve resolve, Rej
                 parts_.settings.update([&](Json& settings) { settings["mode"] = *canonical; });
             } catch (const std::exception& error) {
                 parts_.log.append(std::string("native.mode.save.error: ") + error.what());
+                saveError = describe(error);
             }
             parts_.log.append("native.mode.set: " + *canonical);
         }
@@ -51,9 +53,12 @@ void ConfigCommands::updateRuntimeConfig(const Json& patch, Resolve resolve, Rej
         resolve(true);
         return;
     }
-    parts_.supervisor.ensureMihomoRunning([this, body, resolve = std::move(resolve), reject = std::move(reject)](bool running) {
+    parts_.supervisor.ensureMihomoRunning([this, body, saveError, resolve = std::move(resolve),
+                                           reject = std::move(reject)](bool running) {
         if (!running) {
-            reject(BridgeError{"NativeBridge", 31, "mihomo not running"});
+            // Neither saved nor applied: the write error is what the page
+            // needs to see.
+            reject(saveError.value_or(BridgeError{"NativeBridge", 31, "mihomo not running"}));
             return;
         }
         parts_.controller.httpJSON("PATCH", parts_.controller.base() + "/configs", body,
@@ -106,6 +111,7 @@ void ConfigCommands::download(const std::string& address, Resolve resolve, Rejec
     HttpRequest request;
     request.url = address;
     request.timeout = downloadTimeout;
+    request.maxBodyBytes = maxSubscriptionBytes;
     request.headers = {{"User-Agent", "clash.meta"}};
     parts_.session.send(std::move(request), [this, resolve = std::move(resolve), reject = std::move(reject)](HttpResult result) {
         if (result.failure) {

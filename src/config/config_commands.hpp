@@ -22,6 +22,9 @@ class SystemProxy;
 class ConfigCommands {
 public:
     static constexpr auto downloadTimeout = std::chrono::seconds(60);
+    // The largest subscription accepted, after decompression: the largest
+    // real panel answers are a few MiB.
+    static constexpr std::size_t maxSubscriptionBytes = 32u << 20;
 
     struct Parts {
         const Platform& platform;

@@ -37,7 +37,7 @@ RuntimeConfigBuilder::RuntimeConfigBuilder(const BridgePaths& paths, const Prote
 
 std::string RuntimeConfigBuilder::buildRuntimeConfigText(std::string subscription, std::string_view mode, bool tun,
                                                          const RuntimePorts& ports, std::string_view controllerSecret) {
-    std::string text = removeTopLevelYamlBlocks(subscription, {"tun", "dns"});
+    std::string text = removeTopLevelYamlBlocks(subscription, subscriptionOnlyBlocks);
     std::string().swap(subscription);
     text = removeForcedKeyLines(text);
     text = sanitizeSubscriptionYaml(text);

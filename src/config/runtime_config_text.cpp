@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 namespace lumox {
@@ -29,16 +30,94 @@ std::string_view indentationOf(std::string_view line) {
     return line.substr(0, end);
 }
 
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+// What a line at the top level starts, as a YAML parser reads its key.
+struct TopLevelKey {
+    // SequenceEntry: "- …" at the top level, an entry of the list the key
+    // before it opened (YAML lets a block list start at its key's column).
+    enum class Kind { Plain, Merge, Complex, ComplexValue, SequenceEntry, Other } kind = Kind::Other;
+    std::string name;  // for Plain: the key without quotes
+};
+
+// Drops a leading tag ("!!str ") or anchor ("&a ") of a key.
+std::string_view withoutNodeProperties(std::string_view text) {
+    while (text.starts_with('!') || text.starts_with('&')) {
+        const std::size_t end = text.find_first_of(" \t");
+        if (end == std::string_view::npos) return {};
+        text = trimSpacesAndTabs(text.substr(end));
+    }
+    return text;
+}
+
+// The key of an unindented line: a byte-order mark, node properties, quotes
+// and the white space before the colon do not change which key it is.
+TopLevelKey topLevelKey(std::string_view line) {
+    while (line.starts_with(byteOrderMark)) line.remove_prefix(byteOrderMark.size());
+    std::string_view text = withoutNodeProperties(trimSpacesAndTabs(line));
+    TopLevelKey key;
+    if (text.empty() || text.starts_with('#')) return key;
+    if (text == "-" || text.starts_with("- ") || text.starts_with("-\t")) {
+        key.kind = TopLevelKey::Kind::SequenceEntry;
+        return key;
+    }
+    if (text == "?" || text.starts_with("? ") || text.starts_with("?\t")) {
+        key.kind = TopLevelKey::Kind::Complex;
+        return key;
+    }
+    if (text == ":" || text.starts_with(": ") || text.starts_with(":\t")) {
+        key.kind = TopLevelKey::Kind::ComplexValue;
+        return key;
+    }
+    if (text.starts_with('"') || text.starts_with('\'')) {
+        const char quote = text.front();
+        std::string name;
+        std::size_t position = 1;
+        for (; position < text.size(); ++position) {
+            const char c = text[position];
+            if (quote == '\'' && c == '\'' && position + 1 < text.size() && text[position + 1] == '\'') {
+                name.push_back('\'');
+                ++position;
+            } else if (quote == '"' && c == '\\' && position + 1 < text.size()) {
+                name.push_back(text[++position]);
+            } else if (c == quote) {
+                break;
+            } else {
+                name.push_back(c);
+            }
+        }
+        if (position >= text.size() || !trimSpacesAndTabs(text.substr(position + 1)).starts_with(':')) return key;
+        key.kind = TopLevelKey::Kind::Plain;
+        key.name = std::move(name);
+        return key;
+    }
+    const std::size_t colon = text.find(':');
+    key.name = std::string(trimSpacesAndTabs(text.substr(0, colon)));
+    key.kind = key.name == "<<" ? TopLevelKey::Kind::Merge : TopLevelKey::Kind::Plain;
+    return key;
+}
+
 }  // namespace
 
-std::string removeTopLevelYamlBlocks(std::string_view text, std::initializer_list<std::string_view> names) {
+std::string removeTopLevelYamlBlocks(std::string_view text, std::span<const std::string_view> names) {
     std::vector<std::string_view> kept;
     bool skipping = false;
     for (const std::string_view line : splitYamlLines(text)) {
         const std::string_view trimmed = trimSpacesAndTabs(line);
         if (!startsWithSpaceOrTab(line) && !trimmed.empty()) {
-            const std::string_view key = trimSpacesAndTabs(trimmed.substr(0, trimmed.find(':')));
-            skipping = std::find(names.begin(), names.end(), key) != names.end();
+            const TopLevelKey key = topLevelKey(line);
+            // A merge key or a complex key could bring in any key, forced
+            // ones too; neither is used by real subscriptions.
+            switch (key.kind) {
+                case TopLevelKey::Kind::Merge:
+                case TopLevelKey::Kind::Complex: skipping = true; break;
+                case TopLevelKey::Kind::ComplexValue:
+                case TopLevelKey::Kind::SequenceEntry: break;
+                case TopLevelKey::Kind::Plain:
+                    skipping = std::find(names.begin(), names.end(), key.name) != names.end();
+                    break;
+                case TopLevelKey::Kind::Other: skipping = false; break;
+            }
             if (skipping) continue;
             kept.push_back(line);
             continue;
@@ -57,8 +136,17 @@ std::string removeForcedKeyLines(std::string_view text) {
     std::vector<std::string_view> kept;
     for (const std::string_view line : splitYamlLines(text)) {
         const std::string_view trimmed = trimSpacesAndTabs(line);
-        const bool forced = std::any_of(forcedKeys.begin(), forcedKeys.end(),
-                                        [&](std::string_view key) { return trimmed.starts_with(key); });
+        bool forced = std::any_of(forcedKeys.begin(), forcedKeys.end(),
+                                  [&](std::string_view key) { return trimmed.starts_with(key); });
+        // At the top level a quoted or spaced spelling ("'secret': x",
+        // "mixed-port\t: 1") is the same key to the core.
+        if (!forced && !startsWithSpaceOrTab(line)) {
+            const TopLevelKey key = topLevelKey(line);
+            forced = key.kind == TopLevelKey::Kind::Plain &&
+                     std::any_of(forcedKeys.begin(), forcedKeys.end(), [&](std::string_view forcedKey) {
+                         return forcedKey.substr(0, forcedKey.size() - 1) == key.name;
+                     });
+        }
         if (!forced) kept.push_back(line);
     }
     return joinLines(kept, text.size());

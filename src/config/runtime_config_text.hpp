@@ -2,7 +2,9 @@
 
 #include "config/process_constants.hpp"
 
+#include <array>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,8 +31,21 @@ inline constexpr std::string_view tunAndDnsBlock =
     "    - 223.5.5.5\n"
     "    - 119.29.29.29\n";
 
-// Drops every top-level block whose key is in `names`, with its indented lines.
-std::string removeTopLevelYamlBlocks(std::string_view text, std::initializer_list<std::string_view> names);
+// The top-level blocks a subscription never decides: TUN and DNS (set by
+// the application's TUN mode), and every further listener or controller
+// (the application's own listen on loopback only).
+inline constexpr std::array<std::string_view, 10> subscriptionOnlyBlocks = {
+    "tun", "dns", "external-controller-unix", "external-controller-pipe", "external-controller-tls",
+    "external-ui", "listeners", "tunnels", "redir-port", "tproxy-port"};
+
+// Drops every top-level block whose key is in `names`, with its indented
+// lines, and every top-level merge ("<<") or complex ("?") key with its
+// block. Keys are compared as a YAML parser reads them: after a leading
+// byte-order mark, without quotes and without white space before the colon.
+std::string removeTopLevelYamlBlocks(std::string_view text, std::span<const std::string_view> names);
+inline std::string removeTopLevelYamlBlocks(std::string_view text, std::initializer_list<std::string_view> names) {
+    return removeTopLevelYamlBlocks(text, std::span<const std::string_view>(names.begin(), names.size()));
+}
 
 // Drops every line, at any depth, that sets a key the application decides
 // itself (listening ports, controller and its secret, LAN access, geo

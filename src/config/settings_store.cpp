@@ -3,6 +3,7 @@
 #include "config/mode_spelling.hpp"
 #include "config/process_constants.hpp"
 #include "platform/files.hpp"
+#include "platform/json_bounds.hpp"
 
 #include <stdexcept>
 #include <system_error>
@@ -64,7 +65,7 @@ Json SettingsStore::defaultSettings() const {
 std::optional<Json> SettingsStore::readObject() const {
     auto text = readWholeFile(settingsFile_);
     if (!text) return std::nullopt;
-    Json parsed = Json::parse(*text, nullptr, false);
+    Json parsed = parseJsonWithinDepth(*text);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
     return parsed;
 }

@@ -14,6 +14,9 @@ namespace {
     throw fs::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
 }
 
+constexpr std::string_view temporaryMarker = ".tmp-";
+constexpr std::size_t temporaryDigits = 16;
+
 std::string temporaryNameBeside(const fs::path& target) {
     thread_local std::mt19937_64 random{std::random_device{}()};
     char suffix[24];
@@ -22,6 +25,15 @@ std::string temporaryNameBeside(const fs::path& target) {
     name += target.filename().string();
     name += suffix;
     return (target.parent_path() / name).string();
+}
+
+// Whether `name` is a temporary name of writeFileAtomically.
+bool isAtomicWriterTemporaryName(std::string_view name) {
+    if (name.size() < 2 + temporaryMarker.size() + temporaryDigits || name.front() != '.') return false;
+    const std::string_view digits = name.substr(name.size() - temporaryDigits);
+    for (const char c : digits)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return name.substr(name.size() - temporaryDigits - temporaryMarker.size(), temporaryMarker.size()) == temporaryMarker;
 }
 
 }  // namespace
@@ -78,6 +90,23 @@ std::optional<std::string> readWholeFile(const fs::path& path) {
     }
     ::close(fd);
     return content;
+}
+
+void removeLeftoverTemporaryFiles(const fs::path& folder) {
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        if (!isAtomicWriterTemporaryName(entry->path().filename().string())) continue;
+        std::error_code ignored;
+        if (entry->is_regular_file(ignored) && !entry->is_symlink(ignored)) fs::remove(entry->path(), ignored);
+    }
+}
+
+void tightenPermissions(const fs::path& path, mode_t mode) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    const mode_t current = info.st_mode & 07777;
+    const mode_t tightened = current & (mode | ~mode_t{077});
+    if (tightened != current) ::chmod(path.c_str(), tightened);
 }
 
 void setPermissions(const fs::path& path, mode_t mode) {

@@ -16,11 +16,21 @@ namespace fs = std::filesystem;
 // Throws std::filesystem::filesystem_error on failure.
 void writeFileAtomically(const fs::path& target, std::string_view bytes, mode_t mode = 0644);
 
+// Removes the temporary files writeFileAtomically leaves in `folder` when the
+// process dies between creating and renaming one: regular files named
+// "." + name + ".tmp-" + 16 lower-case hex digits, nothing else. Errors are
+// ignored.
+void removeLeftoverTemporaryFiles(const fs::path& folder);
+
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> readWholeFile(const fs::path& path);
 
 // Sets POSIX permission bits; throws std::filesystem::filesystem_error.
 void setPermissions(const fs::path& path, mode_t mode);
+
+// Clears the group and other bits of an existing regular file that `mode`
+// does not grant them; a missing file or an error is ignored.
+void tightenPermissions(const fs::path& path, mode_t mode = 0600);
 
 // Whether anything exists at the path (errors count as no).
 bool fileExists(const fs::path& path);

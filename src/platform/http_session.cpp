@@ -1,7 +1,9 @@
 #include "platform/http_session.hpp"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <future>
@@ -17,12 +19,25 @@ struct Transfer {
     HttpCompletion completion;
     HttpResponse response;
     curl_slist* headerList = nullptr;
+    bool bodyTooLarge = false;
 };
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    transfer->response.body.append(data, size * count);
-    return size * count;
+    const std::size_t length = size * count;
+    const std::size_t cap = transfer->request.maxBodyBytes;
+    if (cap != 0 && length > cap - std::min(cap, transfer->response.body.size())) {
+        // A short count makes libcurl abort the transfer at once.
+        transfer->bodyTooLarge = true;
+        return 0;
+    }
+    transfer->response.body.append(data, length);
+    return length;
+}
+
+// Every socket libcurl opens is close-on-exec.
+curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* address) {
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 // Header lines arrive for every response of a redirect chain; only the last
@@ -95,6 +110,7 @@ struct HttpSession::Impl {
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, openSocket);
         // The platform's proxy settings never apply: the app itself sets them
         // to the local core, which must not carry the app's own requests.
         curl_easy_setopt(easy, CURLOPT_PROXY, "");
@@ -134,6 +150,8 @@ struct HttpSession::Impl {
             curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &finalUrl);
             transfer->response.finalUrl = finalUrl ? finalUrl : transfer->request.url;
             result.response = std::move(transfer->response);
+        } else if (transfer->bodyTooLarge) {
+            result.failure = HttpFailure{static_cast<int>(code), std::string(responseTooLarge), false, true};
         } else {
             result.failure = HttpFailure{static_cast<int>(code), curl_easy_strerror(code), code == CURLE_OPERATION_TIMEDOUT};
         }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct HttpRequest {
     std::chrono::milliseconds timeout{10000};
     // Redirects are followed as a URL session does, never out of http/https.
     bool followRedirects = true;
+    // The largest body accepted, counted after decompression; 0 for no cap.
+    // A longer answer is cut off the moment it passes the cap and fails with
+    // HttpFailure::tooLarge.
+    std::size_t maxBodyBytes = 0;
 };
 
 struct HttpResponse {
@@ -34,7 +39,10 @@ struct HttpFailure {
     int code = 0;  // libcurl's code
     std::string description;
     bool timedOut = false;
+    bool tooLarge = false;  // the body passed HttpRequest::maxBodyBytes
 };
+
+inline constexpr std::string_view responseTooLarge = "response too large";
 
 struct HttpResult {
     std::optional<HttpResponse> response;  // set exactly when failure is not

@@ -1,5 +1,6 @@
 #include "platform/json_writer.hpp"
 
+#include "platform/json_bounds.hpp"
 #include "platform/utf8.hpp"
 
 #include <charconv>
@@ -67,6 +68,7 @@ private:
     }
 
     bool writeArray(const Json& array, int depth) {
+        if (static_cast<std::size_t>(depth) >= jsonDepthLimit) return false;
         out_.push_back('[');
         bool first = true;
         for (const auto& element : array) {
@@ -81,6 +83,7 @@ private:
     }
 
     bool writeObject(const Json& object, int depth) {
+        if (static_cast<std::size_t>(depth) >= jsonDepthLimit) return false;
         out_.push_back('{');
         bool first = true;
         for (const auto& [key, element] : object.items()) {

@@ -14,7 +14,8 @@ enum class JsonStyle { Compact, Pretty };
 // The platform's JSON writer: keys in sorted order, "/" written as "\/",
 // control characters escaped, everything else (non-ASCII too) written as is.
 // Fails (nothing) for a top level that is not an array or object, for text
-// that is not valid UTF-8, and for numbers JSON cannot hold (NaN, infinity).
+// that is not valid UTF-8, for numbers JSON cannot hold (NaN, infinity) and
+// for arrays and objects nested deeper than jsonDepthLimit (json_bounds.hpp).
 std::optional<std::string> writeJsonText(const Json& value, JsonStyle style = JsonStyle::Compact);
 
 // The same writer for any value at the top level (fragments allowed).

@@ -58,6 +58,9 @@ pid_t spawn(const std::filesystem::path& executable, const std::vector<std::stri
             posix_spawn_file_actions_adddup2(&actions, redirect.source, redirect.fd);
         }
     }
+    // The child holds only its three streams, whatever another thread has
+    // open (or opened without close-on-exec) at this moment.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     std::vector<std::string> argvStorage;
     argvStorage.reserve(arguments.size() + 1);
     argvStorage.push_back(executable.string());

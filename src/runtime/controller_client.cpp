@@ -1,6 +1,7 @@
 #include "runtime/controller_client.hpp"
 
 #include "platform/global_queue.hpp"
+#include "platform/json_bounds.hpp"
 #include "platform/percent_encoding.hpp"
 
 #include <curl/curl.h>
@@ -50,7 +51,7 @@ void ControllerClient::httpJSON(const std::string& method, const std::string& ur
             completion(ControllerResult{true, true, {}, response.status});
             return;
         }
-        Json parsed = Json::parse(response.body, nullptr, false);
+        Json parsed = parseJsonWithinDepth(response.body);
         if (parsed.is_discarded() || !(parsed.is_object() || parsed.is_array())) {
             completion(ControllerResult{false, Json(), BridgeError{"NSCocoaErrorDomain", 3840, "The data couldn't be read because it isn't in the correct format."},
                                         response.status});

@@ -15,6 +15,7 @@ public:
     explicit ControllerSecret(std::filesystem::path file) : file_(std::move(file)) {}
 
     const std::string& value() const;
+    const std::filesystem::path& file() const { return file_; }
 
 private:
     std::filesystem::path file_;

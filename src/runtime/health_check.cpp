@@ -1,5 +1,6 @@
 #include "runtime/health_check.hpp"
 
+#include "platform/json_bounds.hpp"
 #include "platform/percent_encoding.hpp"
 
 namespace lumox {
@@ -36,7 +37,7 @@ void HealthCheck::measure(const std::string& group, std::function<void(bool)> co
         long long delay = 0;
         if (result.response) {
             status = result.response->status;
-            const Json body = Json::parse(result.response->body, nullptr, false);
+            const Json body = parseJsonWithinDepth(result.response->body);
             if (body.is_object()) {
                 auto found = body.find("delay");
                 if (found != body.end() && found->is_number_integer()) delay = found->get<long long>();

@@ -7,6 +7,7 @@ TunMode::TunMode(SettingsStore& settings, RuntimeConfigBuilder& runtimeConfig, C
     : settings_(settings), runtimeConfig_(runtimeConfig), supervisor_(supervisor), selection_(selection), log_(log) {}
 
 void TunMode::setTun(bool enabled, Resolve resolve, Reject reject) {
+    const bool previous = settings_.readTunSetting();
     try {
         settings_.update([enabled](Json& settings) { settings["tun"] = enabled; });
     } catch (const std::exception& error) {
@@ -20,6 +21,13 @@ void TunMode::setTun(bool enabled, Resolve resolve, Reject reject) {
     try {
         runtimeConfig_.normalizeTmpYaml(enabled);
     } catch (const std::exception& error) {
+        // The core keeps running with the old configuration: the stored
+        // setting goes back to match it.
+        try {
+            settings_.update([previous](Json& settings) { settings["tun"] = previous; });
+        } catch (const std::exception& restoreError) {
+            log_.append(std::string("native.tun.restore.error: ") + restoreError.what());
+        }
         reject(BridgeError{"NativeBridge", 0, error.what()});
         return;
     }

@@ -3,10 +3,12 @@
 #include "bridge/redaction.hpp"
 #include "config/mode_spelling.hpp"
 #include "platform/http_status_text.hpp"
+#include "platform/json_bounds.hpp"
 #include "platform/unicode_text.hpp"
 #include "platform/utf8.hpp"
 #include "web/address_parts.hpp"
 #include "web/login_compat.hpp"
+#include "web/relay_answer.hpp"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -32,10 +34,6 @@ bool isControllerAddress(const AddressParts& parts, int port) {
     return (equalsIgnoringASCIICase(parts.host, "127.0.0.1") || equalsIgnoringASCIICase(parts.host, "localhost")) && parts.port == port;
 }
 
-Json responseRecord(long status, std::string_view statusText, Json headers, std::string body) {
-    return Json{{"status", status}, {"statusText", statusText}, {"headers", std::move(headers)}, {"body", std::move(body)}};
-}
-
 // A method or header name must be an HTTP token: anything else (spaces, line
 // breaks) would let the page write its own request line or header fields.
 bool isToken(std::string_view text) {
@@ -55,35 +53,6 @@ std::string headerText(const Json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_number()) return numberText(value);
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-// Header bytes that are not UTF-8 are read as ISO Latin 1, HTTP's historical
-// header charset, so that every field reaches the page as text.
-std::string headerBytesAsText(std::string_view bytes) {
-    if (isValidUtf8(bytes)) return std::string(bytes);
-    std::string text;
-    for (const char c : bytes) appendUtf8(text, static_cast<unsigned char>(c));
-    return text;
-}
-
-// Every received field, name and value as text; repeated fields (names
-// compared without case) are joined with ", " under the first spelling.
-Json responseHeaders(const HttpHeaders& fields) {
-    Json headers = Json::object();
-    std::vector<std::string> names;
-    for (const auto& [rawName, rawValue] : fields) {
-        const std::string name = headerBytesAsText(rawName);
-        const std::string value = headerBytesAsText(rawValue);
-        auto known = std::find_if(names.begin(), names.end(), [&](const std::string& seen) { return equalsIgnoringASCIICase(seen, name); });
-        if (known == names.end()) {
-            names.push_back(name);
-            headers[name] = value;
-        } else {
-            std::string& joined = headers[*known].get_ref<std::string&>();
-            joined += ", " + value;
-        }
-    }
-    return headers;
 }
 
 // The number of user-perceived characters (grapheme clusters) of UTF-8 text.
@@ -178,6 +147,7 @@ void HttpRelay::nativeHttpRequest(const Json& args, Resolve resolve, Reject reje
     HttpRequest outgoing;
     outgoing.url = urlText;
     outgoing.timeout = requestTimeout;
+    outgoing.maxBodyBytes = maxResponseBytes;
     // The target differs from the address only in the path of the rule.
     AddressParts target = *address;
     if (auto rewritten = rewriteLocalControllerURL(urlText, ports_.controller)) {
@@ -217,7 +187,7 @@ void HttpRelay::nativeHttpRequest(const Json& args, Resolve resolve, Reject reje
 // Saves the routing mode that a controller settings body names, and says
 // whether it named one (the request then goes out as PATCH).
 bool HttpRelay::saveMode(const std::string& body) {
-    const Json parsed = Json::parse(body, nullptr, false);
+    const Json parsed = parseJsonWithinDepth(body);
     if (parsed.is_discarded() || !parsed.is_object()) return false;
     const auto entry = parsed.find("mode");
     if (entry == parsed.end() || !entry->is_string()) return false;
@@ -243,17 +213,14 @@ void HttpRelay::finish(const std::string& urlText, const std::string& targetPath
         }
         return;
     }
-    HttpResponse& response = *result.response;
-    const long status = response.status == 0 ? 200 : response.status;
-    std::string body = isValidUtf8(response.body) ? std::move(response.body) : std::string();
     const bool isLogin = targetPath == loginPath;
-    if (isLogin) body = xboardLoginCompatBody(body);
+    Json record = relayAnswerRecord(std::move(*result.response), isLogin);
+    const std::string& body = record["body"].get_ref<const std::string&>();
 
-    log_.append("native.http.done: " + redactURLString(urlText) + " " + std::to_string(status) + " " +
-                std::to_string(characterCount(body)) + "b");
+    log_.append("native.http.done: " + redactURLString(urlText) + " " + std::to_string(record["status"].get<long>()) +
+                " " + std::to_string(characterCount(body)) + "b");
     if (isLogin) log_.append("native.login.response: " + redactedJSONPreview(body));
 
-    Json record = responseRecord(status, httpStatusText(status), responseHeaders(response.headers), std::move(body));
     if (modeUpdate) {
         controller_.closeConnections([resolve, record = std::move(record)] { resolve(record); });
     } else {

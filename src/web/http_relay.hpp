@@ -32,6 +32,8 @@ namespace lumox {
 class HttpRelay {
 public:
     static constexpr auto requestTimeout = std::chrono::seconds(60);
+    // The largest answer handed to the page, after decompression.
+    static constexpr std::size_t maxResponseBytes = 64u << 20;
 
     HttpRelay(SettingsStore& settings, ControllerClient& controller, DiagnosticLog& log, RuntimePorts ports,
               std::string serviceApiHost = std::string(build_settings::serviceApiHost),

@@ -1,6 +1,7 @@
 #include "web/login_compat.hpp"
 
 #include "config/settings_store.hpp"
+#include "platform/json_bounds.hpp"
 #include "platform/json_writer.hpp"
 #include "platform/unicode_text.hpp"
 #include "web/address_parts.hpp"
@@ -43,7 +44,7 @@ std::string shortLinkToken(std::string_view path) {
 }  // namespace
 
 std::string xboardLoginCompatBody(const std::string& body) {
-    Json answer = Json::parse(body, nullptr, false);
+    Json answer = parseJsonWithinDepth(body);
     if (answer.is_discarded() || !answer.is_object()) return body;
 
     const auto dataEntry = answer.find("data");

@@ -4,6 +4,8 @@
 #include "support/bridge_harness.hpp"
 #include "support/fake_core_controller.hpp"
 #include "support/fake_http_server.hpp"
+#include "support/file_size_limit.hpp"
+#include "support/oversized_bodies.hpp"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,20 @@ TEST_F(ConfigCommandsTest, FailedDownloadsLeaveTheStoredFilesUntouched) {
     EXPECT_FALSE(std::filesystem::exists(paths().protectedConfigURL));
 }
 
+TEST_F(ConfigCommandsTest, DownloadsPastTheCapAreCutOffAndNothingIsStored) {
+    // Past the 32 MiB cap: a plain body and a gzip bomb (256 MiB of zeros).
+    lumox::testing::serveStreamedBody(panel.server, "/huge", 40u << 20);
+    lumox::testing::serveGzipBomb(panel.server, "/bomb", 256u << 20);
+    harness.start();
+    harness.bridge->protectedStore().writeProtectedString("old", paths().protectedRawConfigURL);
+    EXPECT_EQ(harness.call("1", "updateConfig", Json::array({panel.base() + "/huge"})), rejected("1", "response too large"));
+    EXPECT_EQ(harness.call("2", "updateConfig", Json::array({panel.base() + "/bomb"})), rejected("2", "response too large"));
+    // Compared, not shown: a failure would print the whole stored body.
+    EXPECT_TRUE(harness.bridge->protectedStore().readProtectedData(paths().protectedRawConfigURL) == "old");
+    EXPECT_FALSE(std::filesystem::exists(paths().protectedConfigURL));
+    RecordProperty("peak_rss_mib", std::to_string(lumox::testing::peakResidentBytes() >> 20));
+}
+
 TEST_F(ConfigCommandsTest, UpdateConfigRoutesByItsArgument) {
     harness.start();
     EXPECT_EQ(harness.call("1", "updateConfig", Json::array({Json::object()})), resolved("1", "true"));
@@ -178,6 +194,25 @@ TEST_F(ConfigCommandsTest, ConnectThatCannotStartTheCoreIsRejected) {
     harness.bridge->protectedStore().writeProtectedString(subscription, paths().protectedRawConfigURL);
     EXPECT_EQ(harness.call("1", "startProxy"), rejected("1", "mihomo start timeout"));
     EXPECT_EQ(linesStartingWith("native.startProxy."), std::vector<std::string>{"native.startProxy.error: mihomo start timeout"});
+}
+
+}  // namespace
+}  // namespace lumox
+
+namespace lumox {
+namespace {
+
+TEST_F(ConfigCommandsTest, ModeChangeThatCannotBeSavedWithoutACoreReportsTheWriteError) {
+    harness.options.ports.controller = lumox::testing::unusedPort();
+    harness.start();
+    std::string answer;
+    {
+        lumox::testing::FileSizeLimit full(16);
+        answer = harness.call("1", "updateConfig", Json::array({"global"}));
+    }
+    EXPECT_TRUE(answer.starts_with("window.__nativeBridgeReject && window.__nativeBridgeReject(\"1\", ")) << answer;
+    EXPECT_NE(answer.find("File too large"), std::string::npos) << answer;
+    EXPECT_EQ(harness.bridge->settings().readModeSetting(), "rule");
 }
 
 }  // namespace

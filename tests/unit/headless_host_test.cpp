@@ -1,8 +1,10 @@
+#include "support/headless_process.hpp"
 #include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -77,6 +79,36 @@ TEST(HeadlessHost, SurvivesBadInputAndAnswersOnlyWellFormedCalls) {
     EXPECT_EQ(run.output[1], nlohmann::json::parse(R"({"shutdown":true})"));
     EXPECT_NE(run.errors.find("not a JSON object"), std::string::npos);
     EXPECT_NE(run.log.find("] from the page\n"), std::string::npos);
+}
+
+TEST(HeadlessHost, OpsThatAreNotTextAndDeepLinesAreBadLinesLikeOthers) {
+    TempFolder folder;
+    const std::string deep = R"({"message":"nativeBridge","body":{"id":"2","name":"getSettings","args":[)" +
+                             std::string(40000, '[') + std::string(40000, ']') + "]}}";
+    const auto run = runHost(folder, R"({"op":5})" "\n" R"({"op":null})" "\n" R"({"op":{"x":[1]}})" "\n" R"({"noop":1})" "\n" +
+                                         deep + "\n" R"({"message":"nativeBridge","body":{"id":"1","name":"nope"}})" "\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    for (const char* shown : {"unknown op 5\n", "unknown op null\n", "unknown op {\"x\":[1]}\n", "unknown op \n",
+                              "skipped a line that is not a JSON object\n"})
+        EXPECT_NE(run.errors.find(shown), std::string::npos) << shown << run.errors;
+    ASSERT_EQ(run.output.size(), 2u);
+    EXPECT_EQ(run.output[0]["evaluate"], R"(window.__nativeBridgeResolve && window.__nativeBridgeResolve("1", false);)");
+}
+
+TEST(HeadlessHost, TerminationSignalsRunTheOrderlyShutdown) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        TempFolder folder;
+        std::filesystem::create_directories(folder / "tools");
+        const auto appSupport = folder / "home" / ".local" / "share" / "lumox";
+        std::filesystem::create_directories(appSupport);
+        writeText(appSupport / "lumox-local.json", R"({"proxyEnabled": true})");
+        lumox::testing::HeadlessProcess host({"--home", (folder / "home").string(), "--resources",
+                                              (folder / "resources").string(), "--tools", (folder / "tools").string()});
+        ASSERT_FALSE(host.call("1", "getSettings").empty());
+        EXPECT_EQ(host.signalAndWait(signal), 0) << signal;
+        EXPECT_EQ(nlohmann::json::parse(readText(appSupport / "lumox-local.json"))["proxyEnabled"], false) << signal;
+        EXPECT_NE(readText(appSupport / "native-webview.log").find("native.shutdown.complete"), std::string::npos) << signal;
+    }
 }
 
 TEST(HeadlessHost, DarwinProfileUsesTheLibraryFolders) {

@@ -2,6 +2,7 @@
 
 #include "platform/http_status_text.hpp"
 #include "support/fake_http_server.hpp"
+#include "support/oversized_bodies.hpp"
 #include "support/relay_peer.hpp"
 #include "support/temp_folder.hpp"
 
@@ -398,6 +399,48 @@ TEST_F(HttpRelayTest, LoginAnswersAreRewrittenAndLoggedRedacted) {
     const Json failure = resolved({{"url", url}, {"method", "POST"}, {"headers", form}, {"body", "email=a%40b.c&password=wrong"}});
     EXPECT_EQ(failure["status"], 400);
     EXPECT_EQ(failure["body"], R"({"status":"fail","message":"\u90ae\u7bb1\u6216\u5bc6\u7801\u9519\u8bef","data":null,"error":null})");
+}
+
+TEST_F(HttpRelayTest, LoginAnswersNestedTooDeeplyPassThroughUnchanged) {
+    const std::string deep = R"({"status":"success","data":{"token":"t","x":)" + std::string(30000, '[') +
+                             std::string(30000, ']') + "}}";
+    panel.server().Post("/api/v1/passport/auth/login", [&deep](const httplib::Request&, httplib::Response& response) {
+        response.set_content(deep, "application/json");
+    });
+    startPeers();
+    const Json answer = resolved({{"url", panel.base() + "/api/v1/passport/auth/login"}, {"method", "POST"}, {"body", "a=b"}});
+    EXPECT_EQ(answer["status"], 200);
+    EXPECT_TRUE(answer["body"] == deep);
+    EXPECT_TRUE(loggedStartingWith("native.login.response: {\"status\""));
+}
+
+TEST_F(HttpRelayTest, APasswordInTheAddressNeverReachesTheLog) {
+    panel.server().Get("/ok", [](const httplib::Request&, httplib::Response& response) { response.set_content("ok", "text/plain"); });
+    startPeers();
+    const std::string address = "http://me:hunter2@127.0.0.1:" + std::to_string(panel.port()) + "/ok";
+    EXPECT_EQ(resolved({{"url", address}})["status"], 200);
+    const std::string shown = "http://me:***@127.0.0.1:" + std::to_string(panel.port()) + "/ok";
+    EXPECT_TRUE(logged("native.http.start: GET " + shown));
+    EXPECT_TRUE(logged("native.http.done: " + shown + " 200 2b"));
+    for (const auto& text : logTexts()) EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
+}
+
+TEST_F(HttpRelayTest, AnswersPastTheCapAreCutOffAndRefused) {
+    // Past the 64 MiB cap: a plain body streamed by the server and a gzip
+    // bomb (256 MiB of zeros in about 250 KB).
+    lumox::testing::serveStreamedBody(panel.server(), "/huge", (64u << 20) + (16u << 20));
+    lumox::testing::serveGzipBomb(panel.server(), "/bomb", 256u << 20);
+    lumox::testing::serveStreamedBody(panel.server(), "/fits", 1u << 20);
+    startPeers();
+    for (const char* path : {"/huge", "/bomb"}) {
+        const Outcome outcome = call(Json::array({{{"url", panel.base() + path}}}));
+        ASSERT_TRUE(outcome.error.has_value()) << path;
+        EXPECT_EQ(outcome.error->description, "response too large") << path;
+        EXPECT_TRUE(logged("native.http.error: " + panel.base() + path + " response too large")) << path;
+    }
+    EXPECT_EQ(resolved({{"url", panel.base() + "/fits"}})["body"].get_ref<const std::string&>().size(), 1u << 20);
+    // The body never grows past the cap (plus the string's spare room).
+    RecordProperty("peak_rss_mib", std::to_string(lumox::testing::peakResidentBytes() >> 20));
 }
 
 TEST(HttpStatusText, MirrorsThePlatformsPhrases) {

@@ -1,5 +1,6 @@
 #include "bridge/native_bridge.hpp"
 
+#include "bridge/bridge_paths.hpp"
 #include "platform/files.hpp"
 #include "support/bridge_harness.hpp"
 
@@ -86,6 +87,34 @@ TEST(NativeBridgeStartUp, CreatesTheFolderOwnerOnlyWithSettings) {
     EXPECT_EQ(harness.bridge->systemProxyRevision(), 0);
     EXPECT_EQ(harness.bridge->rememberedSelection().group, "SELECT");
     EXPECT_EQ(harness.bridge->rememberedSelection().name, "");
+}
+
+TEST(NativeBridgeStartUp, RemovesOnlyOurLeftoverTemporaryFilesAndTightensSecrets) {
+    BridgeHarness harness;
+    const auto appSupport = harness.platform.appSupport;
+    const auto autostart = BridgePaths::from(harness.platform).launchAgentURL.parent_path();
+    const std::string digits = "0123456789abcdef";
+    const std::vector<std::filesystem::path> leftovers = {
+        appSupport / ("..lumox-runtime-config.yaml.tmp-" + digits), appSupport / (".lumox-local.json.tmp-" + digits),
+        autostart / (".com.lumox.native.desktop.tmp-" + digits)};
+    const std::vector<std::filesystem::path> others = {
+        appSupport / ("notes.tmp-" + digits), appSupport / ".x.tmp-0123", appSupport / ".x.tmp-0123456789abcdeg",
+        appSupport / (".x.tmp-" + digits + ".bak"), autostart / "other.desktop"};
+    for (const auto& file : leftovers) writeText(file, "proxies: secret");
+    for (const auto& file : others) writeText(file, "theirs");
+    std::filesystem::create_directories(appSupport / (".folder.tmp-" + digits));
+    const std::pair<const char*, mode_t> protectedFiles[] = {
+        {".lumox-controller-secret", 0644}, {".lumox-subscribe.dat", 0666}, {".lumox-config.dat", 0640}};
+    for (const auto& [name, mode] : protectedFiles) {
+        writeText(appSupport / name, "x");
+        setPermissions(appSupport / name, mode);
+    }
+
+    harness.start();
+    for (const auto& file : leftovers) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    for (const auto& file : others) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    EXPECT_TRUE(std::filesystem::is_directory(appSupport / (".folder.tmp-" + digits)));
+    for (const auto& [name, mode] : protectedFiles) EXPECT_EQ(permissionsOf(appSupport / name), 0600u) << name;
 }
 
 TEST(NativeBridgeStartUp, LoadsTheRememberedValues) {

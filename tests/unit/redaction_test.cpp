@@ -27,6 +27,17 @@ TEST(RedactURLString, AppliesTheFourRulesInOrder) {
     for (const auto& c : cases) EXPECT_EQ(redactURLString(c.text), c.redacted) << c.text;
 }
 
+TEST(RedactURLString, HidesThePasswordOfAnAddressesUserPart) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"native.http.start: GET https://me:hunter2@panel.example/api", "native.http.start: GET https://me:***@panel.example/api"},
+        {"native.http.done: http://me:p%40ss@h:8080/x 200 2b", "native.http.done: http://me:***@h:8080/x 200 2b"},
+        {"a http://u:p@a.b c https://v:q@d.e", "a http://u:***@a.b c https://v:***@d.e"},
+        {"no password http://me@panel.example/a@b", "no password http://me@panel.example/a@b"},
+        {"port only http://127.0.0.1:33212/x@y", "port only http://127.0.0.1:33212/x@y"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(redactURLString(text), expected) << text;
+}
+
 TEST(RedactURLString, StopsAtUnicodeSpace) {
     EXPECT_EQ(redactURLString("token=abc\u00a0tail"), "token=***\u00a0tail");
 }

@@ -3,6 +3,7 @@
 #include "support/bridge_harness.hpp"
 #include "support/fake_core_controller.hpp"
 #include "support/fake_http_server.hpp"
+#include "support/file_size_limit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,25 @@ TEST_F(RuntimeCommandsTest, SetTunWithoutASubscriptionOnlyStoresTheSetting) {
     const Json settings = resolvedJson(harness.call("1", "setTun", Json::array({"on"})), "1");
     EXPECT_EQ(settings["tun"], true);
     EXPECT_TRUE(harness.bridge->settings().readTunSetting());
+    EXPECT_TRUE(linesStartingWith("native.tun.set: ").empty());
+}
+
+TEST_F(RuntimeCommandsTest, SetTunThatCannotWriteTheConfigurationKeepsTheOldSetting) {
+    harness.start();
+    std::string subscription = "proxies:\n";
+    for (int i = 0; i < 200; ++i)
+        subscription += "  - {name: 'HK " + std::to_string(i) + "', type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, password: p}\n";
+    harness.bridge->protectedStore().writeProtectedString(subscription, harness.bridge->paths().protectedRawConfigURL);
+    std::string answer;
+    {
+        // Room for the settings file, not for the runtime configuration.
+        lumox::testing::FileSizeLimit full(4096);
+        answer = harness.call("1", "setTun", Json::array({true}));
+    }
+    const std::string prefix = "window.__nativeBridgeReject && window.__nativeBridgeReject(\"1\", ";
+    EXPECT_TRUE(answer.starts_with(prefix)) << answer;
+    EXPECT_NE(answer.find("File too large"), std::string::npos) << answer;
+    EXPECT_FALSE(harness.bridge->settings().readTunSetting());
     EXPECT_TRUE(linesStartingWith("native.tun.set: ").empty());
 }
 

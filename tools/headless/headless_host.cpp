@@ -1,5 +1,6 @@
 #include "headless_host.hpp"
 
+#include "platform/json_bounds.hpp"
 #include "platform/json_writer.hpp"
 
 #include <chrono>
@@ -47,7 +48,7 @@ HeadlessHost::HeadlessHost(Platform platform, BridgeOptions options, std::ostrea
 }
 
 void HeadlessHost::handleLine(const std::string& line, const std::function<void()>& done) {
-    Json message = Json::parse(line, nullptr, false);
+    Json message = parseJsonWithinDepth(line);
     if (message.is_discarded() || !message.is_object()) {
         if (line.find_first_not_of(" \t\r") != std::string::npos) err_ << "lumox-headless: skipped a line that is not a JSON object" << std::endl;
         done();
@@ -59,7 +60,14 @@ void HeadlessHost::handleLine(const std::string& line, const std::function<void(
         done();
         return;
     }
-    const auto op = message.value("op", std::string());
+    const auto opEntry = message.find("op");
+    if (opEntry == message.end() || !opEntry->is_string()) {
+        const std::string shown = opEntry == message.end() ? "" : writeJsonFragment(*opEntry).value_or("");
+        err_ << "lumox-headless: unknown op " << shown << std::endl;
+        done();
+        return;
+    }
+    const std::string op = opEntry->get<std::string>();
     if (op == "wait") {
         const auto& ms = message["ms"];
         const auto delay = ms.is_number() && ms.get<double>() > 0 ? static_cast<long>(ms.get<double>()) : 0L;
@@ -71,13 +79,19 @@ void HeadlessHost::handleLine(const std::string& line, const std::function<void(
         done();
         return;
     }
-    if (op == "shutdown") {
-        finish();
-        // The reader thread is blocked on standard input; end the process here.
-        std::exit(0);
-    }
+    if (op == "shutdown") shutdownAndExit();
     err_ << "lumox-headless: unknown op \"" << op << "\"" << std::endl;
     done();
+}
+
+void HeadlessHost::shutdownAndExit() {
+    finish();
+    // The reader thread is blocked on standard input; end the process here.
+    std::exit(0);
+}
+
+void HeadlessHost::requestShutdown() {
+    mainLoop_.async([this] { shutdownAndExit(); });
 }
 
 void HeadlessHost::finish() {

@@ -21,6 +21,10 @@ public:
     // down. Returns the process exit status.
     int run(std::istream& in);
 
+    // Runs the orderly shutdown of {"op":"shutdown"} on the main run loop and
+    // ends the process. Callable from any thread.
+    void requestShutdown();
+
 private:
     class PrintingWebView;
 
@@ -28,6 +32,7 @@ private:
     // next line may be read.
     void handleLine(const std::string& line, const std::function<void()>& done);
     void finish();
+    [[noreturn]] void shutdownAndExit();
 
     std::ostream& out_;
     std::ostream& err_;

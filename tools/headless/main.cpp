@@ -6,6 +6,7 @@
 //   lumox-headless --print-oss-config-script
 //   lumox-headless --print-page-script   (prints the injected page script)
 #include "headless_host.hpp"
+#include "termination_signals.hpp"
 
 #include "app_core/oss_config_script.hpp"
 #include "bridge/page_script.hpp"
@@ -13,6 +14,8 @@
 #include "platform/user.hpp"
 #include "web/launch_at_login.hpp"
 
+#include <cstdlib>
+#include <future>
 #include <iostream>
 #include <map>
 #include <string>
@@ -39,6 +42,12 @@ int main(int argc, char** argv) {
         std::cout << lumox::nativeCompatibilityScript;
         return std::cout.flush() ? 0 : 1;
     }
+
+    // Before any thread starts: SIGTERM and SIGINT run the same orderly
+    // shutdown as {"op":"shutdown"}, once the host exists.
+    std::promise<lumox::HeadlessHost*> hostReady;
+    lumox::watchTerminationSignals([host = hostReady.get_future().share()] { host.get()->requestShutdown(); });
+
     std::map<std::string, std::string> options;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
@@ -65,5 +74,7 @@ int main(int argc, char** argv) {
     bridgeOptions.launchProgram = lumox::runningExecutable().parent_path() / "lumox";
 
     lumox::HeadlessHost host(std::move(platform), std::move(bridgeOptions), std::cout, std::cerr);
-    return host.run(std::cin);
+    hostReady.set_value(&host);
+    // The host is never destroyed: a late signal may still reach it.
+    std::exit(host.run(std::cin));
 }

@@ -119,3 +119,15 @@ int HeadlessProcess::shutdown() {
 }
 
 }  // namespace lumox::testing
+
+namespace lumox::testing {
+
+int HeadlessProcess::signalAndWait(int signal) {
+    ::kill(pid_, signal);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace lumox::testing

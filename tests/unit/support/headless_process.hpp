@@ -30,6 +30,9 @@ public:
     // Whether the host has evaluated exactly this script in the page `times`
     // times (reading its output for at most limit while it has not yet).
     bool evaluated(const std::string& script, std::chrono::milliseconds limit, std::size_t times = 1);
+    // Sends `signal` and waits for the host to exit; its exit status, or -1
+    // when the signal ended it.
+    int signalAndWait(int signal);
 
 private:
     std::string readLine(std::chrono::steady_clock::time_point deadline);

@@ -1,0 +1,105 @@
+// libFuzzer target: a page message through the bridge's receiver to its
+// answer. The input is the message body as JSON text, read both as the
+// headless host reads a line (depth-bounded) and as a web view hands over a
+// value (any depth). It goes to the "nativeLog" channel (appendWebLog) and to
+// the "nativeBridge" receiver (readScriptCall), whose call runs through the
+// command table (call log line with its argument preview) to handlers that
+// parse arguments the way the real commands do and answer with resolve or
+// reject scripts. Whatever the input, nothing crashes, each call is answered
+// once, and every answer script has its fixed frame.
+
+#include "bridge/command_table.hpp"
+#include "bridge/diagnostic_log.hpp"
+#include "bridge/literals.hpp"
+#include "bridge/script_call.hpp"
+#include "config/mode_spelling.hpp"
+#include "fuzz_folder.hpp"
+#include "platform/json_bounds.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using lumox_fuzz::require;
+
+// Every answer has its fixed frame and no raw line break. Text answers (the
+// id and reject messages are text too) hold no raw U+2028 or U+2029 either;
+// inside JSON text those are valid script since ES2019, as the writer leaves them.
+void checkAnswer(const std::string& script, std::string_view prefix, bool textOnly) {
+    require(script.starts_with(prefix), "answer script without its prefix");
+    require(script.ends_with(");"), "answer script without its end");
+    require(script.find('\n') == std::string::npos && script.find('\r') == std::string::npos, "raw line break in an answer");
+    if (textOnly)
+        require(script.find("\xE2\x80\xA8") == std::string::npos && script.find("\xE2\x80\xA9") == std::string::npos,
+                "raw line separator in a text answer");
+}
+
+lumox::CommandTable& table(lumox::DiagnosticLog& log) {
+    static lumox::CommandTable commands = [&log] {
+        lumox::CommandTable built(log);
+        built.add("setTun", [](const lumox::Json& args, lumox::Resolve resolve, lumox::Reject) {
+            resolve(lumox::boolArg(args.empty() ? nullptr : &args[0]));
+        });
+        built.add("updateConfig", [](const lumox::Json& args, lumox::Resolve resolve, lumox::Reject reject) {
+            if (auto mode = lumox::runtimeModeFromArgs(args)) {
+                resolve(*mode);
+            } else {
+                reject(lumox::BridgeError{"NativeBridge", 1, "missing subscribe URL"});
+            }
+        });
+        // Echoes its arguments: the answer literal of any JSON value.
+        built.add("echo", [](const lumox::Json& args, lumox::Resolve resolve, lumox::Reject) { resolve(args); });
+        return built;
+    }();
+    return commands;
+}
+
+void receive(const lumox::Json& body, lumox::DiagnosticLog& log) {
+    log.appendWebLog(body);
+    const std::optional<lumox::ScriptCall> call = lumox::readScriptCall(body);
+    if (!call) return;
+    const std::string resolvePrefix = "window.__nativeBridgeResolve && window.__nativeBridgeResolve(" +
+                                      lumox::jsStringLiteral(call->id) + ", ";
+    const std::string rejectPrefix = "window.__nativeBridgeReject && window.__nativeBridgeReject(" +
+                                     lumox::jsStringLiteral(call->id) + ", ";
+    if (call->nestedTooDeeply) {
+        checkAnswer(lumox::rejectScript(call->id, lumox::nestedTooDeeplyMessage), rejectPrefix, true);
+        return;
+    }
+    require(call->args.is_array() && lumox::jsonDepthWithin(call->args), "arguments not a bounded array");
+    int answers = 0;
+    table(log).handle(
+        call->name, call->args,
+        [&](const lumox::Json& value) {
+            ++answers;
+            checkAnswer(lumox::resolveScript(call->id, value), resolvePrefix, !value.is_structured());
+        },
+        [&](const lumox::BridgeError& error) {
+            ++answers;
+            checkAnswer(lumox::rejectScript(call->id, error.description), rejectPrefix, true);
+        });
+    require(answers == 1, "a call not answered exactly once");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto logFile = lumox_fuzz::folder() / "native-webview.log";
+    static lumox::DiagnosticLog log(logFile);
+
+    const lumox::Json bounded = lumox::parseJsonWithinDepth(text);
+    if (!bounded.is_discarded()) {
+        require(lumox::jsonDepthWithin(bounded), "the bounded parse let a deep value through");
+        receive(bounded, log);
+    }
+    const lumox::Json any = lumox::Json::parse(text, nullptr, false);
+    if (!any.is_discarded()) receive(any, log);
+
+    // The log only has to take the lines; it is not kept between inputs.
+    std::error_code ignored;
+    std::filesystem::remove(logFile, ignored);
+    return 0;
+}
