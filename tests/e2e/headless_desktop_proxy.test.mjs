@@ -1,7 +1,7 @@
 // The native side against the real desktop programs: lumox-headless with the
 // stand-in core and panel sets and clears GNOME's proxy (real gsettings,
-// keyfile backend) and KDE's (real kwriteconfig5), traffic really goes
-// through the core, and a crash while connected is mended at the next start.
+// keyfile backend) and KDE's (real kwriteconfig5), and traffic really goes
+// through the core.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -9,14 +9,13 @@ import path from 'node:path';
 import { HeadlessHost } from './support/headless.mjs';
 import {
   coresOf, corePortsListening, curlThroughProxy, getThroughProxy, gnomeProxy, kdeProxy, makeDesktop, makeTempFolder,
-  proxyOff, proxyOnGnome, proxyOnKde, readLog, runtimePlaintextLeft, startNodeListener, startOriginServer, startPanel,
-  waitFor,
+  proxyOff, proxyOnGnome, proxyOnKde, readLog, runtimePlaintextLeft, startOriginServer, startPanel,
 } from './support/world.mjs';
 
 // A fresh desktop with the panel's subscription installed and one node chosen.
-async function connectedWorld(t, { panelArgs = [] } = {}) {
+async function connectedWorld(t) {
   const desktop = makeDesktop(makeTempFolder('desktop'));
-  const panel = await startPanel(panelArgs);
+  const panel = await startPanel();
   const host = new HeadlessHost(desktop);
   t.after(async () => {
     if (host.child.exitCode === null && host.child.signalCode === null) await host.kill('SIGKILL');
@@ -76,41 +75,3 @@ test('connect sets both desktops, traffic goes through the core, mode changes, d
     assert.deepEqual(corePortsListening(), []);
     assert.ok(readLog(desktop).endsWith('native.shutdown.complete\n'));
   });
-
-// A host killed while connected leaves the desktops pointing at the core; the
-// next start restores that when the node still works and clears it otherwise.
-for (const nodeStillWorks of [true, false]) {
-  test(`a host killed while connected: the next start ${nodeStillWorks ? 'keeps' : 'clears'} the proxy`, async (t) => {
-    const node = await startNodeListener();
-    const { desktop, host, servers } = await connectedWorld(t, { panelArgs: ['--node', `HK 01=127.0.0.1:${node.port}`] });
-    t.after(() => node.close());
-    assert.deepEqual(nodeNames(servers), ['HK 01']);
-    assert.equal(await host.expect('setProxy', ['Lumox', 'HK 01']), true);
-    assert.equal(await host.expect('startProxy'), true);
-    assert.equal((await host.kill('SIGKILL')).signal, 'SIGKILL');
-    assert.equal(gnomeProxy(desktop).mode, "'manual'");
-    if (!nodeStillWorks) await node.close();
-
-    const next = new HeadlessHost(desktop);
-    t.after(async () => { if (next.child.exitCode === null) await next.kill('SIGKILL'); });
-    next.send({ op: 'restore' });
-    const outcome = nodeStillWorks ? 'native.proxy.restore.ok' : 'native.proxy.restore.unavailable';
-    await waitFor(outcome, () => readLog(desktop).includes(outcome), { timeoutMs: 30000 });
-    const settings = JSON.parse(fs.readFileSync(path.join(desktop.dataFolder, 'lumox-local.json'), 'utf8'));
-    if (nodeStillWorks) {
-      assert.deepEqual(gnomeProxy(desktop), proxyOnGnome);
-      assert.deepEqual(kdeProxy(desktop), proxyOnKde);
-      assert.equal(settings.proxyEnabled, true);
-      const origin = await startOriginServer();
-      t.after(() => origin.close());
-      assert.equal((await getThroughProxy(origin.url)).body, origin.body);
-    } else {
-      assert.ok(proxyOff(desktop));
-      assert.equal(settings.proxyEnabled, false);
-    }
-    assert.deepEqual(await next.shutdown(), { code: 0, signal: null });
-    assert.ok(proxyOff(desktop));
-    assert.deepEqual(coresOf(desktop), []);
-    assert.deepEqual(corePortsListening(), []);
-  });
-}

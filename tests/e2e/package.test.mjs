@@ -24,7 +24,7 @@ function installIntoThrowawayRoot() {
   const root = makeTempFolder('root');
   for (const folder of ['var/lib/dpkg/info', 'var/lib/dpkg/updates']) fs.mkdirSync(path.join(root, folder), { recursive: true });
   for (const file of ['var/lib/dpkg/status', 'var/lib/dpkg/available']) fs.writeFileSync(path.join(root, file), '');
-  execFileSync('dpkg', [`--root=${root}`, '--force-depends', '--install', deb], { stdio: 'pipe' });
+  execFileSync('dpkg', [`--root=${root}`, '--force-depends', '--force-not-root', '--install', deb], { stdio: 'pipe' });
   return root;
 }
 

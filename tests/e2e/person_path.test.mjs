@@ -10,7 +10,7 @@ import { DesktopApp } from './support/app.mjs';
 import { colours, logIn, near, pressConnect, screen, startDefaultPanel } from './support/person.mjs';
 import {
   coresOf, corePortsListening, curlThroughProxy, getThroughProxy, gnomeProxy, kdeProxy, makeDesktop, makeTempFolder,
-  proxyOff, proxyOnGnome, proxyOnKde, readLog, runtimePlaintextLeft, startOriginServer, waitFor,
+  proxyOff, proxyOnGnome, proxyOnKde, readLog, resourcesDir, runtimePlaintextLeft, startOriginServer, waitFor,
 } from './support/world.mjs';
 
 function settingsOf(desktop) {
@@ -27,12 +27,12 @@ function assertAllClear(desktop) {
   assert.deepEqual(corePortsListening(), []);
 }
 
-async function world(t, panelArgs = []) {
+async function world(t) {
   const desktop = makeDesktop(makeTempFolder('person'));
-  const panel = await startDefaultPanel(panelArgs);
+  const panel = await startDefaultPanel();
   const apps = [];
-  const launch = () => {
-    const app = new DesktopApp(desktop).launch();
+  const launch = (options) => {
+    const app = new DesktopApp(desktop, options).launch();
     apps.push(app);
     return app;
   };
@@ -139,6 +139,65 @@ for (const nodeStillWorks of [true, false]) {
     assertAllClear(desktop);
   });
 }
+
+// A resources folder whose core launcher refuses to start the core once a
+// file named "refuse" lies beside it.
+function refusableResources(folder) {
+  const resources = path.join(folder, 'resources');
+  const libs = path.join(resources, 'libs', 'linux');
+  fs.mkdirSync(libs, { recursive: true });
+  for (const name of ['dist', 'icons']) fs.symlinkSync(path.join(resourcesDir, name), path.join(resources, name));
+  for (const name of ['clash.mihomo', 'Country.mmdb', 'geoip.metadb', 'GeoSite.dat']) {
+    fs.symlinkSync(path.join(resourcesDir, 'libs', 'linux', name), path.join(libs, name));
+  }
+  fs.writeFileSync(path.join(libs, 'clash'),
+    '#!/bin/sh\nhere=$(dirname "$0")\n[ -e "$here/refuse" ] && exit 1\nexec "$here/clash.mihomo" "$@"\n', { mode: 0o755 });
+  return { resources, refuse: () => fs.writeFileSync(path.join(libs, 'refuse'), '') };
+}
+
+test('a core that dies while connected comes back; one that cannot is cleared; the window says so', async (t) => {
+  const origin = await startOriginServer();
+  t.after(() => origin.close());
+  const { desktop, launch } = await world(t);
+  const { resources, refuse } = refusableResources(desktop.folder);
+  const app = launch({ resources });
+  await logIn(app);
+  await pressConnect(app, /native\.startProxy\.ok/);
+  assert.equal((await getThroughProxy(origin.url)).body, origin.body);
+
+  let [core] = coresOf(desktop);
+  let from = app.logLength();
+  const killed = performance.now();
+  process.kill(core.pid, 'SIGKILL');
+  await waitFor('traffic through a new core', async () => {
+    const now = coresOf(desktop);
+    if (now.length !== 1 || now[0].pid === core.pid) return false;
+    return getThroughProxy(origin.url, { timeoutMs: 500 }).then((answer) => answer.body === origin.body, () => false);
+  }, { timeoutMs: 10000, intervalMs: 10 });
+  t.diagnostic(`core death to proxy working again: ${(performance.now() - killed).toFixed(0)} ms`);
+  await app.waitForLog(/native\.mihomo\.watch\.restored: attempt=1/, { from });
+  await waitFor('the "reconnected" toast', () => near(app.pixel(...screen.toast), colours.toast, 30), { timeoutMs: 1500 });
+  app.screenshot('07-core-restarted');
+  assert.deepEqual(gnomeProxy(desktop), proxyOnGnome);
+  assert.equal(settingsOf(desktop).proxyEnabled, true);
+
+  // Now the core cannot start again: after its tries the proxy is cleared.
+  refuse();
+  [core] = coresOf(desktop);
+  from = app.logLength();
+  process.kill(core.pid, 'SIGKILL');
+  await app.waitForLog(/native\.mihomo\.watch\.cleared/, { from, timeoutMs: 30000 });
+  assert.match(app.log().slice(from), /native\.mihomo\.watch\.giveUp: attempts=3/);
+  await waitFor('the "connection lost" toast', () => near(app.pixel(...screen.toast), colours.toast, 30), { timeoutMs: 1500 });
+  app.screenshot('08-core-gone-proxy-cleared');
+  assert.ok(proxyOff(desktop));
+  assert.equal(settingsOf(desktop).proxyEnabled, false);
+  await waitFor('the connect button idle again', () => near(app.pixel(...screen.connectButtonFill), colours.connectIdle, 3));
+
+  await app.key('ctrl+q');
+  assert.deepEqual(await app.exited, { code: 0, signal: null });
+  assertAllClear(desktop);
+});
 
 test('fifty connect and SIGTERM cycles leave the proxy off fifty times', { timeout: 600000 }, async (t) => {
   const { desktop, launch } = await world(t);

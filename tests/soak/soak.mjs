@@ -68,6 +68,7 @@ const panel = await startDefaultPanel();
 const origin = await startOriginServer();
 const app = new DesktopApp(desktop).launch();
 let provokedErrors = 0;
+const failedConnects = [];
 try {
   await logIn(app);
   const started = Date.now();
@@ -87,10 +88,16 @@ try {
   let cycle = 0;
   while (Date.now() < end) {
     cycle += 1;
-    // Connect, some traffic, disconnect.
-    await pressConnect(app, /native\.startProxy\.ok/);
-    for (let i = 0; i < 5; i += 1) await getThroughProxy(origin.url);
-    await pressConnect(app, /native\.stopProxy\.ok/);
+    // Connect, some traffic, disconnect. A connect that fails is counted
+    // and shown at the end (other programs on this machine may stop cores
+    // that match the client's stale-core patterns).
+    const connected = await pressConnect(app, /native\.startProxy\.ok|native\.connect\.click\.error: .*/);
+    if (/error/.test(connected)) {
+      failedConnects.push(connected);
+    } else {
+      for (let i = 0; i < 5; i += 1) await getThroughProxy(origin.url);
+      await pressConnect(app, /native\.stopProxy\.ok/);
+    }
     // Another node, through the list (its server list, then home's).
     let from = app.logLength();
     await app.click(...screen.nodeLine);
@@ -136,6 +143,8 @@ try {
   const beforeCore = errorLines.filter((line) => /native\.getServers\.error: Couldn't connect to server/.test(line));
   provokedErrors = beforeCore.length;
   const unprovoked = errorLines.filter((line) => !beforeCore.includes(line));
+  console.log(`Failed connects: ${failedConnects.length}`);
+  for (const line of failedConnects) console.log(`  ${line}`);
   console.log(`Error lines in the log: ${errorLines.length} (${provokedErrors} server lists asked before the core ran); unprovoked: ${unprovoked.length}`);
   for (const line of unprovoked.slice(0, 20)) console.log(`  ${line}`);
 } finally {

@@ -32,8 +32,8 @@ export const colours = {
 export const demoAccount = { email: 'alice@example.com', password: 'lumox-demo' };
 
 // The panel the front-end reaches by default (the build's fallback address).
-export function startDefaultPanel(args = []) {
-  return startPanel(['--port', '38080', ...args]);
+export function startDefaultPanel() {
+  return startPanel(['--port', '38080']);
 }
 
 // Types into the field at `place`, replacing what it held.

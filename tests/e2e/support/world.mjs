@@ -64,9 +64,6 @@ export function makeDesktop(folder) {
     XDG_DATA_HOME: path.join(home, '.local', 'share'),
     XDG_CACHE_HOME: path.join(home, '.cache'),
     GSETTINGS_BACKEND: 'keyfile',
-    // Under Xvfb (software GL) the web view's accelerated compositing can stop
-    // repainting the window after a page reload while input still works.
-    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
     // curl and the core must not send local traffic to a proxy of the
     // machine the tests run on.
     http_proxy: '', https_proxy: '', HTTP_PROXY: '', HTTPS_PROXY: '', all_proxy: '', ALL_PROXY: '', no_proxy: '', NO_PROXY: '',
@@ -177,18 +174,6 @@ export async function startOriginServer(body = 'hello through the core\n') {
     body,
     requests: () => requests,
     close: () => new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); }),
-  };
-}
-
-// A loopback port that accepts connections, standing in for a node's server
-// (the stand-in core measures a delay by connecting to it).
-export async function startNodeListener() {
-  const sockets = new Set();
-  const server = net.createServer((socket) => { sockets.add(socket); socket.on('close', () => sockets.delete(socket)); });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {
-    port: server.address().port,
-    close: () => new Promise((resolve) => { for (const socket of sockets) socket.destroy(); server.close(resolve); }),
   };
 }
 
