@@ -64,6 +64,19 @@ std::string applicationId(const fs::path& dataFolder) {
     return id;
 }
 
+// The web view paints in software (its hardware acceleration is off), so the
+// app process needs no GL at all; yet GDK's X11 visual probe (GLX), WebKit's
+// DMA-BUF renderer and its render-device query (EGL) would each load Mesa's
+// software GL stack and LLVM, about 50 MB of RSS and 9 MB of it private.
+// A value the user set already is kept.
+void keepGlStackUnloaded() {
+    g_setenv("GDK_GL", "disable", FALSE);
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    // Named, so WebKit does not open an EGL display to find the device; the
+    // web process opens it only for GPU buffers, which it never allocates here.
+    g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/dri/renderD128", FALSE);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,6 +87,7 @@ int main(int argc, char** argv) {
     }
     lumox::AppInputs inputs = appInputs(std::get<lumox::AppCommandLine>(parsed));
 
+    keepGlStackUnloaded();
     g_set_prgname("lumox");
     const std::string id = applicationId(inputs.platform.appSupport);
     GtkApplication* application = gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);

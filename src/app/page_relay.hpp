@@ -7,7 +7,7 @@ inline constexpr const char* bridgeScriptWorld = "lumox";
 
 // The relay injected into that world, top frame of lumoxnative://app/ only:
 // it hands the page's "lumox-native-post" events (detail: the JSON text
-// {"handler":…,"body":…}) to the named handler.
+// {"handler":…,"body":…}) to the named handler, the body as JSON text.
 inline constexpr const char* pageRelayScript = R"js((function () {
   "use strict";
   var handlers = window.webkit && window.webkit.messageHandlers;
@@ -23,7 +23,10 @@ inline constexpr const char* pageRelayScript = R"js((function () {
     if (message === null || typeof message !== "object") return;
     var name = message.handler;
     if (name !== "nativeBridge" && name !== "nativeLog") return;
-    handlers[name].postMessage(message.body);
+    // The body goes on as JSON text: a plain string crosses to the app
+    // process far cheaper than an object, which it would rebuild as script
+    // values only to write them back as JSON.
+    handlers[name].postMessage(JSON.stringify(message.body));
   });
 })();)js";
 

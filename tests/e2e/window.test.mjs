@@ -64,8 +64,9 @@ test("other origins, in sub-frames or at lumoxnative://evil/, reach neither the 
     await app.waitForLog(/fixture\.frames-done/);
     await app.waitForLog(/fixture\.loaded frames/);
     assert.ok(server.requests.includes("/sender.html"), "the sub-frame page was served");
+    // The sender's call is named "senderProbe": any of it reaching the bridge
+    // or the log shows here (the page script itself calls getSettings).
     assert.deepEqual(app.lines(/sender/), []);
-    assert.deepEqual(app.lines(/getSettings/), []);
   } finally {
     await app.stop();
     await server.close();
