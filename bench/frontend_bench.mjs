@@ -7,6 +7,7 @@
 //   - the bundle: all JavaScript and CSS of dist, gzipped.
 // Usage: node bench/frontend_bench.mjs [BUILD_DIR]  (default build)
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
@@ -95,6 +96,9 @@ try {
           }),
       ),
     );
+    // Scroll once the page's own refresh of the list has landed.
+    await page.waitForFunction(() => window.__calls.filter((call) => call[0] === 'getServers').length >= 2);
+    await page.locator('.route-tools .icon-button:not(.is-spinning)').waitFor();
     frameIntervals.push(
       ...(await page.evaluate(
         () =>
@@ -141,6 +145,7 @@ try {
   const widths = rows[0].map((_, column) => Math.max(...rows.map((row) => row[column].length)));
   console.log('\nFront-end in Chromium (420 x 560)');
   for (const row of rows) console.log(row.map((cell, column) => cell.padEnd(widths[column])).join('  ').trimEnd());
+  console.log(`Load average at the end (1/5/15 min): ${os.loadavg().map((load) => load.toFixed(2)).join(' ')}`);
 } finally {
   await env.stop();
 }

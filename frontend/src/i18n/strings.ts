@@ -1,7 +1,8 @@
 // Every visible text of the front-end, in the five languages it ships.
 // Texts that the desktop shell recognises on screen (tiles, the node-line
 // card, the connect button, the route page) keep the exact wording the shell
-// looks for.
+// looks for; the other texts keep clear of those words (such as "Line" or
+// a mode's name) so that the shell never takes them for its labels.
 export type Language = 'zh' | 'zhHant' | 'en' | 'ja' | 'ko';
 
 type Row = Record<Language, string>;
@@ -39,7 +40,7 @@ export const strings = {
   statusOff: row('未连接', '未連接', 'Not connected', '未接続', '연결 안 됨'),
   statusConnecting: row('正在连接…', '正在連接…', 'Connecting…', '接続中…', '연결 중…'),
   statusDisconnecting: row('正在断开…', '正在斷開…', 'Disconnecting…', '切断中…', '연결 해제 중…'),
-  protectedHint: row('流量正经由加密线路传输', '流量正經由加密線路傳輸', 'Your traffic goes through an encrypted line', '通信は暗号化された回線を経由しています', '트래픽이 암호화된 라인을 통해 전송됩니다'),
+  protectedHint: row('流量已加密传输', '流量已加密傳輸', 'Your traffic is encrypted', '通信は暗号化されています', '트래픽이 암호화되어 전송됩니다'),
   idleHint: row('点击按钮开始加速', '點擊按鈕開始加速', 'Tap the button to start', 'ボタンをタップして開始', '버튼을 눌러 시작하세요'),
   nodeRoute: row('节点线路', '節點線路', 'Node Line', 'ノード回線', '노드 라인'),
   selectRoute: row('选择线路', '選擇線路', 'Select Line', 'ノードを選択', '노드 선택'),
@@ -118,6 +119,7 @@ export const strings = {
   perMonth: row('/月', '/月', '/mo', '/月', '/월'),
   fromPrice: row('起', '起', 'from', 'から', '부터'),
   buy: row('购买', '購買', 'Buy', '購入', '구매'),
+  renew: row('续费', '續費', 'Renew', '更新する', '갱신'),
   currentBadge: row('当前', '目前', 'Current', '利用中', '이용 중'),
   monthly: row('月付', '月付', 'Monthly', '月払い', '월간'),
   quarterly: row('季付', '季付', 'Quarterly', '四半期', '분기'),

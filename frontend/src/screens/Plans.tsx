@@ -64,7 +64,7 @@ function PlanCard({ plan, current }: { plan: Plan; current: boolean }) {
         ))}
       </div>
       <button class="button button-primary button-block" type="button" onClick={() => void buyOnWebsite(plan)}>
-        {t('buy')}
+        {t(current ? 'renew' : 'buy')}
       </button>
     </article>
   );
