@@ -21,7 +21,7 @@ void NativeBridge::startUp() {
     // leaves the file behind, with whatever it held (plaintext proxy
     // passwords in the runtime configuration's case).
     removeLeftoverTemporaryFiles(paths_.appSupportURL);
-    removeLeftoverTemporaryFiles(paths_.launchAgentURL.parent_path());
+    removeLeftoverTemporaryFiles(paths_.launchAgentURL.parent_path(), paths_.launchAgentURL.filename().string());
     for (const auto& file : {controllerSecret_.file(), paths_.protectedRawConfigURL, paths_.protectedConfigURL})
         tightenPermissions(file, 0600);
 

@@ -92,10 +92,13 @@ std::optional<std::string> readWholeFile(const fs::path& path) {
     return content;
 }
 
-void removeLeftoverTemporaryFiles(const fs::path& folder) {
+void removeLeftoverTemporaryFiles(const fs::path& folder, std::string_view onlyFor) {
+    const std::string prefix = "." + std::string(onlyFor) + std::string(temporaryMarker);
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        if (!isAtomicWriterTemporaryName(entry->path().filename().string())) continue;
+        const std::string name = entry->path().filename().string();
+        if (!isAtomicWriterTemporaryName(name)) continue;
+        if (!onlyFor.empty() && !(name.starts_with(prefix) && name.size() == prefix.size() + temporaryDigits)) continue;
         std::error_code ignored;
         if (entry->is_regular_file(ignored) && !entry->is_symlink(ignored)) fs::remove(entry->path(), ignored);
     }

@@ -18,9 +18,10 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes, mode_t 
 
 // Removes the temporary files writeFileAtomically leaves in `folder` when the
 // process dies between creating and renaming one: regular files named
-// "." + name + ".tmp-" + 16 lower-case hex digits, nothing else. Errors are
-// ignored.
-void removeLeftoverTemporaryFiles(const fs::path& folder);
+// "." + name + ".tmp-" + 16 lower-case hex digits, nothing else; with
+// `onlyFor`, only those of the file of that name (for folders other programs
+// write too). Errors are ignored.
+void removeLeftoverTemporaryFiles(const fs::path& folder, std::string_view onlyFor = {});
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> readWholeFile(const fs::path& path);

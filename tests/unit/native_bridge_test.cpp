@@ -99,7 +99,7 @@ TEST(NativeBridgeStartUp, RemovesOnlyOurLeftoverTemporaryFilesAndTightensSecrets
         autostart / (".com.lumox.native.desktop.tmp-" + digits)};
     const std::vector<std::filesystem::path> others = {
         appSupport / ("notes.tmp-" + digits), appSupport / ".x.tmp-0123", appSupport / ".x.tmp-0123456789abcdeg",
-        appSupport / (".x.tmp-" + digits + ".bak"), autostart / "other.desktop"};
+        appSupport / (".x.tmp-" + digits + ".bak"), autostart / "other.desktop", autostart / (".other.desktop.tmp-" + digits)};
     for (const auto& file : leftovers) writeText(file, "proxies: secret");
     for (const auto& file : others) writeText(file, "theirs");
     std::filesystem::create_directories(appSupport / (".folder.tmp-" + digits));
