@@ -101,18 +101,23 @@ try {
     // Another node, through the list (its server list, then home's).
     let from = app.logLength();
     await app.click(...screen.nodeLine);
-    await app.waitForLog(/native\.getServers\.ok/, { from });
-    from = app.logLength();
-    await app.click(...screen.pickerRow(cycle % 7));
-    await app.waitForLog(/native\.setProxy\.ok/, { from });
-    await app.waitForLog(/native\.getServers\.ok/, { from });
+    const listed = await app.waitForLog(/native\.getServers\.(ok|error)/, { from });
+    if (/ok/.test(listed)) {
+      from = app.logLength();
+      await app.click(...screen.pickerRow(cycle % 7));
+      await app.waitForLog(/native\.setProxy\.ok/, { from });
+      await app.waitForLog(/native\.getServers\.ok/, { from });
+    } else {
+      // No core to ask (see below); the next connect starts one.
+      await app.click(...screen.pickerBack);
+    }
     // The account screen and back: relayed panel requests.
     from = app.logLength();
     await app.click(...tabs.me);
     await app.waitForLog(/native\.http\.done: /, { from });
     from = app.logLength();
     await app.click(...tabs.home);
-    await app.waitForLog(/native\.getServers\.ok/, { from });
+    await app.waitForLog(/native\.getServers\.(ok|error)/, { from });
     if (Date.now() >= nextHideShow) {
       // Closing hides the window; a second launch shows it again.
       execFileSync(path.join(binDir, 'lumox-test-close-window'), [app.window]);

@@ -14,6 +14,7 @@ export const screen = {
   connectButtonFill: [170, 120],
   nodeLine: [210, 285],
   modeSwitch: [365, 355],
+  pickerBack: [28, 24],
   // The picker's rows are 52 px apart from the first one's middle.
   pickerRow: (index) => [200, 159 + 52 * index],
   // The status toast sits centred 24 px above the bottom edge; this is its
