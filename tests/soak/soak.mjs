@@ -143,14 +143,19 @@ try {
     const threads = perHour(samples, (s) => s[part].threads);
     console.log(`  ${part.padEnd(6)} RSS ${rss.toFixed(2)} MB/h (goal <= 5)   descriptors ${fds.toFixed(1)}/h   threads ${threads.toFixed(1)}/h`);
   }
-  const errorLines = app.log().split('\n').filter((line) => /error|fail|unavailable|timeout/i.test(line));
-  // Before the core first runs, the home screen's server list cannot be read.
-  const beforeCore = errorLines.filter((line) => /native\.getServers\.error: Couldn't connect to server/.test(line));
-  provokedErrors = beforeCore.length;
-  const unprovoked = errorLines.filter((line) => !beforeCore.includes(line));
+  // Failures are in the event key (the text before ": "), not in a logged answer's fields.
+  const errorLines = app.log().split('\n').filter((line) => /^\[[^\]]+\] [\w.]*(error|fail|unavailable|timeout)/i.test(line));
+  // Without a running core (before the first one, or after a core stopped
+  // from outside while disconnected) the server list cannot be read.
+  const noCore = errorLines.filter((line) => /native\.getServers\.error: Couldn't connect to server/.test(line));
+  provokedErrors = noCore.length;
+  const unprovoked = errorLines.filter((line) => !noCore.includes(line));
+  const outsideStops = app.log().split('\n').filter((line) => /native\.mihomo\.exit: /.test(line));
   console.log(`Failed connects: ${failedConnects.length}`);
   for (const line of failedConnects) console.log(`  ${line}`);
-  console.log(`Error lines in the log: ${errorLines.length} (${provokedErrors} server lists asked before the core ran); unprovoked: ${unprovoked.length}`);
+  console.log(`Cores that ended without the app asking: ${outsideStops.length}`);
+  for (const line of outsideStops) console.log(`  ${line}`);
+  console.log(`Error lines in the log: ${errorLines.length} (${provokedErrors} server lists asked with no core running); others: ${unprovoked.length}`);
   for (const line of unprovoked.slice(0, 20)) console.log(`  ${line}`);
 } finally {
   if (app.running) {
