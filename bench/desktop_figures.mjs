@@ -14,7 +14,13 @@ function memoryOf(pid) {
   const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
   const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
   const kib = (text, key) => Number(new RegExp(`^${key}:\\s+(\\d+) kB`, "m").exec(text)?.[1] ?? 0);
-  return { rss: kib(status, "VmRSS"), anon: kib(status, "RssAnon"), pss: kib(rollup, "Pss") };
+  return {
+    rss: kib(status, "VmRSS"),
+    anon: kib(status, "RssAnon"),
+    pss: kib(rollup, "Pss"),
+    // Pages no other process shares: what the process itself owns.
+    own: kib(rollup, "Private_Clean") + kib(rollup, "Private_Dirty"),
+  };
 }
 
 function childrenOf(pid) {
@@ -72,7 +78,7 @@ const [, pipelinedCalls, pipelinedMs] = /roundtrips-pipelined (\d+) (\d+)/.exec(
 
 console.log(`launch to page loaded: median ${median(loaded).toFixed(0)} ms (${loaded.map((t) => t.toFixed(0)).join(", ")})`);
 console.log(`launch to first paint: median ${median(painted).toFixed(0)} ms, goal < 1000 ms (picture polled, ${painted.map((t) => t.toFixed(0)).join(", ")})`);
-console.log(`memory after load: app ${mb(memory.own.rss)} MB RSS (${mb(memory.own.anon)} MB of it anonymous, the rest shared libraries; ${mb(memory.own.pss)} MB PSS), goal <= 25 MB`);
+console.log(`memory after load: app ${mb(memory.own.rss)} MB RSS (${mb(memory.own.anon)} MB of it anonymous, the rest shared libraries; ${mb(memory.own.pss)} MB PSS, ${mb(memory.own.own)} MB private to it), goal <= 25 MB`);
 console.log(`memory with WebKit processes (${memory.processes}): ${mb(memory.rss)} MB RSS summed, ${mb(memory.pss)} MB PSS, goal <= 180 MB`);
 const rate = (n, t) => ((Number(n) / Number(t)) * 1000).toFixed(0);
 console.log(`bridge round trips (getSettings), one at a time: ${rate(calls, ms)}/s over ${calls} calls, goal >= 2000/s`);

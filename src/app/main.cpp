@@ -67,13 +67,14 @@ std::string applicationId(const fs::path& dataFolder) {
 // The web view paints in software (its hardware acceleration is off), so the
 // app process needs no GL at all; yet GDK's X11 visual probe (GLX), WebKit's
 // DMA-BUF renderer and its render-device query (EGL) would each load Mesa's
-// software GL stack and LLVM, about 50 MB of RSS and 9 MB of it private.
+// software GL stack and LLVM: about 56 MB of RSS, 12 MB of it private.
 // A value the user set already is kept.
 void keepGlStackUnloaded() {
     g_setenv("GDK_GL", "disable", FALSE);
     g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
-    // Named, so WebKit does not open an EGL display to find the device; the
-    // web process opens it only for GPU buffers, which it never allocates here.
+    // WebKit would open an EGL display only to find which render node to hand
+    // the web process; the usual first node is named instead (painting in
+    // software, the web view allocates no GPU buffers from it).
     g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/dri/renderD128", FALSE);
 }
 
