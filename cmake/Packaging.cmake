@@ -1,0 +1,87 @@
+# The Debian package (scripts/package runs CPack) and the install rules of the
+# parts that are no one target's own: the headless host, the proxy core in
+# the resources folder, the /usr/bin links and Debian's documentation files.
+# The layout is in InstallLayout.cmake. The core in libs/linux is the
+# stand-in, the replaceable default: a real core dropped in its place works
+# unchanged.
+install(TARGETS lumox-headless RUNTIME DESTINATION ${LUMOX_INSTALL_PROGRAMS_DIR})
+install(DIRECTORY ${CMAKE_BINARY_DIR}/resources/libs/linux DESTINATION ${LUMOX_INSTALL_RESOURCES_DIR}/libs
+        USE_SOURCE_PERMISSIONS)
+# The stand-in core's programs are copies of build targets under the names
+# the client uses, so a stripping install strips them here.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program clash clash.mihomo)
+      execute_process(COMMAND \"${CMAKE_STRIP}\"
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${LUMOX_INSTALL_RESOURCES_DIR}/libs/linux/\${program}\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()")
+
+# /usr/bin links to the installed programs.
+set(LUMOX_PROGRAM_LINKS lumox-headless)
+if(TARGET lumox)
+  list(APPEND LUMOX_PROGRAM_LINKS lumox)
+endif()
+file(RELATIVE_PATH LUMOX_BIN_TO_PROGRAMS /usr/${CMAKE_INSTALL_BINDIR} /usr/${LUMOX_INSTALL_PROGRAMS_DIR})
+foreach(program ${LUMOX_PROGRAM_LINKS})
+  set(link ${CMAKE_BINARY_DIR}/packaging/links/${program})
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging/links)
+  file(CREATE_LINK ${LUMOX_BIN_TO_PROGRAMS}/${program} ${link} SYMBOLIC)
+  install(FILES ${link} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endforeach()
+
+# Debian's documentation files: copyright, changelog and manual pages.
+set(LUMOX_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/lumox)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${LUMOX_DOC_DIR})
+set(LUMOX_GZIPPED ${CMAKE_BINARY_DIR}/packaging/gz)
+file(MAKE_DIRECTORY ${LUMOX_GZIPPED})
+set(LUMOX_GZIP_SOURCES changelog lumox-headless.1)
+if(TARGET lumox)
+  list(APPEND LUMOX_GZIP_SOURCES lumox.1)
+endif()
+set(LUMOX_GZIP_OUTPUTS)
+foreach(name ${LUMOX_GZIP_SOURCES})
+  # gzip -n: no name or time stamp inside, so the package is reproducible.
+  add_custom_command(
+    OUTPUT ${LUMOX_GZIPPED}/${name}.gz
+    COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/packaging/${name} > ${LUMOX_GZIPPED}/${name}.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/${name}
+    VERBATIM)
+  list(APPEND LUMOX_GZIP_OUTPUTS ${LUMOX_GZIPPED}/${name}.gz)
+endforeach()
+add_custom_target(lumox_packaging_docs ALL DEPENDS ${LUMOX_GZIP_OUTPUTS})
+install(FILES ${LUMOX_GZIPPED}/changelog.gz DESTINATION ${LUMOX_DOC_DIR})
+install(FILES ${LUMOX_GZIPPED}/lumox-headless.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(TARGET lumox)
+  install(FILES ${LUMOX_GZIPPED}/lumox.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME lumox)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Lumox")
+set(CPACK_PACKAGE_CONTACT "Lumox developers <developers@lumox.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop client for a proxy-subscription service")
+# CPack puts the summary first, as the synopsis line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Lumox shows the service's web front-end in a window with a tray icon,
+downloads the user's subscription, runs the mihomo proxy core with a
+configuration built from it and points the desktop's proxy settings
+(GNOME and KDE) at the local core while connected.
+.
+The package ships a stand-in core in /usr/lib/lumox/resources/libs/linux.
+Replace it with a real mihomo core to reach the service's nodes.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Package dependencies from the libraries the installed programs link.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The desktop settings programs the system proxy drives are used when present.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libglib2.0-bin, gsettings-desktop-schemas, libkf5config-bin")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_SET_DESTDIR OFF)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
+include(CPack)

@@ -1,0 +1,77 @@
+// The native side against the real desktop programs: lumox-headless with the
+// stand-in core and panel sets and clears GNOME's proxy (real gsettings,
+// keyfile backend) and KDE's (real kwriteconfig5), and traffic really goes
+// through the core.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { HeadlessHost } from './support/headless.mjs';
+import {
+  coresOf, corePortsListening, curlThroughProxy, getThroughProxy, gnomeProxy, kdeProxy, makeDesktop, makeTempFolder,
+  proxyOff, proxyOnGnome, proxyOnKde, readLog, runtimePlaintextLeft, startOriginServer, startPanel,
+} from './support/world.mjs';
+
+// A fresh desktop with the panel's subscription installed and one node chosen.
+async function connectedWorld(t) {
+  const desktop = makeDesktop(makeTempFolder('desktop'));
+  const panel = await startPanel();
+  const host = new HeadlessHost(desktop);
+  t.after(async () => {
+    if (host.child.exitCode === null && host.child.signalCode === null) await host.kill('SIGKILL');
+    for (const core of coresOf(desktop)) process.kill(core.pid, 'SIGKILL');
+    await panel.stop();
+  });
+  t.after(() => { if (t.passed === false) t.diagnostic(`diagnostic log:\n${readLog(desktop)}`); });
+  assert.equal(await host.expect('updateConfig', [panel.subscribeURL]), true);
+  const servers = await host.expect('getServers');
+  assert.ok(servers.Lumox?.all, `the main group in ${JSON.stringify(servers).slice(0, 300)}`);
+  return { desktop, panel, host, servers };
+}
+
+function nodeNames(servers) {
+  return servers.Lumox.all.filter((name) => servers[name] && !servers[name].all);
+}
+
+test('connect sets both desktops, traffic goes through the core, mode changes, disconnect and quit clear everything',
+  async (t) => {
+    const origin = await startOriginServer();
+    t.after(() => origin.close());
+    const { desktop, host, servers } = await connectedWorld(t);
+    assert.equal(await host.expect('setProxy', ['Lumox', nodeNames(servers)[0]]), true);
+
+    const asked = performance.now();
+    assert.equal(await host.expect('startProxy'), true);
+    const first = await getThroughProxy(origin.url);
+    t.diagnostic(`startProxy call to the first byte through the proxy: ${(first.firstByteAt - asked).toFixed(1)} ms`);
+    assert.equal(first.body, origin.body);
+
+    assert.deepEqual(gnomeProxy(desktop), proxyOnGnome);
+    assert.deepEqual(kdeProxy(desktop), proxyOnKde);
+    const curl = await curlThroughProxy(origin.url, desktop);
+    assert.ok(curl.ok, curl.error);
+    assert.equal(curl.body, origin.body);
+    assert.equal(origin.requests(), 2);
+
+    // A routing-mode change reloads the core; the proxy stays set and works.
+    assert.equal(await host.expect('putConfig', ['global']), true);
+    assert.equal((await host.expect('getConfig')).mode, 'global');
+    assert.deepEqual(gnomeProxy(desktop), proxyOnGnome);
+    assert.equal((await getThroughProxy(origin.url)).body, origin.body);
+
+    assert.equal(await host.expect('stopProxy'), true);
+    assert.ok(proxyOff(desktop), JSON.stringify({ gnome: gnomeProxy(desktop), kde: kdeProxy(desktop) }));
+    const settings = JSON.parse(fs.readFileSync(path.join(desktop.dataFolder, 'lumox-local.json'), 'utf8'));
+    assert.equal(settings.proxyEnabled, false);
+    assert.equal(settings.mode, 'global');
+
+    // Connected again, then quit: shutdown clears the proxy by itself.
+    assert.equal(await host.expect('startProxy'), true);
+    assert.equal(gnomeProxy(desktop).mode, "'manual'");
+    assert.deepEqual(await host.shutdown(), { code: 0, signal: null });
+    assert.ok(proxyOff(desktop));
+    assert.deepEqual(coresOf(desktop), []);
+    assert.deepEqual(runtimePlaintextLeft(desktop), []);
+    assert.deepEqual(corePortsListening(), []);
+    assert.ok(readLog(desktop).endsWith('native.shutdown.complete\n'));
+  });
