@@ -24,17 +24,23 @@ ControllerClient::ControllerClient(std::string baseURL, const ControllerSecret& 
 
 HttpHeaders ControllerClient::authorizationHeaders() const { return {{"Authorization", "Bearer " + secret_.value()}}; }
 
+HttpRequest ControllerClient::authorizedRequest(const std::string& method, const std::string& url,
+                                                std::chrono::milliseconds timeout) const {
+    HttpRequest request;
+    request.method = method;
+    request.url = url;
+    request.timeout = timeout;
+    request.headers = authorizationHeaders();
+    return request;
+}
+
 void ControllerClient::httpJSON(const std::string& method, const std::string& urlString, const std::optional<Json>& body,
                                 std::function<void(ControllerResult)> completion) {
     if (!isValidHttpURL(urlString)) {
         completion(ControllerResult{false, Json(), BridgeError{"NativeBridge", 4, "bad URL"}, 0});
         return;
     }
-    HttpRequest request;
-    request.method = method;
-    request.url = urlString;
-    request.timeout = requestTimeout;
-    request.headers = authorizationHeaders();
+    HttpRequest request = authorizedRequest(method, urlString, requestTimeout);
     if (body) {
         if (auto text = writeJsonText(*body)) {
             request.headers.emplace_back("Content-Type", "application/json");
@@ -67,11 +73,7 @@ void ControllerClient::httpBody(const std::string& method, const std::string& ur
         completion(BridgeError{"NativeBridge", 4, "bad URL"});
         return;
     }
-    HttpRequest request;
-    request.method = method;
-    request.url = urlString;
-    request.timeout = requestTimeout;
-    request.headers = authorizationHeaders();
+    HttpRequest request = authorizedRequest(method, urlString, requestTimeout);
     session_.send(std::move(request), [completion = std::move(completion)](HttpResult result) {
         if (result.failure) {
             completion(BridgeError{"NSURLErrorDomain", result.failure->code, result.failure->description});
@@ -87,10 +89,7 @@ void ControllerClient::isControllerReady(std::function<void(bool)> completion) {
         completion(false);
         return;
     }
-    HttpRequest request;
-    request.url = url;
-    request.timeout = probeTimeout;
-    request.headers = authorizationHeaders();
+    HttpRequest request = authorizedRequest("GET", url, probeTimeout);
     session_.send(std::move(request), [completion = std::move(completion)](HttpResult result) {
         completion(result.response.has_value());
     });

@@ -57,6 +57,9 @@ public:
     HttpHeaders authorizationHeaders() const;
 
 private:
+    // A request to the controller with its authorization, `method` to `url`.
+    HttpRequest authorizedRequest(const std::string& method, const std::string& url,
+                                  std::chrono::milliseconds timeout) const;
     void pollUntil(std::chrono::steady_clock::time_point deadline, std::function<void(bool)> completion);
 
     std::string base_;
