@@ -109,9 +109,14 @@ TEST_F(CoreSupervisorTest, RestartsThatArriveDuringARestartJoinIt) {
     std::promise<void> allDone;
     auto completion = [&](int which) {
         return [&, which](bool ok) {
-            std::lock_guard lock(mutex);
-            completions.emplace_back(which, ok);
-            if (completions.size() == 3) allDone.set_value();
+            bool last = false;
+            {
+                std::lock_guard lock(mutex);
+                completions.emplace_back(which, ok);
+                last = completions.size() == 3;
+            }
+            // Set after unlocking: once it is set the test may end and destroy the mutex.
+            if (last) allDone.set_value();
         };
     };
     auto& supervisor = harness.bridge->supervisor();
