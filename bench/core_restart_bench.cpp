@@ -35,7 +35,7 @@ constexpr const char* subscription =
 void BM_CoreRestart(benchmark::State& state) {
     BenchBridge bench("restart", lumox::SupervisorTimings{30000, 15000, std::chrono::milliseconds(0)});
     lumox::NativeBridge& bridge = bench.bridge();
-    bridge.protectedStore().writeProtectedString(subscription, bridge.paths().protectedRawConfigURL);
+    bridge.protectedStore().writeProtectedString(subscription, bridge.paths().protectedRawConfigPath);
     bridge.runtimeConfig().normalizeTmpYaml(false);
 
     std::vector<double> milliseconds;

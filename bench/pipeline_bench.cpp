@@ -6,8 +6,8 @@
 // own operator new and delete.
 
 #include "bench_folder.hpp"
-#include "bridge/bridge_paths.hpp"
-#include "bridge/diagnostic_log.hpp"
+#include "platform/data_paths.hpp"
+#include "platform/diagnostic_log.hpp"
 #include "config/protected_store.hpp"
 #include "config/runtime_config_builder.hpp"
 #include "config/settings_store.hpp"
@@ -139,7 +139,7 @@ void reportPeak(benchmark::State& state, std::size_t peak) {
 
 // A data folder with the subscription stored as the download stores it.
 struct StoredSubscription {
-    lumox::BridgePaths paths;
+    lumox::DataPaths paths;
     lumox::ProtectedStore store{std::string(lumox::build_settings::scramblerKeyText), "bench"};
     lumox::SettingsStore settings;
     lumox::DiagnosticLog log;
@@ -150,18 +150,18 @@ struct StoredSubscription {
           settings(folder / "lumox-local.json", folder / "agent.plist", [] { return lumox::RememberedSelection{}; }),
           log(folder / "native-webview.log"),
           builder(paths, store, settings, log, {}, [] { return std::string("3f9c2a7e5b1d4c8a9e0f6b2d7a4c1e85"); }) {
-        store.writeProtectedData(subscription(), paths.protectedRawConfigURL);
+        store.writeProtectedData(subscription(), paths.protectedRawConfigPath);
     }
 
-    static lumox::BridgePaths pathsIn(const fs::path& folder) {
+    static lumox::DataPaths pathsIn(const fs::path& folder) {
         fs::create_directories(folder);
-        lumox::BridgePaths paths;
-        paths.appSupportURL = folder;
-        paths.protectedRawConfigURL = folder / ".lumox-subscribe.dat";
-        paths.tmpYamlURL = folder / ".lumox-runtime-tmp.yaml";
-        paths.legacyTmpYamlURL = folder / "tmp.yaml";
-        paths.protectedConfigURL = folder / ".lumox-config.dat";
-        paths.configYamlURL = folder / ".lumox-runtime-config.yaml";
+        lumox::DataPaths paths;
+        paths.appSupportPath = folder;
+        paths.protectedRawConfigPath = folder / ".lumox-subscribe.dat";
+        paths.tmpYamlPath = folder / ".lumox-runtime-tmp.yaml";
+        paths.legacyTmpYamlPath = folder / "tmp.yaml";
+        paths.protectedConfigPath = folder / ".lumox-config.dat";
+        paths.configYamlPath = folder / ".lumox-runtime-config.yaml";
         return paths;
     }
 };

@@ -5,7 +5,7 @@
 // (never null); the body's log preview is made without a fault.
 
 #include "bridge/literals.hpp"
-#include "bridge/redaction.hpp"
+#include "platform/redaction.hpp"
 #include "fuzz_folder.hpp"
 #include "platform/json_bounds.hpp"
 #include "web/login_compat.hpp"

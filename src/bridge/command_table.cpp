@@ -1,6 +1,6 @@
 #include "bridge/command_table.hpp"
 
-#include "bridge/redaction.hpp"
+#include "platform/redaction.hpp"
 #include "platform/unicode_text.hpp"
 
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bridge/bridge_error.hpp"
-#include "bridge/diagnostic_log.hpp"
+#include "platform/bridge_error.hpp"
+#include "platform/diagnostic_log.hpp"
 #include "platform/json_writer.hpp"
 
 #include <functional>

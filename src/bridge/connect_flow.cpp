@@ -16,7 +16,7 @@ void ConnectFlow::startProxy(Resolve resolve, Reject reject) {
                     health_.checkSelectedProxyConnectivity([this, resolve, reject](bool available) {
                         if (!available) {
                             log_.append("native.startProxy.unavailable: " + selection_.remembered().name);
-                            reject(BridgeError{"NativeBridge", 8, "NODE_UNAVAILABLE"});
+                            reject(BridgeError::nodeUnavailable());
                             return;
                         }
                         systemProxy_.requestSystemProxy(true, "startProxy.confirm", [this, resolve] {

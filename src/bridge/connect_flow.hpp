@@ -1,8 +1,8 @@
 #pragma once
 
 #include "bridge/command_table.hpp"
-#include "bridge/diagnostic_log.hpp"
-#include "config/config_commands.hpp"
+#include "platform/diagnostic_log.hpp"
+#include "runtime/config_commands.hpp"
 #include "runtime/controller_client.hpp"
 #include "runtime/health_check.hpp"
 #include "runtime/proxy_selection.hpp"

@@ -37,8 +37,8 @@ void setFolderPermissions(const fs::path& folder) {
 }  // namespace
 
 void LegacyMigration::migrateAppSupportDirectoryIfNeeded() {
-    const fs::path& legacy = paths_.legacyAppSupportURL;
-    const fs::path& current = paths_.appSupportURL;
+    const fs::path& legacy = paths_.legacyAppSupportPath;
+    const fs::path& current = paths_.appSupportPath;
     if (!entryExists(legacy) || legacy == current) return;
     if (!entryExists(current)) {
         std::error_code error;
@@ -74,8 +74,8 @@ void LegacyMigration::migrateAppSupportDirectoryIfNeeded() {
 
 void LegacyMigration::migratePlaintextConfigsIfNeeded() {
     const std::pair<const fs::path*, const fs::path*> pairs[] = {
-        {&paths_.legacyTmpYamlURL, &paths_.protectedRawConfigURL},
-        {&paths_.legacyConfigYamlURL, &paths_.protectedConfigURL},
+        {&paths_.legacyTmpYamlPath, &paths_.protectedRawConfigPath},
+        {&paths_.legacyConfigYamlPath, &paths_.protectedConfigPath},
     };
     for (const auto& [plain, target] : pairs) {
         auto content = readWholeFile(*plain);
@@ -92,7 +92,7 @@ void LegacyMigration::migratePlaintextConfigsIfNeeded() {
 
 void LegacyMigration::cleanupLegacyPlaintextArtifacts() {
     std::error_code error;
-    fs::directory_iterator entries(paths_.appSupportURL, error);
+    fs::directory_iterator entries(paths_.appSupportPath, error);
     if (error) return;
     for (const auto& entry : entries) {
         const std::string name = entry.path().filename().string();
@@ -109,7 +109,7 @@ void LegacyMigration::cleanupLegacyPlaintextArtifacts() {
 
 void LegacyMigration::protectLegacySensitiveFiles() {
     for (const char* name : {"token", "auth_data", "lumox-local.json", "xboard-local.json", "native-webview.log"}) {
-        const fs::path file = paths_.appSupportURL / name;
+        const fs::path file = paths_.appSupportPath / name;
         if (!fileExists(file)) continue;
         try {
             ProtectedStore::protectFile(file);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/bridge_paths.hpp"
+#include "platform/data_paths.hpp"
 #include "config/protected_store.hpp"
 
 namespace lumox {
@@ -11,7 +11,7 @@ namespace lumox {
 // a failure; the two folder-migration failures go to the system console.
 class LegacyMigration {
 public:
-    LegacyMigration(const BridgePaths& paths, const ProtectedStore& store) : paths_(paths), store_(store) {}
+    LegacyMigration(const DataPaths& paths, const ProtectedStore& store) : paths_(paths), store_(store) {}
 
     void migrateAppSupportDirectoryIfNeeded();
     void migratePlaintextConfigsIfNeeded();
@@ -19,7 +19,7 @@ public:
     void protectLegacySensitiveFiles();
 
 private:
-    const BridgePaths& paths_;
+    const DataPaths& paths_;
     const ProtectedStore& store_;
 };
 

@@ -1,5 +1,6 @@
 // Start-up and shutdown of the native side, in their fixed order.
 #include "bridge/native_bridge.hpp"
+#include "platform/setting_bool.hpp"
 
 #include "platform/files.hpp"
 
@@ -10,9 +11,9 @@ namespace lumox {
 void NativeBridge::startUp() {
     migration_.migrateAppSupportDirectoryIfNeeded();
     std::error_code ignored;
-    std::filesystem::create_directories(paths_.appSupportURL, ignored);
+    std::filesystem::create_directories(paths_.appSupportPath, ignored);
     try {
-        setPermissions(paths_.appSupportURL, 0700);
+        setPermissions(paths_.appSupportPath, 0700);
     } catch (const std::filesystem::filesystem_error&) {
         // The later file operations report their own failures.
     }
@@ -20,9 +21,9 @@ void NativeBridge::startUp() {
     // A process killed between writing a temporary file and renaming it
     // leaves the file behind, with whatever it held (plaintext proxy
     // passwords in the runtime configuration's case).
-    removeLeftoverTemporaryFiles(paths_.appSupportURL);
-    removeLeftoverTemporaryFiles(paths_.launchAgentURL.parent_path(), paths_.launchAgentURL.filename().string());
-    for (const auto& file : {controllerSecret_.file(), paths_.protectedRawConfigURL, paths_.protectedConfigURL})
+    removeLeftoverTemporaryFiles(paths_.appSupportPath);
+    removeLeftoverTemporaryFiles(paths_.launchAgentPath.parent_path(), paths_.launchAgentPath.filename().string());
+    for (const auto& file : {controllerSecret_.file(), paths_.protectedRawConfigPath, paths_.protectedConfigPath})
         tightenPermissions(file, 0600);
 
     migration_.migratePlaintextConfigsIfNeeded();

@@ -10,13 +10,13 @@
 namespace lumox {
 NativeBridge::NativeBridge(Platform platform, SequencedExecutor& mainQueue, BridgeOptions options)
     : platform_(std::move(platform)),
-      paths_(BridgePaths::from(platform_)),
+      paths_(DataPaths::from(platform_)),
       options_(std::move(options)),
       mainQueue_(mainQueue),
-      log_(std::make_shared<DiagnosticLog>(paths_.logURL)),
+      log_(std::make_shared<DiagnosticLog>(paths_.logPath)),
       protectedStore_(std::string(build_settings::scramblerKeyText), platform_.userName),
-      settings_(paths_.settingsURL, paths_.launchAgentURL, [this] { return selection_.remembered(); }),
-      controllerSecret_(paths_.appSupportURL / ".lumox-controller-secret"),
+      settings_(paths_.settingsPath, paths_.launchAgentPath, [this] { return selection_.remembered(); }),
+      controllerSecret_(paths_.appSupportPath / ".lumox-controller-secret"),
       runtimeConfig_(paths_, protectedStore_, settings_, *log_, options_.ports,
                      [this] { return controllerSecret_.value(); }),
       controller_(options_.ports.controllerBaseURL(), controllerSecret_, *log_),
@@ -102,7 +102,7 @@ void NativeBridge::registerCommands() {
             runtimeConfig_.normalizeTmpYaml(settings_.readTunSetting());
             resolve(true);
         } catch (const std::exception& error) {
-            reject(BridgeError{"NativeBridge", 0, error.what()});
+            reject(BridgeError::failure(error.what()));
         }
     });
     commands_.add("getServers", [this](const Json&, Resolve resolve, ResolveLiteral resolveLiteral, Reject) {

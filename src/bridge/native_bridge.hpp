@@ -1,13 +1,13 @@
 #pragma once
 
-#include "bridge/bridge_paths.hpp"
+#include "platform/data_paths.hpp"
 #include "bridge/command_table.hpp"
 #include "bridge/connect_flow.hpp"
 #include "bridge/legacy_migration.hpp"
-#include "bridge/diagnostic_log.hpp"
+#include "platform/diagnostic_log.hpp"
 #include "bridge/web_view.hpp"
-#include "config/config_commands.hpp"
-#include "config/process_constants.hpp"
+#include "runtime/config_commands.hpp"
+#include "platform/ports.hpp"
 #include "config/protected_store.hpp"
 #include "config/runtime_config_builder.hpp"
 #include "config/settings_store.hpp"
@@ -63,7 +63,7 @@ public:
     // The native clean-up when the application ends; runs once.
     void shutdown();
 
-    const BridgePaths& paths() const { return paths_; }
+    const DataPaths& paths() const { return paths_; }
     const Platform& platform() const { return platform_; }
     const RuntimePorts& ports() const { return options_.ports; }
     DiagnosticLog& log() { return *log_; }
@@ -92,7 +92,7 @@ private:
     void reject(const std::string& id, const std::string& message);
 
     Platform platform_;
-    BridgePaths paths_;
+    DataPaths paths_;
     BridgeOptions options_;
     // Sequenced: answers reach the page in the order they were given.
     SequencedExecutor& mainQueue_;

@@ -25,7 +25,7 @@ std::string readUtf8File(const std::filesystem::path& path) {
 
 }  // namespace
 
-RuntimeConfigBuilder::RuntimeConfigBuilder(const BridgePaths& paths, const ProtectedStore& store,
+RuntimeConfigBuilder::RuntimeConfigBuilder(const DataPaths& paths, const ProtectedStore& store,
                                            const SettingsStore& settings, DiagnosticLog& log, RuntimePorts ports,
                                            std::function<std::string()> controllerSecret)
     : paths_(paths),
@@ -51,17 +51,17 @@ void RuntimeConfigBuilder::normalizeTmpYaml(bool tun) {
     const std::string text =
         buildRuntimeConfigText(readRawSubscriptionConfigText(), settings_.readModeSetting(), tun, ports_,
                                controllerSecret_ ? controllerSecret_() : std::string());
-    store_.writeProtectedString(text, paths_.protectedConfigURL);
+    store_.writeProtectedString(text, paths_.protectedConfigPath);
     writeRuntimeConfig(text);
 }
 
 std::string RuntimeConfigBuilder::readRawSubscriptionConfigText() const {
-    if (fileExists(paths_.protectedRawConfigURL)) {
-        std::string content = store_.readProtectedData(paths_.protectedRawConfigURL);
+    if (fileExists(paths_.protectedRawConfigPath)) {
+        std::string content = store_.readProtectedData(paths_.protectedRawConfigPath);
         return isValidUtf8(content) ? content : std::string();
     }
-    if (fileExists(paths_.tmpYamlURL)) return readUtf8File(paths_.tmpYamlURL);
-    return readUtf8File(paths_.legacyTmpYamlURL);
+    if (fileExists(paths_.tmpYamlPath)) return readUtf8File(paths_.tmpYamlPath);
+    return readUtf8File(paths_.legacyTmpYamlPath);
 }
 
 bool RuntimeConfigBuilder::prepareRuntimeConfigFile() {
@@ -70,19 +70,19 @@ bool RuntimeConfigBuilder::prepareRuntimeConfigFile() {
         if (plaintextClosed_) return false;
     }
     try {
-        if (fileExists(paths_.protectedConfigURL)) {
-            writeRuntimeConfigData(store_.readProtectedData(paths_.protectedConfigURL));
+        if (fileExists(paths_.protectedConfigPath)) {
+            writeRuntimeConfigData(store_.readProtectedData(paths_.protectedConfigPath));
             return true;
         }
-        if (fileExists(paths_.configYamlURL)) {
-            ProtectedStore::protectFile(paths_.configYamlURL);
+        if (fileExists(paths_.configYamlPath)) {
+            ProtectedStore::protectFile(paths_.configYamlPath);
             return true;
         }
-        if (fileExists(paths_.legacyConfigYamlURL)) {
-            const std::string text = readUtf8File(paths_.legacyConfigYamlURL);
-            store_.writeProtectedString(text, paths_.protectedConfigURL);
+        if (fileExists(paths_.legacyConfigYamlPath)) {
+            const std::string text = readUtf8File(paths_.legacyConfigYamlPath);
+            store_.writeProtectedString(text, paths_.protectedConfigPath);
             writeRuntimeConfig(text);
-            std::filesystem::remove(paths_.legacyConfigYamlURL);
+            std::filesystem::remove(paths_.legacyConfigYamlPath);
             return true;
         }
         return false;
@@ -93,18 +93,18 @@ bool RuntimeConfigBuilder::prepareRuntimeConfigFile() {
 }
 
 bool RuntimeConfigBuilder::hasRawSubscriptionConfig() const {
-    return fileExists(paths_.protectedRawConfigURL) || fileExists(paths_.tmpYamlURL) ||
-           fileExists(paths_.legacyTmpYamlURL);
+    return fileExists(paths_.protectedRawConfigPath) || fileExists(paths_.tmpYamlPath) ||
+           fileExists(paths_.legacyTmpYamlPath);
 }
 
 bool RuntimeConfigBuilder::hasRunnableConfig() const {
-    return fileExists(paths_.protectedConfigURL) || fileExists(paths_.configYamlURL) ||
-           fileExists(paths_.legacyConfigYamlURL);
+    return fileExists(paths_.protectedConfigPath) || fileExists(paths_.configYamlPath) ||
+           fileExists(paths_.legacyConfigYamlPath);
 }
 
 void RuntimeConfigBuilder::removeRuntimePlaintextConfigs() {
     std::lock_guard lock(plaintextMutex_);
-    for (const auto* file : {&paths_.tmpYamlURL, &paths_.configYamlURL}) {
+    for (const auto* file : {&paths_.tmpYamlPath, &paths_.configYamlPath}) {
         std::error_code ignored;
         std::filesystem::remove(*file, ignored);
     }
@@ -121,8 +121,8 @@ void RuntimeConfigBuilder::closeRuntimePlaintextConfigs() {
 void RuntimeConfigBuilder::writeRuntimeConfigData(std::string_view bytes) {
     std::lock_guard lock(plaintextMutex_);
     if (plaintextClosed_) return;
-    writeFileAtomically(paths_.configYamlURL, bytes, 0600);
-    ProtectedStore::protectFile(paths_.configYamlURL);
+    writeFileAtomically(paths_.configYamlPath, bytes, 0600);
+    ProtectedStore::protectFile(paths_.configYamlPath);
 }
 
 }  // namespace lumox

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "bridge/bridge_paths.hpp"
-#include "bridge/diagnostic_log.hpp"
-#include "config/process_constants.hpp"
+#include "platform/data_paths.hpp"
+#include "platform/diagnostic_log.hpp"
+#include "platform/ports.hpp"
 #include "config/protected_store.hpp"
 #include "config/settings_store.hpp"
 
@@ -18,7 +18,7 @@ namespace lumox {
 // core reads, which exists only while the core needs it.
 class RuntimeConfigBuilder {
 public:
-    RuntimeConfigBuilder(const BridgePaths& paths, const ProtectedStore& store, const SettingsStore& settings,
+    RuntimeConfigBuilder(const DataPaths& paths, const ProtectedStore& store, const SettingsStore& settings,
                          DiagnosticLog& log, RuntimePorts ports = {}, std::function<std::string()> controllerSecret = {});
 
     // The runtime configuration text for a subscription (pure). Takes the
@@ -44,7 +44,7 @@ public:
     void writeRuntimeConfigData(std::string_view bytes);
 
 private:
-    const BridgePaths& paths_;
+    const DataPaths& paths_;
     const ProtectedStore& store_;
     const SettingsStore& settings_;
     DiagnosticLog& log_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/process_constants.hpp"
+#include "platform/ports.hpp"
 
 #include <array>
 #include <initializer_list>

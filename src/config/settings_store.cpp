@@ -1,7 +1,8 @@
 #include "config/settings_store.hpp"
+#include "platform/setting_bool.hpp"
 
 #include "config/mode_spelling.hpp"
-#include "config/process_constants.hpp"
+#include "platform/ports.hpp"
 #include "platform/files.hpp"
 #include "platform/json_bounds.hpp"
 
@@ -21,16 +22,6 @@ std::string canonicalMode(const Json& record) {
 }
 
 }  // namespace
-
-std::optional<bool> settingBool(const Json& value) {
-    if (value.is_boolean()) return value.get<bool>();
-    if (value.is_number()) {
-        const double number = value.get<double>();
-        if (number == 0.0) return false;
-        if (number == 1.0) return true;
-    }
-    return std::nullopt;
-}
 
 void writeJSON(const Json& record, const std::filesystem::path& file) {
     auto text = writeJsonText(record, JsonStyle::Pretty);

@@ -10,9 +10,6 @@
 
 namespace lumox {
 
-// The Boolean of a settings value: JSON true/false, or the numbers 0 and 1.
-std::optional<bool> settingBool(const Json& value);
-
 // Writes a record as pretty-printed JSON with sorted keys, atomically.
 // Throws std::filesystem::filesystem_error (or std::runtime_error when the
 // record cannot be written as JSON).

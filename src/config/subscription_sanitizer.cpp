@@ -3,7 +3,7 @@
 #include "config/yaml_flow.hpp"
 #include "config/yaml_lines.hpp"
 #include "platform/unicode_text.hpp"
-#include "runtime/hidden_names.hpp"
+#include "config/hidden_names.hpp"
 
 #include <optional>
 #include <unordered_map>

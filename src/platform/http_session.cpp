@@ -61,13 +61,6 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
 
 }  // namespace
 
-bool isHttpURL(std::string_view url) {
-    const auto colon = url.find(':');
-    if (colon == std::string_view::npos) return false;
-    std::string scheme(url.substr(0, colon));
-    for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return (scheme == "http" || scheme == "https") && url.substr(colon).starts_with("://");
-}
 
 struct HttpSession::Impl {
     CURLM* multi = nullptr;

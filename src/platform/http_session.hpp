@@ -79,7 +79,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Only addresses with the schemes http and https (any case) are sent.
-bool isHttpURL(std::string_view url);
-
 }  // namespace lumox

@@ -20,4 +20,6 @@ std::string percentEncode(std::string_view text, std::string_view kept) {
     return out;
 }
 
+std::string percentEncodePathComponent(std::string_view text) { return percentEncode(text, "-._~:"); }
+
 }  // namespace lumox

@@ -9,4 +9,8 @@ namespace lumox {
 // letters, digits and the ASCII characters in `kept`.
 std::string percentEncode(std::string_view text, std::string_view kept);
 
+// Percent-encodes everything but ASCII letters, digits and "-._~:", for a
+// group name inside a controller path.
+std::string percentEncodePathComponent(std::string_view text);
+
 }  // namespace lumox

@@ -2,10 +2,13 @@
 
 #include "platform/utf8.hpp"
 
+#include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+
+#include <memory>
 
 namespace lumox {
 namespace {
@@ -14,6 +17,15 @@ bool isAsciiOnly(std::string_view text) {
     for (const char c : text)
         if (static_cast<unsigned char>(c) >= 0x80) return false;
     return true;
+}
+
+// ICU's grapheme-cluster iterator over `text`; none when ICU cannot make one.
+std::unique_ptr<icu::BreakIterator> graphemeClusters(const icu::UnicodeString& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> clusters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) return nullptr;
+    clusters->setText(text);
+    return clusters;
 }
 
 }  // namespace
@@ -64,6 +76,41 @@ std::string nfc(std::string_view text) {
     if (U_FAILURE(status)) return std::string(text);
     std::string out;
     normalized.toUTF8String(out);
+    return out;
+}
+
+std::size_t graphemeCount(std::string_view text) {
+    if (isAsciiOnly(text)) {
+        // Among ASCII characters only CR LF forms one cluster.
+        std::size_t lineBreakPairs = 0;
+        for (std::size_t i = 0; i + 1 < text.size(); ++i)
+            if (text[i] == '\r' && text[i + 1] == '\n') ++lineBreakPairs;
+        return text.size() - lineBreakPairs;
+    }
+    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    const auto clusters = graphemeClusters(unicode);
+    if (!clusters) return static_cast<std::size_t>(unicode.countChar32());
+    std::size_t count = 0;
+    clusters->first();
+    while (clusters->next() != icu::BreakIterator::DONE) ++count;
+    return count;
+}
+
+std::string firstCharacters(std::string_view text, std::size_t limit) {
+    // Every grapheme cluster has at least one byte: a short text is whole.
+    if (text.size() <= limit) return std::string(text);
+    const std::string valid = repairUtf8(text);
+    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(valid);
+    const auto clusters = graphemeClusters(unicode);
+    if (!clusters) return valid.substr(0, limit);
+    int32_t end = clusters->first();
+    for (std::size_t count = 0; count < limit; ++count) {
+        const int32_t next = clusters->next();
+        if (next == icu::BreakIterator::DONE) return valid;
+        end = next;
+    }
+    std::string out;
+    unicode.tempSubString(0, end).toUTF8String(out);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,12 @@ std::string lowercased(std::string_view text);
 // The text in Unicode normalisation form C, so that canonically equivalent
 // texts compare equal byte for byte.
 std::string nfc(std::string_view text);
+
+// The number of user-perceived characters (grapheme clusters) of UTF-8 text.
+std::size_t graphemeCount(std::string_view text);
+
+// The first `limit` user-perceived characters of a text, with any invalid
+// UTF-8 replaced first.
+std::string firstCharacters(std::string_view text, std::size_t limit);
 
 }  // namespace lumox

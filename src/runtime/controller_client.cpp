@@ -1,5 +1,6 @@
 #include "runtime/controller_client.hpp"
 
+#include "platform/address_parts.hpp"
 #include "platform/global_queue.hpp"
 #include "platform/json_bounds.hpp"
 #include "platform/percent_encoding.hpp"
@@ -8,15 +9,6 @@
 
 namespace lumox {
 
-bool isValidHttpURL(const std::string& url) {
-    if (!isHttpURL(url)) return false;
-    CURLU* parsed = curl_url();
-    const bool valid = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
-    curl_url_cleanup(parsed);
-    return valid;
-}
-
-std::string percentEncodePathComponent(std::string_view text) { return percentEncode(text, "-._~:"); }
 
 ControllerClient::ControllerClient(std::string baseURL, const ControllerSecret& secret, DiagnosticLog& log,
                                    HttpSession& session)
@@ -37,7 +29,7 @@ HttpRequest ControllerClient::authorizedRequest(const std::string& method, const
 void ControllerClient::httpJSON(const std::string& method, const std::string& urlString, const std::optional<Json>& body,
                                 std::function<void(ControllerResult)> completion) {
     if (!isValidHttpURL(urlString)) {
-        completion(ControllerResult{false, Json(), BridgeError{"NativeBridge", 4, "bad URL"}, 0});
+        completion(ControllerResult{false, Json(), BridgeError::badURL(), 0});
         return;
     }
     HttpRequest request = authorizedRequest(method, urlString, requestTimeout);
@@ -49,7 +41,7 @@ void ControllerClient::httpJSON(const std::string& method, const std::string& ur
     }
     session_.send(std::move(request), [completion = std::move(completion)](HttpResult result) {
         if (result.failure) {
-            completion(ControllerResult{false, Json(), BridgeError{"NSURLErrorDomain", result.failure->code, result.failure->description}, 0});
+            completion(ControllerResult{false, Json(), BridgeError::network(result.failure->code, result.failure->description), 0});
             return;
         }
         const HttpResponse& response = *result.response;
@@ -59,7 +51,7 @@ void ControllerClient::httpJSON(const std::string& method, const std::string& ur
         }
         Json parsed = parseJsonWithinDepth(response.body);
         if (parsed.is_discarded() || !(parsed.is_object() || parsed.is_array())) {
-            completion(ControllerResult{false, Json(), BridgeError{"NSCocoaErrorDomain", 3840, std::string(unreadableReplyDescription)},
+            completion(ControllerResult{false, Json(), BridgeError::unreadableReply(),
                                         response.status});
             return;
         }
@@ -70,13 +62,13 @@ void ControllerClient::httpJSON(const std::string& method, const std::string& ur
 void ControllerClient::httpBody(const std::string& method, const std::string& urlString,
                                 std::function<void(ControllerBody)> completion) {
     if (!isValidHttpURL(urlString)) {
-        completion(BridgeError{"NativeBridge", 4, "bad URL"});
+        completion(BridgeError::badURL());
         return;
     }
     HttpRequest request = authorizedRequest(method, urlString, requestTimeout);
     session_.send(std::move(request), [completion = std::move(completion)](HttpResult result) {
         if (result.failure) {
-            completion(BridgeError{"NSURLErrorDomain", result.failure->code, result.failure->description});
+            completion(BridgeError::network(result.failure->code, result.failure->description));
         } else {
             completion(std::move(*result.response));
         }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bridge/bridge_error.hpp"
-#include "bridge/diagnostic_log.hpp"
+#include "platform/bridge_error.hpp"
+#include "platform/diagnostic_log.hpp"
 #include "platform/http_session.hpp"
 #include "platform/json_writer.hpp"
 #include "runtime/controller_secret.hpp"
@@ -22,10 +22,6 @@ struct ControllerResult {
     BridgeError error;
     long status = 0;
 };
-
-// Why a reply that is no JSON object or array cannot be used.
-inline constexpr std::string_view unreadableReplyDescription =
-    "The data couldn't be read because it isn't in the correct format.";
 
 // A reply's status, headers and body as they came, or why there is none.
 using ControllerBody = std::variant<HttpResponse, BridgeError>;
@@ -67,12 +63,5 @@ private:
     DiagnosticLog& log_;
     HttpSession& session_;
 };
-
-// Percent-encodes everything but ASCII letters, digits and "-._~:", for a
-// group name inside a controller path.
-std::string percentEncodePathComponent(std::string_view text);
-
-// Whether a text is an absolute http(s) address that libcurl can parse.
-bool isValidHttpURL(const std::string& url);
 
 }  // namespace lumox

@@ -1,6 +1,6 @@
 #include "runtime/core_supervisor.hpp"
 
-#include "bridge/redaction.hpp"
+#include "platform/redaction.hpp"
 #include "platform/console_log.hpp"
 #include "platform/files.hpp"
 #include "platform/global_queue.hpp"
@@ -34,7 +34,7 @@ std::string lastTwoComponents(const std::filesystem::path& folder) {
 
 }  // namespace
 
-CoreSupervisor::CoreSupervisor(const Platform& platform, const BridgePaths& paths, SettingsStore& settings,
+CoreSupervisor::CoreSupervisor(const Platform& platform, const DataPaths& paths, SettingsStore& settings,
                                RuntimeConfigBuilder& runtimeConfig, ControllerClient& controller,
                                std::shared_ptr<DiagnosticLog> log, RuntimePorts ports, SupervisorTimings timings)
     : platform_(platform),
@@ -47,8 +47,8 @@ CoreSupervisor::CoreSupervisor(const Platform& platform, const BridgePaths& path
       timings_(timings) {}
 
 std::vector<std::string> CoreSupervisor::staleCorePatterns() const {
-    const std::string current = lastTwoComponents(paths_.appSupportURL);
-    const std::string legacy = lastTwoComponents(paths_.legacyAppSupportURL);
+    const std::string current = lastTwoComponents(paths_.appSupportPath);
+    const std::string legacy = lastTwoComponents(paths_.legacyAppSupportPath);
     return {
         "clash.mihomo.*" + current + "/.*config.yaml",
         "clash.mihomo.*" + current + "/config.yaml",
@@ -67,8 +67,8 @@ void CoreSupervisor::killStaleMihomo() {
 
 void CoreSupervisor::ensureGeoDataFiles() {
     for (const char* name : geoDataFiles) {
-        const auto source = paths_.libsURL / name;
-        const auto target = paths_.appSupportURL / name;
+        const auto source = paths_.libsPath / name;
+        const auto target = paths_.appSupportPath / name;
         if (!fileExists(source) || sizeOrZero(target) != 0) continue;
         std::error_code ignored;  // never overwrites: an empty target stays
         std::filesystem::copy_file(source, target, std::filesystem::copy_options::none, ignored);
@@ -76,7 +76,7 @@ void CoreSupervisor::ensureGeoDataFiles() {
 }
 
 bool CoreSupervisor::tunAdminAuthorizationFailed() const {
-    return fileExists(paths_.appSupportURL / ".lumox-tun-cancel") && !fileExists(paths_.appSupportURL / ".lumox-tun-admin.ok");
+    return fileExists(paths_.appSupportPath / ".lumox-tun-cancel") && !fileExists(paths_.appSupportPath / ".lumox-tun-admin.ok");
 }
 
 void CoreSupervisor::rollbackTunAfterAdminFailure() {
@@ -148,7 +148,7 @@ void CoreSupervisor::restartMihomo(const std::shared_ptr<LaunchWait>& wait) {
     std::weak_ptr<DiagnosticLog> weakLog = log_;
     try {
         launch->process = LaunchedProcess::launch(
-            launcher, {"-d", paths_.appSupportURL.string(), "-f", paths_.configYamlURL.string()}, exitReportBytes,
+            launcher, {"-d", paths_.appSupportPath.string(), "-f", paths_.configYamlPath.string()}, exitReportBytes,
             [weakLog, life = lifeline_, launch](int status, const std::string& standardError) {
                 if (auto log = weakLog.lock()) {
                     const std::string text = isValidUtf8(standardError) ? standardError : repairUtf8(standardError);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bridge/bridge_paths.hpp"
-#include "bridge/diagnostic_log.hpp"
+#include "platform/data_paths.hpp"
+#include "platform/diagnostic_log.hpp"
 #include "config/runtime_config_builder.hpp"
 #include "config/settings_store.hpp"
 #include "platform/lifeline.hpp"
@@ -43,7 +43,7 @@ public:
     using Completion = std::function<void(bool)>;
     using DeathHandler = std::function<void(const CoreDeath&)>;
 
-    CoreSupervisor(const Platform& platform, const BridgePaths& paths, SettingsStore& settings,
+    CoreSupervisor(const Platform& platform, const DataPaths& paths, SettingsStore& settings,
                    RuntimeConfigBuilder& runtimeConfig, ControllerClient& controller, std::shared_ptr<DiagnosticLog> log,
                    RuntimePorts ports, SupervisorTimings timings);
     ~CoreSupervisor();
@@ -75,7 +75,7 @@ public:
     std::shared_ptr<LaunchedProcess> mihomoProcess() const;
 
     std::vector<std::string> staleCorePatterns() const;
-    std::filesystem::path launcherPath() const { return paths_.libsURL / "clash"; }
+    std::filesystem::path launcherPath() const { return paths_.libsPath / "clash"; }
 
 private:
     struct LaunchWait;
@@ -92,7 +92,7 @@ private:
     std::shared_ptr<CoreLaunch> currentLaunch() const;
 
     const Platform& platform_;
-    const BridgePaths& paths_;
+    const DataPaths& paths_;
     SettingsStore& settings_;
     RuntimeConfigBuilder& runtimeConfig_;
     ControllerClient& controller_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/diagnostic_log.hpp"
+#include "platform/diagnostic_log.hpp"
 #include "platform/lifeline.hpp"
 #include "runtime/controller_client.hpp"
 #include "runtime/core_supervisor.hpp"

@@ -1,5 +1,6 @@
 #include "runtime/health_check.hpp"
 
+#include "platform/address_parts.hpp"
 #include "platform/json_bounds.hpp"
 #include "platform/percent_encoding.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/diagnostic_log.hpp"
+#include "platform/diagnostic_log.hpp"
 #include "runtime/controller_client.hpp"
 #include "runtime/proxy_selection.hpp"
 

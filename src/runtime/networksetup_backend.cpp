@@ -1,6 +1,6 @@
 // darwin: the proxy settings of each enabled network service, through
 // networksetup.
-#include "bridge/redaction.hpp"
+#include "platform/redaction.hpp"
 #include "platform/process.hpp"
 #include "runtime/system_proxy_backends.hpp"
 

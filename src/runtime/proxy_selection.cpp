@@ -1,5 +1,6 @@
 #include "runtime/proxy_selection.hpp"
 
+#include "platform/percent_encoding.hpp"
 #include "platform/unicode_text.hpp"
 #include "runtime/server_list.hpp"
 #include "runtime/system_proxy.hpp"
@@ -39,9 +40,9 @@ std::optional<BridgeError> selectionError(const ControllerResult& result) {
     if (result.value.is_object()) {
         auto message = result.value.find("message");
         if (message != result.value.end() && message->is_string())
-            return BridgeError{"NativeBridge", static_cast<int>(result.status), message->get<std::string>()};
+            return BridgeError::httpStatus(result.status, message->get<std::string>());
     }
-    return BridgeError{"NativeBridge", static_cast<int>(result.status), "HTTP " + std::to_string(result.status)};
+    return BridgeError::httpStatus(result.status, "HTTP " + std::to_string(result.status));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "runtime/server_list.hpp"
 
 #include "platform/unicode_text.hpp"
-#include "runtime/hidden_names.hpp"
+#include "config/hidden_names.hpp"
 
 #include <algorithm>
 #include <array>

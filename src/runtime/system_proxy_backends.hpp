@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bridge/diagnostic_log.hpp"
-#include "config/process_constants.hpp"
+#include "platform/diagnostic_log.hpp"
+#include "platform/ports.hpp"
 #include "platform/platform_profile.hpp"
 
 #include <string>

@@ -11,7 +11,7 @@ void TunMode::setTun(bool enabled, Resolve resolve, Reject reject) {
     try {
         settings_.update([enabled](Json& settings) { settings["tun"] = enabled; });
     } catch (const std::exception& error) {
-        reject(BridgeError{"NativeBridge", 0, error.what()});
+        reject(BridgeError::failure(error.what()));
         return;
     }
     if (!runtimeConfig_.hasRawSubscriptionConfig()) {
@@ -28,13 +28,13 @@ void TunMode::setTun(bool enabled, Resolve resolve, Reject reject) {
         } catch (const std::exception& restoreError) {
             log_.append(std::string("native.tun.restore.error: ") + restoreError.what());
         }
-        reject(BridgeError{"NativeBridge", 0, error.what()});
+        reject(BridgeError::failure(error.what()));
         return;
     }
     log_.append(std::string("native.tun.set: ") + (enabled ? "true" : "false") + " restart");
     supervisor_.restartMihomoSerialized("tunSet", [this, enabled, resolve, reject](bool ok) {
         if (!ok) {
-            reject(BridgeError{"NativeBridge", 32, "mihomo restart timeout after TUN change"});
+            reject(BridgeError::tunRestartTimeout());
             return;
         }
         if (!enabled || !supervisor_.tunAdminAuthorizationFailed()) {

@@ -116,12 +116,12 @@ ExternalLinks::ExternalLinks(const Platform& platform, DiagnosticLog& log) : pla
 
 void ExternalLinks::openExternal(const Json& args, Resolve resolve, Reject reject) {
     if (!args.is_array() || args.empty() || !args[0].is_string()) {
-        reject(BridgeError{"NativeBridge", 20, "missing external URL"});
+        reject(BridgeError::missingExternalURL());
         return;
     }
     auto address = externalAddress(args[0].get_ref<const std::string&>());
     if (!address) {
-        reject(BridgeError{"NativeBridge", 21, "invalid external URL"});
+        reject(BridgeError::invalidExternalURL());
         return;
     }
     // The log redacts addresses in every line it writes.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bridge/command_table.hpp"
-#include "bridge/diagnostic_log.hpp"
+#include "platform/diagnostic_log.hpp"
 #include "platform/platform_profile.hpp"
 
 #include <optional>

@@ -1,18 +1,14 @@
 #include "web/http_relay.hpp"
 
-#include "bridge/redaction.hpp"
+#include "platform/redaction.hpp"
 #include "config/mode_spelling.hpp"
 #include "platform/http_status_text.hpp"
 #include "platform/json_bounds.hpp"
 #include "platform/unicode_text.hpp"
 #include "platform/utf8.hpp"
-#include "web/address_parts.hpp"
+#include "platform/address_parts.hpp"
 #include "web/login_compat.hpp"
 #include "web/relay_answer.hpp"
-
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <memory>
@@ -53,30 +49,6 @@ std::string headerText(const Json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_number()) return numberText(value);
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-// The number of user-perceived characters (grapheme clusters) of UTF-8 text.
-std::size_t characterCount(std::string_view text) {
-    bool ascii = true;
-    std::size_t lineBreakPairs = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80) {
-            ascii = false;
-            break;
-        }
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++lineBreakPairs;
-    }
-    // Among ASCII characters only CR LF forms one cluster.
-    if (ascii) return text.size() - lineBreakPairs;
-    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> clusters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) return static_cast<std::size_t>(unicode.countChar32());
-    clusters->setText(unicode);
-    std::size_t count = 0;
-    clusters->first();
-    while (clusters->next() != icu::BreakIterator::DONE) ++count;
-    return count;
 }
 
 std::string asciiUpper(std::string text) {
@@ -138,7 +110,7 @@ void HttpRelay::nativeHttpRequest(const Json& args, Resolve resolve, Reject reje
     log_.append("native.http.start: " + methodText + " " + redactURLString(urlText));
 
     if (equalsIgnoringASCIICase(address->host, serviceApiHost_) && address->path == reportPath) {
-        log_.append("native.http.mock: " + urlText + " 200 " + std::to_string(characterCount(mockBody)) + "b");
+        log_.append("native.http.mock: " + urlText + " 200 " + std::to_string(graphemeCount(mockBody)) + "b");
         resolve(responseRecord(200, "ok", Json{{"Content-Type", "application/json"}}, std::string(mockBody)));
         return;
     }
@@ -209,7 +181,7 @@ void HttpRelay::finish(const std::string& urlText, const std::string& targetPath
         if (isOSSConfigRequest(urlText)) {
             resolve(responseRecord(503, "Service Unavailable", Json{{"Content-Type", "text/plain"}}, ""));
         } else {
-            reject(BridgeError{"NSURLErrorDomain", result.failure->code, result.failure->description});
+            reject(BridgeError::network(result.failure->code, result.failure->description));
         }
         return;
     }
@@ -218,7 +190,7 @@ void HttpRelay::finish(const std::string& urlText, const std::string& targetPath
     const std::string& body = record["body"].get_ref<const std::string&>();
 
     log_.append("native.http.done: " + redactURLString(urlText) + " " + std::to_string(record["status"].get<long>()) +
-                " " + std::to_string(characterCount(body)) + "b");
+                " " + std::to_string(graphemeCount(body)) + "b");
     if (isLogin) log_.append("native.login.response: " + redactedJSONPreview(body));
 
     if (modeUpdate) {

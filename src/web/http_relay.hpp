@@ -1,8 +1,8 @@
 #pragma once
 
 #include "bridge/command_table.hpp"
-#include "bridge/diagnostic_log.hpp"
-#include "config/process_constants.hpp"
+#include "platform/diagnostic_log.hpp"
+#include "platform/ports.hpp"
 #include "config/settings_store.hpp"
 #include "platform/http_session.hpp"
 #include "platform/json_writer.hpp"

@@ -51,7 +51,7 @@ void LaunchAtLogin::setAutoLaunch(bool enabled, Resolve resolve, Reject reject) 
         settings_.update([enabled](Json& settings) { settings["autoLaunch"] = enabled; });
     } catch (const std::exception& error) {
         log_.append(std::string("native.autoLaunch.error: ") + error.what());
-        reject(BridgeError{"NativeBridge", 0, error.what()});
+        reject(BridgeError::failure(error.what()));
         return;
     }
     log_.append(std::string("native.autoLaunch.set: ") + (enabled ? "true" : "false"));

@@ -1,11 +1,10 @@
 #include "web/login_compat.hpp"
+#include "platform/setting_bool.hpp"
 
 #include "config/settings_store.hpp"
 #include "platform/json_bounds.hpp"
 #include "platform/json_writer.hpp"
 #include "platform/unicode_text.hpp"
-#include "web/address_parts.hpp"
-#include "web/fallback_api_base.hpp"
 
 #include <string_view>
 
@@ -23,23 +22,6 @@ std::optional<std::string> textValue(const Json& object, const char* key) {
     return found->get<std::string>();
 }
 
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
-// The first non-empty "/"-separated segment of `path` after its "/s/".
-std::string shortLinkToken(std::string_view path) {
-    std::string_view rest = path.substr(3);
-    while (!rest.empty()) {
-        const auto slash = rest.find('/');
-        const std::string_view segment = rest.substr(0, slash);
-        if (!segment.empty()) return std::string(segment);
-        if (slash == std::string_view::npos) break;
-        rest.remove_prefix(slash + 1);
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -82,19 +64,5 @@ std::string xboardLoginCompatBody(const std::string& body) {
     return body;
 }
 
-std::string rewriteSubscribeUrl(const std::string& address) {
-    std::string result = address;
-    if (const auto parts = parseAddress(address); parts && parts->path.starts_with("/s/")) {
-        const std::string token = shortLinkToken(parts->path);
-        if (!token.empty()) result = nativeFallbackAPIBase() + "/api/v1/client/subscribe?token=" + token;
-    }
-    replaceAll(result, "/client/app/getConfig", "/client/subscribe");
-    replaceAll(result, "/client/getConfig", "/client/subscribe");
-    if (result.find("/client/subscribe") != std::string::npos &&
-        lowercased(result).find("flag=clash.meta") == std::string::npos) {
-        result += result.find('?') != std::string::npos ? "&flag=clash.meta" : "?flag=clash.meta";
-    }
-    return result;
-}
 
 }  // namespace lumox

@@ -2,7 +2,7 @@
 
 #include "platform/http_status_text.hpp"
 #include "platform/utf8.hpp"
-#include "web/address_parts.hpp"
+#include "platform/address_parts.hpp"
 #include "web/login_compat.hpp"
 
 #include <algorithm>

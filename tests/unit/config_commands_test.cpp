@@ -43,7 +43,7 @@ protected:
         harness.options.ports.controller = core.port();
         harness.options.timings = fastTimings;
     }
-    const BridgePaths& paths() { return harness.bridge->paths(); }
+    const DataPaths& paths() { return harness.bridge->paths(); }
     std::vector<std::string> linesStartingWith(const std::string& prefix) const { return harness.logLinesStartingWith(prefix); }
     std::vector<std::string> coreTargets() const {
         std::vector<std::string> targets;
@@ -73,8 +73,8 @@ TEST_F(ConfigCommandsTest, ADownloadIsStoredRebuiltRunAndReselectedBeforeTheAnsw
               R"({"lastSelectedProxyGroup": "Lumox", "lastSelectedProxyName": "JP 02"})");
     harness.start();
     EXPECT_EQ(harness.call("1", "updateConfig", Json::array({panel.base() + "/sub"})), resolved("1", "true"));
-    EXPECT_EQ(harness.bridge->protectedStore().readProtectedData(paths().protectedRawConfigURL), subscription);
-    const std::string config = harness.bridge->protectedStore().readProtectedData(paths().protectedConfigURL);
+    EXPECT_EQ(harness.bridge->protectedStore().readProtectedData(paths().protectedRawConfigPath), subscription);
+    const std::string config = harness.bridge->protectedStore().readProtectedData(paths().protectedConfigPath);
     EXPECT_NE(config.find("- AND,((NETWORK,UDP),(DST-PORT,443)),REJECT"), std::string::npos);
     EXPECT_EQ(core.now("Lumox"), "JP 02");
     const auto targets = coreTargets();
@@ -83,11 +83,11 @@ TEST_F(ConfigCommandsTest, ADownloadIsStoredRebuiltRunAndReselectedBeforeTheAnsw
 
 TEST_F(ConfigCommandsTest, FailedDownloadsLeaveTheStoredFilesUntouched) {
     harness.start();
-    harness.bridge->protectedStore().writeProtectedString("old", paths().protectedRawConfigURL);
+    harness.bridge->protectedStore().writeProtectedString("old", paths().protectedRawConfigPath);
     EXPECT_EQ(harness.call("1", "updateConfig", Json::array({panel.base() + "/missing"})), rejected("1", "subscribe HTTP 404"));
     EXPECT_EQ(harness.call("2", "updateConfig", Json::array({panel.base() + "/empty"})), rejected("2", "subscribe HTTP 200"));
-    EXPECT_EQ(harness.bridge->protectedStore().readProtectedData(paths().protectedRawConfigURL), "old");
-    EXPECT_FALSE(std::filesystem::exists(paths().protectedConfigURL));
+    EXPECT_EQ(harness.bridge->protectedStore().readProtectedData(paths().protectedRawConfigPath), "old");
+    EXPECT_FALSE(std::filesystem::exists(paths().protectedConfigPath));
 }
 
 TEST_F(ConfigCommandsTest, DownloadsPastTheCapAreCutOffAndNothingIsStored) {
@@ -95,12 +95,12 @@ TEST_F(ConfigCommandsTest, DownloadsPastTheCapAreCutOffAndNothingIsStored) {
     lumox::testing::serveStreamedBody(panel.server, "/huge", 40u << 20);
     lumox::testing::serveGzipBomb(panel.server, "/bomb", 256u << 20);
     harness.start();
-    harness.bridge->protectedStore().writeProtectedString("old", paths().protectedRawConfigURL);
+    harness.bridge->protectedStore().writeProtectedString("old", paths().protectedRawConfigPath);
     EXPECT_EQ(harness.call("1", "updateConfig", Json::array({panel.base() + "/huge"})), rejected("1", "response too large"));
     EXPECT_EQ(harness.call("2", "updateConfig", Json::array({panel.base() + "/bomb"})), rejected("2", "response too large"));
     // Compared, not shown: a failure would print the whole stored body.
-    EXPECT_TRUE(harness.bridge->protectedStore().readProtectedData(paths().protectedRawConfigURL) == "old");
-    EXPECT_FALSE(std::filesystem::exists(paths().protectedConfigURL));
+    EXPECT_TRUE(harness.bridge->protectedStore().readProtectedData(paths().protectedRawConfigPath) == "old");
+    EXPECT_FALSE(std::filesystem::exists(paths().protectedConfigPath));
     RecordProperty("peak_rss_mib", std::to_string(lumox::testing::peakResidentBytes() >> 20));
 }
 
@@ -170,7 +170,7 @@ TEST_F(ConfigCommandsTest, ConnectAndDisconnectFollowTheirTable) {
     core.setDelayAnswer(200, R"({"delay":42})");
     EXPECT_EQ(harness.call("2", "startProxy"), resolved("2", "true"));
     EXPECT_TRUE(harness.bridge->isSystemProxyDesired());
-    EXPECT_EQ(Json::parse(readText(paths().settingsURL))["proxyEnabled"], true);
+    EXPECT_EQ(Json::parse(readText(paths().settingsPath))["proxyEnabled"], true);
     EXPECT_EQ(harness.call("3", "startProxy"), resolved("3", "true"));
     EXPECT_EQ(linesStartingWith("native.startProxy.skip: "),
               std::vector<std::string>{"native.startProxy.skip: already enabled"});
@@ -180,14 +180,14 @@ TEST_F(ConfigCommandsTest, ConnectAndDisconnectFollowTheirTable) {
     EXPECT_EQ(harness.call("5", "stopProxy"), resolved("5", "true"));
     EXPECT_EQ(linesStartingWith("native.stopProxy."),
               (std::vector<std::string>{"native.stopProxy.ok", "native.stopProxy.skip: already disabled"}));
-    EXPECT_EQ(Json::parse(readText(paths().settingsURL))["proxyEnabled"], false);
+    EXPECT_EQ(Json::parse(readText(paths().settingsPath))["proxyEnabled"], false);
 }
 
 TEST_F(ConfigCommandsTest, ConnectThatCannotStartTheCoreIsRejected) {
     harness.options.ports.controller = lumox::testing::unusedPort();
     harness.options.timings = {300, 300, std::chrono::milliseconds(1)};
     harness.start();
-    harness.bridge->protectedStore().writeProtectedString(subscription, paths().protectedRawConfigURL);
+    harness.bridge->protectedStore().writeProtectedString(subscription, paths().protectedRawConfigPath);
     EXPECT_EQ(harness.call("1", "startProxy"), rejected("1", "mihomo start timeout"));
     EXPECT_EQ(linesStartingWith("native.startProxy."), std::vector<std::string>{"native.startProxy.error: mihomo start timeout"});
 }

@@ -82,7 +82,7 @@ protected:
         return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     }
     void storeRunnableConfig() {
-        harness.bridge->protectedStore().writeProtectedString("mode: rule\n", harness.bridge->paths().protectedConfigURL);
+        harness.bridge->protectedStore().writeProtectedString("mode: rule\n", harness.bridge->paths().protectedConfigPath);
     }
     bool waitForLogLine(const std::string& prefix) {
         return waitUntil([&] { return !linesStartingWith(prefix).empty(); }, std::chrono::seconds(5));
@@ -129,12 +129,12 @@ TEST_F(CoreSupervisorTest, RestartsThatArriveDuringARestartJoinIt) {
     EXPECT_EQ(completions, (std::vector<std::pair<int, bool>>{{1, true}, {2, true}, {3, true}}));
     EXPECT_EQ(launches(), 1u);
     const auto& paths = harness.bridge->paths();
-    EXPECT_EQ(readText(libs() / "launches"), "-d " + paths.appSupportURL.string() + " -f " + paths.configYamlURL.string() + "\n");
+    EXPECT_EQ(readText(libs() / "launches"), "-d " + paths.appSupportPath.string() + " -f " + paths.configYamlPath.string() + "\n");
     EXPECT_EQ(linesStartingWith("native.mihomo.restart.join: "),
               (std::vector<std::string>{"native.mihomo.restart.join: restartForTun", "native.mihomo.restart.join: start"}));
     EXPECT_EQ(linesStartingWith("native.mihomo.restart").front(), "native.mihomo.restart");
     // The plain runtime file is gone once the controller answered.
-    EXPECT_FALSE(std::filesystem::exists(paths.configYamlURL));
+    EXPECT_FALSE(std::filesystem::exists(paths.configYamlPath));
 }
 
 TEST_F(CoreSupervisorTest, MissingLauncherIsLoggedAndTheWaitRunsOut) {
@@ -242,14 +242,14 @@ TEST_F(CoreSupervisorTest, StartUpRollsBackARefusedTun) {
     writeText(harness.platform.appSupport / "lumox-local.json", R"({"tun": true})");
     writeText(harness.platform.appSupport / ".lumox-tun-cancel", "");
     harness.start();
-    harness.bridge->protectedStore().writeProtectedString("proxies: []\n", harness.bridge->paths().protectedRawConfigURL);
+    harness.bridge->protectedStore().writeProtectedString("proxies: []\n", harness.bridge->paths().protectedRawConfigPath);
     std::promise<bool> result;
     harness.bridge->supervisor().ensureMihomoRunning([&](bool ok) { result.set_value(ok); });
     awaited(result.get_future());
     EXPECT_FALSE(harness.bridge->settings().readTunSetting());
     EXPECT_EQ(linesStartingWith("native.tun.admin.rollback.startup").size(), 1u);
     // The rollback rebuilt the configuration without the TUN block.
-    const std::string config = harness.bridge->protectedStore().readProtectedData(harness.bridge->paths().protectedConfigURL);
+    const std::string config = harness.bridge->protectedStore().readProtectedData(harness.bridge->paths().protectedConfigPath);
     EXPECT_EQ(config.find("tun:"), std::string::npos);
     EXPECT_NE(config.find("mode: rule"), std::string::npos);
 }
@@ -261,7 +261,7 @@ TEST_F(CoreSupervisorTest, RefusedTunRightsRollBackWithASecondRestart) {
     // The launcher reports refused rights the way the real one does: the
     // cancel marker alone, in the folder given with -d.
     addLauncher("touch \"$2/.lumox-tun-cancel\"; " + readySignal() + "; exit 0");
-    harness.bridge->protectedStore().writeProtectedString("proxies: []\n", harness.bridge->paths().protectedRawConfigURL);
+    harness.bridge->protectedStore().writeProtectedString("proxies: []\n", harness.bridge->paths().protectedRawConfigPath);
     const std::string script = harness.call("1", "setTun", Json::array({true}));
     EXPECT_TRUE(script.starts_with(R"(window.__nativeBridgeResolve && window.__nativeBridgeResolve("1", {)")) << script;
     EXPECT_NE(script.find(R"("tun":false)"), std::string::npos) << script;
@@ -278,12 +278,12 @@ TEST_F(CoreSupervisorTest, GrantedTunRightsKeepTunOn) {
     useFakeController();
     harness.start();
     addLauncher("touch \"$2/.lumox-tun-cancel\" \"$2/.lumox-tun-admin.ok\"; " + readySignal() + "; exit 0");
-    harness.bridge->protectedStore().writeProtectedString("proxies: []\n", harness.bridge->paths().protectedRawConfigURL);
+    harness.bridge->protectedStore().writeProtectedString("proxies: []\n", harness.bridge->paths().protectedRawConfigPath);
     const std::string script = harness.call("1", "setTun", Json::array({"开启"}));
     EXPECT_NE(script.find(R"("tun":true)"), std::string::npos) << script;
     EXPECT_EQ(launches(), 1u);
     EXPECT_TRUE(harness.bridge->supervisor().tunRuntimeEnsured());
-    EXPECT_NE(harness.bridge->protectedStore().readProtectedData(harness.bridge->paths().protectedConfigURL).find("tun:\n  enable: true"),
+    EXPECT_NE(harness.bridge->protectedStore().readProtectedData(harness.bridge->paths().protectedConfigPath).find("tun:\n  enable: true"),
               std::string::npos);
 }
 
@@ -291,7 +291,7 @@ TEST_F(CoreSupervisorTest, TunChangeThatNeverAnswersIsRejected) {
     harness.options.timings.launchWaitMs = 300;
     harness.start();
     addLauncher();
-    harness.bridge->protectedStore().writeProtectedString("proxies: []\n", harness.bridge->paths().protectedRawConfigURL);
+    harness.bridge->protectedStore().writeProtectedString("proxies: []\n", harness.bridge->paths().protectedRawConfigPath);
     EXPECT_EQ(harness.call("1", "setTun", Json::array({true})),
               R"(window.__nativeBridgeReject && window.__nativeBridgeReject("1", "mihomo restart timeout after TUN change");)");
     EXPECT_TRUE(harness.bridge->settings().readTunSetting());
@@ -309,7 +309,7 @@ TEST_F(CoreSupervisorTest, ACoreThatExitsBeforeItsControllerAnswersEndsTheWaitAt
     ASSERT_EQ(answered.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_FALSE(answered.get());
     EXPECT_EQ(linesStartingWith("native.mihomo.start.exit: "), std::vector<std::string>{"native.mihomo.start.exit: status=1"});
-    EXPECT_FALSE(std::filesystem::exists(harness.bridge->paths().configYamlURL));
+    EXPECT_FALSE(std::filesystem::exists(harness.bridge->paths().configYamlPath));
 }
 
 // The stale-core kill of a launch blocks until the test creates `release`.
@@ -374,7 +374,7 @@ TEST_F(CoreSupervisorHeldLaunch, ShutdownWaitsForALaunchUnderWayAndStopsItsCore)
     ASSERT_EQ(started.size(), 1u);
     const pid_t core = std::stoi(started.front().substr(std::string("native.mihomo.started: ").size()));
     EXPECT_NE(::kill(core, 0), 0) << "the launched core still runs";
-    EXPECT_FALSE(std::filesystem::exists(harness.bridge->paths().configYamlURL));
+    EXPECT_FALSE(std::filesystem::exists(harness.bridge->paths().configYamlPath));
     EXPECT_EQ(harness.logLines().back(), "native.shutdown.complete");
 
     // A restart asked for after shutdown launches nothing.

@@ -1,4 +1,4 @@
-#include "bridge/diagnostic_log.hpp"
+#include "platform/diagnostic_log.hpp"
 
 #include "platform/files.hpp"
 #include "support/temp_folder.hpp"

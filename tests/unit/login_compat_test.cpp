@@ -1,6 +1,7 @@
+#include "config/subscription_address.hpp"
 #include "web/login_compat.hpp"
 
-#include "web/fallback_api_base.hpp"
+#include "config/fallback_api_base.hpp"
 
 #include "lumox/build_settings_for_tests.hpp"
 

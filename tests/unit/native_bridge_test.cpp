@@ -1,6 +1,6 @@
 #include "bridge/native_bridge.hpp"
 
-#include "bridge/bridge_paths.hpp"
+#include "platform/data_paths.hpp"
 #include "platform/files.hpp"
 #include "support/bridge_harness.hpp"
 
@@ -103,7 +103,7 @@ TEST(NativeBridgeStartUp, CreatesTheFolderOwnerOnlyWithSettings) {
 TEST(NativeBridgeStartUp, RemovesOnlyOurLeftoverTemporaryFilesAndTightensSecrets) {
     BridgeHarness harness;
     const auto appSupport = harness.platform.appSupport;
-    const auto autostart = BridgePaths::from(harness.platform).launchAgentURL.parent_path();
+    const auto autostart = DataPaths::from(harness.platform).launchAgentPath.parent_path();
     const std::string digits = "0123456789abcdef";
     const std::vector<std::filesystem::path> leftovers = {
         appSupport / ("..lumox-runtime-config.yaml.tmp-" + digits), appSupport / (".lumox-local.json.tmp-" + digits),

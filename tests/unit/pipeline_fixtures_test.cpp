@@ -8,7 +8,7 @@
 #include "config/runtime_config_builder.hpp"
 #include "config/runtime_config_text.hpp"
 #include "config/subscription_sanitizer.hpp"
-#include "runtime/hidden_names.hpp"
+#include "config/hidden_names.hpp"
 #include "subscription_generator.hpp"
 #include "support/temp_folder.hpp"
 
@@ -389,21 +389,21 @@ TEST(HostileSubscription, IllFormedUtf8PassesThroughTheBuilderByteForByte) {
 
 TEST(HostileSubscription, AStoredSubscriptionThatIsNotUtf8BuildsFromTheEmptyText) {
     testing::TempFolder home;
-    BridgePaths paths;
-    paths.protectedRawConfigURL = home / ".lumox-subscribe.dat";
-    paths.tmpYamlURL = home / ".lumox-runtime-tmp.yaml";
-    paths.legacyTmpYamlURL = home / "tmp.yaml";
-    paths.protectedConfigURL = home / ".lumox-config.dat";
-    paths.configYamlURL = home / ".lumox-runtime-config.yaml";
+    DataPaths paths;
+    paths.protectedRawConfigPath = home / ".lumox-subscribe.dat";
+    paths.tmpYamlPath = home / ".lumox-runtime-tmp.yaml";
+    paths.legacyTmpYamlPath = home / "tmp.yaml";
+    paths.protectedConfigPath = home / ".lumox-config.dat";
+    paths.configYamlPath = home / ".lumox-runtime-config.yaml";
     const ProtectedStore store("fixed-key-text-for-tests", "tester");
     SettingsStore settings(home / "lumox-local.json", home / "agent", [] { return RememberedSelection{}; });
     DiagnosticLog log(home / "native-webview.log");
     RuntimeConfigBuilder builder(paths, store, settings, log, {}, [] { return std::string(secret); });
 
-    store.writeProtectedData(readBytes(subscriptions / "hostile_invalid_utf8.yaml"), paths.protectedRawConfigURL);
+    store.writeProtectedData(readBytes(subscriptions / "hostile_invalid_utf8.yaml"), paths.protectedRawConfigPath);
     builder.normalizeTmpYaml(false);
-    EXPECT_EQ(testing::readText(paths.configYamlURL), build("", false));
-    EXPECT_EQ(store.readProtectedData(paths.protectedConfigURL), build("", false));
+    EXPECT_EQ(testing::readText(paths.configYamlPath), build("", false));
+    EXPECT_EQ(store.readProtectedData(paths.protectedConfigPath), build("", false));
 }
 
 TEST(HostileSubscription, AnEmptyFileGetsTheRuleAndTheClientKeysOnly) {

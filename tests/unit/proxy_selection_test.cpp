@@ -52,7 +52,7 @@ protected:
         harness.options.ports.controller = core.port();
         harness.start();
         // A runnable configuration, so the supervisor does not give up at once.
-        harness.bridge->protectedStore().writeProtectedString("mode: rule\n", harness.bridge->paths().protectedConfigURL);
+        harness.bridge->protectedStore().writeProtectedString("mode: rule\n", harness.bridge->paths().protectedConfigPath);
     }
 
     std::vector<std::string> linesStartingWith(const std::string& prefix) const { return harness.logLinesStartingWith(prefix); }
@@ -74,7 +74,7 @@ TEST_F(ProxySelectionTest, SelectStandsForTheGroupThePageShowsUnderThatName) {
                                         "native.setProxy.ok: group=Lumox name=JP 02"}));
     // The remembered pair keeps the group the page asked for.
     EXPECT_EQ(harness.bridge->rememberedSelection().group, "SELECT");
-    const Json settings = Json::parse(readText(harness.bridge->paths().settingsURL));
+    const Json settings = Json::parse(readText(harness.bridge->paths().settingsPath));
     EXPECT_EQ(settings["lastSelectedProxyGroup"], "SELECT");
     EXPECT_EQ(settings["lastSelectedProxyName"], "JP 02");
     EXPECT_EQ(linesStartingWith("native.connections.closed").size(), 1u);
@@ -90,7 +90,7 @@ TEST_F(ProxySelectionTest, FallsBackToTheGroupThatHoldsTheNode) {
                                         "native.setProxy.ok: group=Proxy name=US 03"}));
     // Remembered in memory with the found group, in the file with the asked one.
     EXPECT_EQ(harness.bridge->rememberedSelection().group, "Proxy");
-    EXPECT_EQ(Json::parse(readText(harness.bridge->paths().settingsURL))["lastSelectedProxyGroup"], "SELECT");
+    EXPECT_EQ(Json::parse(readText(harness.bridge->paths().settingsPath))["lastSelectedProxyGroup"], "SELECT");
 }
 
 TEST_F(ProxySelectionTest, ANodeNoGroupHoldsIsRejectedWithTheCoresMessage) {
@@ -148,7 +148,7 @@ TEST(ProxySelectionWithoutCore, RemembersTheChoiceAndResolvesFalse) {
     harness.start();
     EXPECT_EQ(harness.call("1", "setProxy", Json::array({"Lumox", "HK 01"})),
               R"(window.__nativeBridgeResolve && window.__nativeBridgeResolve("1", false);)");
-    const Json settings = Json::parse(readText(harness.bridge->paths().settingsURL));
+    const Json settings = Json::parse(readText(harness.bridge->paths().settingsPath));
     EXPECT_EQ(settings["lastSelectedProxyGroup"], "Lumox");
     EXPECT_EQ(settings["lastSelectedProxyName"], "HK 01");
     const auto lines = harness.logLines();

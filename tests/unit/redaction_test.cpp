@@ -1,4 +1,4 @@
-#include "bridge/redaction.hpp"
+#include "platform/redaction.hpp"
 
 #include <gtest/gtest.h>
 

@@ -124,7 +124,7 @@ TEST_F(RuntimeCommandsTest, SetTunThatCannotWriteTheConfigurationKeepsTheOldSett
     std::string subscription = "proxies:\n";
     for (int i = 0; i < 200; ++i)
         subscription += "  - {name: 'HK " + std::to_string(i) + "', type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, password: p}\n";
-    harness.bridge->protectedStore().writeProtectedString(subscription, harness.bridge->paths().protectedRawConfigURL);
+    harness.bridge->protectedStore().writeProtectedString(subscription, harness.bridge->paths().protectedRawConfigPath);
     std::string answer;
     {
         // Room for the settings file, not for the runtime configuration.
@@ -158,7 +158,7 @@ TEST_F(RuntimeCommandsTest, RestoreClearsTheProxyWhenTheNodeFails) {
     ASSERT_TRUE(waitUntil([&] { return !linesStartingWith("native.proxy.restore.unavailable").empty(); }, std::chrono::milliseconds(5000)));
     EXPECT_EQ(core.now("Lumox"), "JP 02");
     EXPECT_FALSE(harness.bridge->isSystemProxyDesired());
-    EXPECT_EQ(Json::parse(readText(harness.bridge->paths().settingsURL))["proxyEnabled"], false);
+    EXPECT_EQ(Json::parse(readText(harness.bridge->paths().settingsPath))["proxyEnabled"], false);
     // Re-selecting the node re-applies the wanted proxy first; the failed
     // check then clears it.
     EXPECT_EQ(linesStartingWith("native.systemProxy.applied: "),

@@ -32,13 +32,13 @@ class RuntimeConfigBuilderTest : public ::testing::Test {
 protected:
     RuntimeConfigBuilderTest() { harness.start(); }
     RuntimeConfigBuilder& builder() { return harness.bridge->runtimeConfig(); }
-    const BridgePaths& paths() { return harness.bridge->paths(); }
+    const DataPaths& paths() { return harness.bridge->paths(); }
 
     BridgeHarness harness;
 };
 
 TEST_F(RuntimeConfigBuilderTest, BuildsBothCopiesWithTheStoredModeLast) {
-    harness.bridge->protectedStore().writeProtectedString(subscription, paths().protectedRawConfigURL);
+    harness.bridge->protectedStore().writeProtectedString(subscription, paths().protectedRawConfigPath);
     harness.bridge->settings().update([](Json& settings) { settings["mode"] = "direct"; });
 
     builder().normalizeTmpYaml(false);
@@ -56,35 +56,35 @@ TEST_F(RuntimeConfigBuilderTest, BuildsBothCopiesWithTheStoredModeLast) {
         harness.bridge->controllerSecret().value() +
         "\nallow-lan: false\n"
         "geo-auto-update: false\nipv6: false\nmode: direct\n";
-    EXPECT_EQ(readText(paths().configYamlURL), expected);
-    EXPECT_EQ(permissionsOf(paths().appSupportURL / ".lumox-controller-secret"), 0600u);
-    EXPECT_EQ(permissionsOf(paths().configYamlURL), 0600u);
-    EXPECT_TRUE(readText(paths().protectedConfigURL).starts_with("LUMOX1\n"));
-    EXPECT_EQ(harness.bridge->protectedStore().readProtectedData(paths().protectedConfigURL), expected);
+    EXPECT_EQ(readText(paths().configYamlPath), expected);
+    EXPECT_EQ(permissionsOf(paths().appSupportPath / ".lumox-controller-secret"), 0600u);
+    EXPECT_EQ(permissionsOf(paths().configYamlPath), 0600u);
+    EXPECT_TRUE(readText(paths().protectedConfigPath).starts_with("LUMOX1\n"));
+    EXPECT_EQ(harness.bridge->protectedStore().readProtectedData(paths().protectedConfigPath), expected);
 
     builder().normalizeTmpYaml(true);
-    EXPECT_TRUE(readText(paths().configYamlURL).ends_with("mode: direct\n" + std::string(tunAndDnsBlock)));
+    EXPECT_TRUE(readText(paths().configYamlPath).ends_with("mode: direct\n" + std::string(tunAndDnsBlock)));
 }
 
 TEST_F(RuntimeConfigBuilderTest, WithoutASubscriptionNothingIsWritten) {
     builder().normalizeTmpYaml(false);
-    EXPECT_FALSE(std::filesystem::exists(paths().protectedConfigURL));
-    EXPECT_FALSE(std::filesystem::exists(paths().configYamlURL));
+    EXPECT_FALSE(std::filesystem::exists(paths().protectedConfigPath));
+    EXPECT_FALSE(std::filesystem::exists(paths().configYamlPath));
 }
 
 TEST_F(RuntimeConfigBuilderTest, ReadsTheSubscriptionFromTheFirstFileThatExists) {
-    writeText(paths().legacyTmpYamlURL, "legacy: 1\n");
+    writeText(paths().legacyTmpYamlPath, "legacy: 1\n");
     EXPECT_EQ(builder().readRawSubscriptionConfigText(), "legacy: 1\n");
-    writeText(paths().tmpYamlURL, "fallback: 1\n");
+    writeText(paths().tmpYamlPath, "fallback: 1\n");
     EXPECT_EQ(builder().readRawSubscriptionConfigText(), "fallback: 1\n");
-    writeText(paths().protectedRawConfigURL, "plain: from an earlier version\n");
+    writeText(paths().protectedRawConfigPath, "plain: from an earlier version\n");
     EXPECT_EQ(builder().readRawSubscriptionConfigText(), "plain: from an earlier version\n");
-    harness.bridge->protectedStore().writeProtectedData(std::string("\xff\xfe", 2), paths().protectedRawConfigURL);
+    harness.bridge->protectedStore().writeProtectedData(std::string("\xff\xfe", 2), paths().protectedRawConfigPath);
     EXPECT_EQ(builder().readRawSubscriptionConfigText(), "");
 }
 
 TEST_F(RuntimeConfigBuilderTest, PlainFallbackThatIsNotUtf8IsAnError) {
-    writeText(paths().tmpYamlURL, std::string("bad: \xff\n"));
+    writeText(paths().tmpYamlPath, std::string("bad: \xff\n"));
     EXPECT_THROW(builder().readRawSubscriptionConfigText(), std::runtime_error);
     EXPECT_THROW(builder().normalizeTmpYaml(false), std::runtime_error);
 }
@@ -93,26 +93,26 @@ TEST_F(RuntimeConfigBuilderTest, PreparesTheRuntimeFileFromTheFirstSourceThatExi
     EXPECT_FALSE(builder().prepareRuntimeConfigFile());
     EXPECT_TRUE(harness.logLines().empty());
 
-    writeText(paths().legacyConfigYamlURL, "legacy: config\n");
+    writeText(paths().legacyConfigYamlPath, "legacy: config\n");
     EXPECT_TRUE(builder().prepareRuntimeConfigFile());
-    EXPECT_FALSE(std::filesystem::exists(paths().legacyConfigYamlURL));
-    EXPECT_EQ(harness.bridge->protectedStore().readProtectedData(paths().protectedConfigURL), "legacy: config\n");
-    EXPECT_EQ(readText(paths().configYamlURL), "legacy: config\n");
+    EXPECT_FALSE(std::filesystem::exists(paths().legacyConfigYamlPath));
+    EXPECT_EQ(harness.bridge->protectedStore().readProtectedData(paths().protectedConfigPath), "legacy: config\n");
+    EXPECT_EQ(readText(paths().configYamlPath), "legacy: config\n");
 
     builder().removeRuntimePlaintextConfigs();
-    EXPECT_FALSE(std::filesystem::exists(paths().configYamlURL));
+    EXPECT_FALSE(std::filesystem::exists(paths().configYamlPath));
     EXPECT_TRUE(builder().prepareRuntimeConfigFile());
-    EXPECT_EQ(readText(paths().configYamlURL), "legacy: config\n");
-    EXPECT_EQ(permissionsOf(paths().configYamlURL), 0600u);
+    EXPECT_EQ(readText(paths().configYamlPath), "legacy: config\n");
+    EXPECT_EQ(permissionsOf(paths().configYamlPath), 0600u);
 
-    std::filesystem::remove(paths().protectedConfigURL);
-    setPermissions(paths().configYamlURL, 0644);
+    std::filesystem::remove(paths().protectedConfigPath);
+    setPermissions(paths().configYamlPath, 0644);
     EXPECT_TRUE(builder().prepareRuntimeConfigFile());
-    EXPECT_EQ(permissionsOf(paths().configYamlURL), 0600u);
+    EXPECT_EQ(permissionsOf(paths().configYamlPath), 0600u);
 }
 
 TEST_F(RuntimeConfigBuilderTest, PrepareLogsAndFailsWhenAStepFails) {
-    writeText(paths().legacyConfigYamlURL, std::string("not utf-8 \xff"));
+    writeText(paths().legacyConfigYamlPath, std::string("not utf-8 \xff"));
     EXPECT_FALSE(builder().prepareRuntimeConfigFile());
     const auto lines = harness.logLines();
     ASSERT_EQ(lines.size(), 1u);
@@ -122,8 +122,8 @@ TEST_F(RuntimeConfigBuilderTest, PrepareLogsAndFailsWhenAStepFails) {
 TEST_F(RuntimeConfigBuilderTest, ExistenceTestsFollowTheirFiles) {
     EXPECT_FALSE(builder().hasRawSubscriptionConfig());
     EXPECT_FALSE(builder().hasRunnableConfig());
-    writeText(paths().legacyTmpYamlURL, "x");
-    writeText(paths().legacyConfigYamlURL, "x");
+    writeText(paths().legacyTmpYamlPath, "x");
+    writeText(paths().legacyConfigYamlPath, "x");
     EXPECT_TRUE(builder().hasRawSubscriptionConfig());
     EXPECT_TRUE(builder().hasRunnableConfig());
 }
@@ -132,14 +132,14 @@ TEST(NormalizeConfigCommand, ResolvesTrueOrRejectsWithTheError) {
     BridgeHarness harness;
     harness.start();
     const auto& paths = harness.bridge->paths();
-    writeText(paths.settingsURL, R"({"tun": true})");
-    harness.bridge->protectedStore().writeProtectedString(subscription, paths.protectedRawConfigURL);
+    writeText(paths.settingsPath, R"({"tun": true})");
+    harness.bridge->protectedStore().writeProtectedString(subscription, paths.protectedRawConfigPath);
     EXPECT_EQ(harness.call("1", "normalizeConfig"),
               R"(window.__nativeBridgeResolve && window.__nativeBridgeResolve("1", true);)");
-    EXPECT_TRUE(readText(paths.configYamlURL).ends_with(tunAndDnsBlock));
+    EXPECT_TRUE(readText(paths.configYamlPath).ends_with(tunAndDnsBlock));
 
-    std::filesystem::remove(paths.protectedRawConfigURL);
-    writeText(paths.tmpYamlURL, std::string("\xff"));
+    std::filesystem::remove(paths.protectedRawConfigPath);
+    writeText(paths.tmpYamlPath, std::string("\xff"));
     const std::string rejected = harness.call("2", "normalizeConfig");
     EXPECT_TRUE(rejected.starts_with(R"(window.__nativeBridgeReject && window.__nativeBridgeReject("2", "the file )"))
         << rejected;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/diagnostic_log.hpp"
+#include "platform/diagnostic_log.hpp"
 #include "config/settings_store.hpp"
 #include "platform/platform_profile.hpp"
 #include "support/temp_folder.hpp"

@@ -1,4 +1,4 @@
-#include "web/fallback_api_base.hpp"
+#include "config/fallback_api_base.hpp"
 
 #include "platform/utf8.hpp"
 

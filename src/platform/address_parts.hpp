@@ -28,4 +28,10 @@ std::optional<std::string> replacingPath(const std::string& address, const std::
 // Host names and header field names compare without regard to ASCII case.
 bool equalsIgnoringASCIICase(std::string_view text, std::string_view other);
 
+// Whether an address has the scheme http or https (any case) followed by "://".
+bool isHttpURL(std::string_view url);
+
+// Whether a text is an absolute http(s) address that libcurl can parse.
+bool isValidHttpURL(const std::string& url);
+
 }  // namespace lumox

@@ -1,4 +1,4 @@
-#include "runtime/hidden_names.hpp"
+#include "config/hidden_names.hpp"
 
 #include "platform/unicode_text.hpp"
 

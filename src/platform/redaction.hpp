@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/json_writer.hpp"
+#include "platform/unicode_text.hpp"
 
 #include <cstddef>
 #include <string>
@@ -29,9 +30,6 @@ std::string bridgeArgsPreview(const Json& args);
 
 // The log preview of a JSON body (at most 1200 characters, sorted keys).
 std::string redactedJSONPreview(std::string_view text);
-
-// The first `limit` user-perceived characters (grapheme clusters) of a text.
-std::string firstCharacters(std::string_view text, std::size_t limit);
 
 // A readable rendering of any value, for log lines.
 std::string readableRendering(const Json& value);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "bridge/command_table.hpp"
-#include "bridge/diagnostic_log.hpp"
-#include "config/process_constants.hpp"
+#include "platform/diagnostic_log.hpp"
+#include "platform/ports.hpp"
 #include "config/protected_store.hpp"
 #include "config/runtime_config_builder.hpp"
 #include "config/settings_store.hpp"
@@ -28,7 +28,7 @@ public:
 
     struct Parts {
         const Platform& platform;
-        const BridgePaths& paths;
+        const DataPaths& paths;
         RuntimePorts ports;
         SettingsStore& settings;
         const ProtectedStore& store;

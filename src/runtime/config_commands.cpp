@@ -1,17 +1,16 @@
-#include "config/config_commands.hpp"
+#include "runtime/config_commands.hpp"
 
 #include "config/mode_spelling.hpp"
+#include "platform/address_parts.hpp"
 #include "platform/global_queue.hpp"
 #include "platform/unicode_text.hpp"
 #include "runtime/system_proxy.hpp"
-#include "web/login_compat.hpp"
+#include "config/subscription_address.hpp"
 
 namespace lumox {
 namespace {
 
-BridgeError describe(const std::exception& error) { return BridgeError{"NativeBridge", 0, error.what()}; }
-
-bool hasHttpScheme(const std::string& address) { return isHttpURL(address) && isValidHttpURL(address); }
+BridgeError describe(const std::exception& error) { return BridgeError::failure(error.what()); }
 
 }  // namespace
 
@@ -58,7 +57,7 @@ void ConfigCommands::updateRuntimeConfig(const Json& patch, Resolve resolve, Rej
         if (!running) {
             // Neither saved nor applied: the write error is what the page
             // needs to see.
-            reject(saveError.value_or(BridgeError{"NativeBridge", 31, "mihomo not running"}));
+            reject(saveError.value_or(BridgeError::mihomoNotRunning()));
             return;
         }
         parts_.controller.httpJSON("PATCH", parts_.controller.base() + "/configs", body,
@@ -73,7 +72,7 @@ void ConfigCommands::updateRuntimeConfig(const Json& patch, Resolve resolve, Rej
                                            if (result.value.is_object() && result.value.contains("message") &&
                                                result.value["message"].is_string())
                                                message = result.value["message"].get<std::string>();
-                                           error = BridgeError{"NativeBridge", static_cast<int>(result.status), message};
+                                           error = BridgeError::httpStatus(result.status, message);
                                        }
                                        if (error) {
                                            parts_.log.append("native.config.update.error: " + error->description);
@@ -96,12 +95,12 @@ void ConfigCommands::updateConfig(const Json& args, Resolve resolve, Reject reje
         return;
     }
     if (!first || !first->is_string()) {
-        reject(BridgeError{"NativeBridge", 1, "missing subscribe URL"});
+        reject(BridgeError::missingSubscribeURL());
         return;
     }
     const std::string address = rewriteSubscribeUrl(first->get<std::string>());
-    if (!hasHttpScheme(address)) {
-        reject(BridgeError{"NativeBridge", 1, "missing subscribe URL"});
+    if (!isValidHttpURL(address)) {
+        reject(BridgeError::missingSubscribeURL());
         return;
     }
     download(address, std::move(resolve), std::move(reject));
@@ -115,12 +114,12 @@ void ConfigCommands::download(const std::string& address, Resolve resolve, Rejec
     request.headers = {{"User-Agent", "clash.meta"}};
     parts_.session.send(std::move(request), [this, resolve = std::move(resolve), reject = std::move(reject)](HttpResult result) {
         if (result.failure) {
-            reject(BridgeError{"NSURLErrorDomain", result.failure->code, result.failure->description});
+            reject(BridgeError::network(result.failure->code, result.failure->description));
             return;
         }
         const HttpResponse& response = *result.response;
         if (response.status < 200 || response.status > 299 || response.body.empty()) {
-            reject(BridgeError{"NativeBridge", static_cast<int>(response.status), "subscribe HTTP " + std::to_string(response.status)});
+            reject(BridgeError::httpStatus(response.status, "subscribe HTTP " + std::to_string(response.status)));
             return;
         }
         installDownloadedSubscription(response.body, resolve, reject);
@@ -129,7 +128,7 @@ void ConfigCommands::download(const std::string& address, Resolve resolve, Rejec
 
 void ConfigCommands::installDownloadedSubscription(const std::string& body, Resolve resolve, Reject reject) {
     try {
-        parts_.store.writeProtectedData(body, parts_.paths.protectedRawConfigURL);
+        parts_.store.writeProtectedData(body, parts_.paths.protectedRawConfigPath);
         parts_.runtimeConfig.normalizeTmpYaml(parts_.settings.readTunSetting());
     } catch (const std::exception& error) {
         reject(describe(error));
@@ -145,7 +144,7 @@ void ConfigCommands::installDownloadedSubscription(const std::string& body, Reso
 
 void ConfigCommands::writeConfig(const Json& args, Resolve resolve, Reject reject) {
     const Json* first = args.is_array() && !args.empty() ? &args[0] : nullptr;
-    if (first && first->is_string() && hasHttpScheme(rewriteSubscribeUrl(first->get<std::string>()))) {
+    if (first && first->is_string() && isValidHttpURL(rewriteSubscribeUrl(first->get<std::string>()))) {
         updateConfig(args, std::move(resolve), std::move(reject));
         return;
     }
@@ -192,7 +191,7 @@ void ConfigCommands::putConfig(const Json& args, Resolve resolve, Reject reject)
             if (ok) {
                 resolve(true);
             } else {
-                reject(BridgeError{"NativeBridge", 2, "mihomo start timeout"});
+                reject(BridgeError::mihomoStartTimeout());
             }
         });
     });

@@ -1,6 +1,6 @@
-#include "bridge/diagnostic_log.hpp"
+#include "platform/diagnostic_log.hpp"
 
-#include "bridge/redaction.hpp"
+#include "platform/redaction.hpp"
 #include "platform/files.hpp"
 #include "platform/utf8.hpp"
 

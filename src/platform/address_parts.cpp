@@ -1,4 +1,4 @@
-#include "web/address_parts.hpp"
+#include "platform/address_parts.hpp"
 
 #include <curl/curl.h>
 
@@ -66,6 +66,22 @@ bool equalsIgnoringASCIICase(std::string_view text, std::string_view other) {
     for (std::size_t i = 0; i < text.size(); ++i)
         if (asciiLower(text[i]) != asciiLower(other[i])) return false;
     return true;
+}
+
+bool isHttpURL(std::string_view url) {
+    const auto colon = url.find(':');
+    if (colon == std::string_view::npos) return false;
+    std::string scheme(url.substr(0, colon));
+    for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return (scheme == "http" || scheme == "https") && url.substr(colon).starts_with("://");
+}
+
+bool isValidHttpURL(const std::string& url) {
+    if (!isHttpURL(url)) return false;
+    CURLU* parsed = curl_url();
+    const bool valid = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    curl_url_cleanup(parsed);
+    return valid;
 }
 
 }  // namespace lumox

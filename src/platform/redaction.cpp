@@ -1,11 +1,10 @@
-#include "bridge/redaction.hpp"
+#include "platform/redaction.hpp"
 
 #include "platform/json_bounds.hpp"
+#include "platform/unicode_text.hpp"
 #include "platform/utf8.hpp"
 
 #include <re2/re2.h>
-#include <unicode/brkiter.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <array>
@@ -170,26 +169,6 @@ Json redactURLs(const Json& value) {
         return out;
     }
     return value;
-}
-
-std::string firstCharacters(std::string_view text, std::size_t limit) {
-    // Every grapheme cluster has at least one byte: a short text is whole.
-    if (text.size() <= limit) return std::string(text);
-    const std::string valid = repairUtf8(text);
-    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(valid);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> clusters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) return valid.substr(0, limit);
-    clusters->setText(unicode);
-    int32_t end = clusters->first();
-    for (std::size_t count = 0; count < limit; ++count) {
-        const int32_t next = clusters->next();
-        if (next == icu::BreakIterator::DONE) return valid;
-        end = next;
-    }
-    std::string out;
-    unicode.tempSubString(0, end).toUTF8String(out);
-    return out;
 }
 
 std::string readableRendering(const Json& value) {
