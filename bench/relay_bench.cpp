@@ -104,7 +104,8 @@ void BM_SessionRequest(benchmark::State& state) {
         for (int i = 0; i < requestsPerIteration && !failed; ++i) {
             bool answered = false;
             lumox::HttpSession::shared().send(request, [&](lumox::HttpResult result) {
-                const bool ok = result.response && result.response->status == 200;
+                const auto* response = std::get_if<lumox::HttpResponse>(&result);
+                const bool ok = response && response->status == 200;
                 mainQueue.async([&answered, &failed, ok] {
                     failed = !ok;
                     answered = true;

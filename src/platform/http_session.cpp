@@ -165,11 +165,11 @@ struct HttpSession::Impl {
             char* finalUrl = nullptr;
             curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &finalUrl);
             transfer->response.finalUrl = finalUrl ? finalUrl : transfer->request.url;
-            result.response = std::move(transfer->response);
+            result = std::move(transfer->response);
         } else if (transfer->bodyTooLarge) {
-            result.failure = HttpFailure{static_cast<int>(code), std::string(responseTooLarge), false, true};
+            result = HttpFailure{static_cast<int>(code), std::string(responseTooLarge), false, true};
         } else {
-            result.failure = HttpFailure{static_cast<int>(code), curl_easy_strerror(code), code == CURLE_OPERATION_TIMEDOUT};
+            result = HttpFailure{static_cast<int>(code), curl_easy_strerror(code), code == CURLE_OPERATION_TIMEDOUT};
         }
         giveBack(easy);
         curl_slist_free_all(transfer->headerList);

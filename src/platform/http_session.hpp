@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace lumox {
@@ -46,10 +47,8 @@ struct HttpFailure {
 
 inline constexpr std::string_view responseTooLarge = "response too large";
 
-struct HttpResult {
-    std::optional<HttpResponse> response;  // set exactly when failure is not
-    std::optional<HttpFailure> failure;
-};
+// A transfer's outcome: the answer, or why there is none.
+using HttpResult = std::variant<HttpResponse, HttpFailure>;
 
 using HttpCompletion = std::function<void(HttpResult result)>;
 

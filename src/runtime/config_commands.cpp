@@ -64,17 +64,7 @@ void ConfigCommands::updateRuntimeConfig(const Json& patch, Resolve resolve, Rej
                                    [this, resolve, reject](const ControllerResult& result) {
                                        // The core refuses a bad value with a status outside 2xx and a
                                        // message; that is a failure, not a change.
-                                       std::optional<BridgeError> error;
-                                       if (!result.ok) {
-                                           error = result.error;
-                                       } else if (result.status < 200 || result.status > 299) {
-                                           std::string message = "HTTP " + std::to_string(result.status);
-                                           if (result.value.is_object() && result.value.contains("message") &&
-                                               result.value["message"].is_string())
-                                               message = result.value["message"].get<std::string>();
-                                           error = BridgeError::httpStatus(result.status, message);
-                                       }
-                                       if (error) {
+                                       if (auto error = controllerError(result)) {
                                            parts_.log.append("native.config.update.error: " + error->description);
                                            reject(*error);
                                            return;
@@ -113,11 +103,11 @@ void ConfigCommands::download(const std::string& address, Resolve resolve, Rejec
     request.maxBodyBytes = maxSubscriptionBytes;
     request.headers = {{"User-Agent", "clash.meta"}};
     parts_.session.send(std::move(request), [this, resolve = std::move(resolve), reject = std::move(reject)](HttpResult result) {
-        if (result.failure) {
-            reject(BridgeError::network(result.failure->code, result.failure->description));
+        if (const auto* failure = std::get_if<HttpFailure>(&result)) {
+            reject(BridgeError::network(failure->code, failure->description));
             return;
         }
-        const HttpResponse& response = *result.response;
+        const HttpResponse& response = std::get<HttpResponse>(result);
         if (response.status < 200 || response.status > 299 || response.body.empty()) {
             reject(BridgeError::httpStatus(response.status, "subscribe HTTP " + std::to_string(response.status)));
             return;

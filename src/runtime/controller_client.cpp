@@ -10,6 +10,23 @@
 namespace lumox {
 
 
+std::optional<BridgeError> controllerError(const ControllerResult& result) {
+    if (const auto* error = std::get_if<BridgeError>(&result)) return *error;
+    const auto& reply = std::get<ControllerReply>(result);
+    if (reply.status >= 200 && reply.status <= 299) return std::nullopt;
+    if (reply.value.is_object()) {
+        auto message = reply.value.find("message");
+        if (message != reply.value.end() && message->is_string())
+            return BridgeError::httpStatus(reply.status, message->get<std::string>());
+    }
+    return BridgeError::httpStatus(reply.status, "HTTP " + std::to_string(reply.status));
+}
+
+const Json* replyBody(const ControllerResult& result) {
+    const auto* reply = std::get_if<ControllerReply>(&result);
+    return reply ? &reply->value : nullptr;
+}
+
 ControllerClient::ControllerClient(std::string baseURL, const ControllerSecret& secret, DiagnosticLog& log,
                                    HttpSession& session)
     : base_(std::move(baseURL)), secret_(secret), log_(log), session_(session) {}
@@ -29,7 +46,7 @@ HttpRequest ControllerClient::authorizedRequest(const std::string& method, const
 void ControllerClient::httpJSON(const std::string& method, const std::string& urlString, const std::optional<Json>& body,
                                 std::function<void(ControllerResult)> completion) {
     if (!isValidHttpURL(urlString)) {
-        completion(ControllerResult{false, Json(), BridgeError::badURL(), 0});
+        completion(BridgeError::badURL());
         return;
     }
     HttpRequest request = authorizedRequest(method, urlString, requestTimeout);
@@ -40,22 +57,21 @@ void ControllerClient::httpJSON(const std::string& method, const std::string& ur
         }
     }
     session_.send(std::move(request), [completion = std::move(completion)](HttpResult result) {
-        if (result.failure) {
-            completion(ControllerResult{false, Json(), BridgeError::network(result.failure->code, result.failure->description), 0});
+        if (const auto* failure = std::get_if<HttpFailure>(&result)) {
+            completion(BridgeError::network(failure->code, failure->description));
             return;
         }
-        const HttpResponse& response = *result.response;
+        const HttpResponse& response = std::get<HttpResponse>(result);
         if (response.body.empty()) {
-            completion(ControllerResult{true, true, {}, response.status});
+            completion(ControllerReply{response.status, true});
             return;
         }
         Json parsed = parseJsonWithinDepth(response.body);
         if (parsed.is_discarded() || !(parsed.is_object() || parsed.is_array())) {
-            completion(ControllerResult{false, Json(), BridgeError::unreadableReply(),
-                                        response.status});
+            completion(BridgeError::unreadableReply());
             return;
         }
-        completion(ControllerResult{true, std::move(parsed), {}, response.status});
+        completion(ControllerReply{response.status, std::move(parsed)});
     });
 }
 
@@ -67,10 +83,10 @@ void ControllerClient::httpBody(const std::string& method, const std::string& ur
     }
     HttpRequest request = authorizedRequest(method, urlString, requestTimeout);
     session_.send(std::move(request), [completion = std::move(completion)](HttpResult result) {
-        if (result.failure) {
-            completion(BridgeError::network(result.failure->code, result.failure->description));
+        if (auto* failure = std::get_if<HttpFailure>(&result)) {
+            completion(BridgeError::network(failure->code, failure->description));
         } else {
-            completion(std::move(*result.response));
+            completion(std::move(std::get<HttpResponse>(result)));
         }
     });
 }
@@ -83,7 +99,7 @@ void ControllerClient::isControllerReady(std::function<void(bool)> completion) {
     }
     HttpRequest request = authorizedRequest("GET", url, probeTimeout);
     session_.send(std::move(request), [completion = std::move(completion)](HttpResult result) {
-        completion(result.response.has_value());
+        completion(std::holds_alternative<HttpResponse>(result));
     });
 }
 
@@ -112,10 +128,10 @@ void ControllerClient::ensureProxyPorts(int httpPort, int socksPort, std::functi
 void ControllerClient::closeConnections(std::function<void()> completion) {
     httpJSON("DELETE", base_ + "/connections", std::nullopt,
              [this, completion = std::move(completion)](const ControllerResult& result) {
-                 if (result.ok) {
-                     log_.append("native.connections.closed");
+                 if (const auto* error = std::get_if<BridgeError>(&result)) {
+                     log_.append("native.connections.close.error: " + error->description);
                  } else {
-                     log_.append("native.connections.close.error: " + result.error.description);
+                     log_.append("native.connections.closed");
                  }
                  completion();
              });

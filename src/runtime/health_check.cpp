@@ -36,15 +36,16 @@ void HealthCheck::measure(const std::string& group, std::function<void(bool)> co
     session_.send(std::move(request), [this, completion = std::move(completion)](HttpResult result) {
         long status = 0;
         long long delay = 0;
-        if (result.response) {
-            status = result.response->status;
-            const Json body = parseJsonWithinDepth(result.response->body);
+        const auto* response = std::get_if<HttpResponse>(&result);
+        if (response) {
+            status = response->status;
+            const Json body = parseJsonWithinDepth(response->body);
             if (body.is_object()) {
                 auto found = body.find("delay");
                 if (found != body.end() && found->is_number_integer()) delay = found->get<long long>();
             }
         }
-        const bool available = result.response && status >= 200 && status <= 299 && delay > 0;
+        const bool available = response && status >= 200 && status <= 299 && delay > 0;
         log_.append(std::string("native.proxy.health: available=") + (available ? "true" : "false") +
                     " status=" + std::to_string(status) + " delay=" + std::to_string(delay) +
                     " node=" + selection_.remembered().name);

@@ -33,18 +33,6 @@ bool listsMember(const Json& entry, const std::string& node) {
     return holds;
 }
 
-// A reply outside 200-299 is a failure described by its "message".
-std::optional<BridgeError> selectionError(const ControllerResult& result) {
-    if (!result.ok) return result.error;
-    if (result.status >= 200 && result.status <= 299) return std::nullopt;
-    if (result.value.is_object()) {
-        auto message = result.value.find("message");
-        if (message != result.value.end() && message->is_string())
-            return BridgeError::httpStatus(result.status, message->get<std::string>());
-    }
-    return BridgeError::httpStatus(result.status, "HTTP " + std::to_string(result.status));
-}
-
 }  // namespace
 
 std::pair<std::string, std::string> parseSetProxyArgs(const Json& args) {
@@ -118,9 +106,9 @@ void ProxySelection::resolveSelectorGroup(const std::string& group, std::functio
     controller_.httpJSON("GET", controller_.base() + "/proxies", std::nullopt,
                          [this, group, completion = std::move(completion)](const ControllerResult& result) {
                              const Json* proxies = nullptr;
-                             if (result.ok && result.value.is_object()) {
-                                 auto found = result.value.find("proxies");
-                                 if (found != result.value.end() && found->is_object()) proxies = &*found;
+                             if (const Json* body = replyBody(result); body && body->is_object()) {
+                                 auto found = body->find("proxies");
+                                 if (found != body->end() && found->is_object()) proxies = &*found;
                              }
                              if (!proxies || proxies->contains(group)) return completion(group);
                              const auto alias = selectorAliasKey(*proxies, isShownToThePage);
@@ -141,7 +129,7 @@ void ProxySelection::putSelection(const std::string& group, const std::string& n
     controller_.httpJSON(
         "PUT", controller_.base() + "/proxies/" + percentEncodePathComponent(group), Json{{"name", name}},
         [this, group, name, completion = std::move(completion)](const ControllerResult& result) mutable {
-            auto error = selectionError(result);
+            auto error = controllerError(result);
             if (!error) {
                 selectedIn(group, name, std::move(completion));
                 return;
@@ -190,7 +178,7 @@ void ProxySelection::followInGlobal(const std::string& group, std::function<void
     }
     controller_.httpJSON("PUT", controller_.base() + "/proxies/" + std::string(globalGroup), Json{{"name", group}},
                          [this, group, completion = std::move(completion)](const ControllerResult& result) {
-                             if (auto error = selectionError(result)) {
+                             if (auto error = controllerError(result)) {
                                  log_.append("native.setProxy.global.error: group=" + group + " " + error->description);
                              } else {
                                  log_.append("native.setProxy.global: group=" + group);
@@ -203,9 +191,10 @@ void ProxySelection::findSelectorGroup(const std::string& node,
                                        std::function<void(std::optional<std::string>)> completion) {
     controller_.httpJSON("GET", controller_.base() + "/proxies", std::nullopt,
                          [node, completion = std::move(completion)](const ControllerResult& result) {
-                             if (!result.ok || !result.value.is_object()) return completion(std::nullopt);
-                             auto proxies = result.value.find("proxies");
-                             if (proxies == result.value.end() || !proxies->is_object()) return completion(std::nullopt);
+                             const Json* body = replyBody(result);
+                             if (!body || !body->is_object()) return completion(std::nullopt);
+                             auto proxies = body->find("proxies");
+                             if (proxies == body->end() || !proxies->is_object()) return completion(std::nullopt);
                              auto select = proxies->find(std::string(selectorGroup));
                              if (select != proxies->end() && listsMember(*select, node))
                                  return completion(std::string(selectorGroup));

@@ -176,17 +176,17 @@ bool HttpRelay::saveMode(const std::string& body) {
 
 void HttpRelay::finish(const std::string& urlText, const std::string& targetPath, bool modeUpdate, HttpResult result,
                        const Resolve& resolve, const Reject& reject) {
-    if (result.failure) {
-        log_.append("native.http.error: " + redactURLString(urlText) + " " + result.failure->description);
+    if (const auto* failure = std::get_if<HttpFailure>(&result)) {
+        log_.append("native.http.error: " + redactURLString(urlText) + " " + failure->description);
         if (isOSSConfigRequest(urlText)) {
             resolve(responseRecord(503, "Service Unavailable", Json{{"Content-Type", "text/plain"}}, ""));
         } else {
-            reject(BridgeError::network(result.failure->code, result.failure->description));
+            reject(BridgeError::network(failure->code, failure->description));
         }
         return;
     }
     const bool isLogin = targetPath == loginPath;
-    Json record = relayAnswerRecord(std::move(*result.response), isLogin);
+    Json record = relayAnswerRecord(std::move(std::get<HttpResponse>(result)), isLogin);
     const std::string& body = record["body"].get_ref<const std::string&>();
 
     log_.append("native.http.done: " + redactURLString(urlText) + " " + std::to_string(record["status"].get<long>()) +

@@ -25,7 +25,7 @@ protected:
         client().httpJSON(method, fake.base() + path, body, [done](ControllerResult result) { done->set_value(std::move(result)); });
         auto result = valueWithin(done->get_future());
         if (!result) ADD_FAILURE() << method << " " << path << " was not answered within 10 s";
-        return result.value_or(ControllerResult{});
+        return result.value_or(ControllerResult{BridgeError::failure("no answer")});
     }
     ControllerClient& client() {
         if (!client_) {
@@ -52,18 +52,29 @@ TEST_F(ControllerClientTest, ResultsIgnoreTheStatusButCarryIt) {
     fake.server.Get("/array", [](const auto&, auto& response) { response.set_content("[1,2]", "application/json"); });
     fake.start();
 
-    auto missing = request("GET", "/missing");
-    EXPECT_TRUE(missing.ok);
-    EXPECT_EQ(missing.status, 404);
-    EXPECT_EQ(missing.value, (Json{{"message", "Resource not found"}}));
+    const auto missing = request("GET", "/missing");
+    const auto* missingReply = std::get_if<ControllerReply>(&missing);
+    ASSERT_NE(missingReply, nullptr);
+    EXPECT_EQ(missingReply->status, 404);
+    EXPECT_EQ(missingReply->value, (Json{{"message", "Resource not found"}}));
+    const auto missingError = controllerError(missing);
+    ASSERT_TRUE(missingError);
+    EXPECT_EQ(missingError->code, 404);
+    EXPECT_EQ(missingError->description, "Resource not found");
 
-    auto selected = request("PUT", "/proxies/Lumox", Json{{"name", "HK 01"}});
-    EXPECT_TRUE(selected.ok);
-    EXPECT_EQ(selected.value, Json(true));
-    EXPECT_EQ(selected.status, 204);
+    const auto selected = request("PUT", "/proxies/Lumox", Json{{"name", "HK 01"}});
+    const auto* selectedReply = std::get_if<ControllerReply>(&selected);
+    ASSERT_NE(selectedReply, nullptr);
+    EXPECT_EQ(selectedReply->value, Json(true));
+    EXPECT_EQ(selectedReply->status, 204);
+    EXPECT_FALSE(controllerError(selected));
 
-    EXPECT_FALSE(request("GET", "/text").ok);
-    EXPECT_EQ(request("GET", "/array").value, Json::array({1, 2}));
+    const auto text = request("GET", "/text");
+    ASSERT_TRUE(std::holds_alternative<BridgeError>(text));
+    EXPECT_EQ(std::get<BridgeError>(text).code, 3840);
+    const auto array = request("GET", "/array");
+    ASSERT_NE(replyBody(array), nullptr);
+    EXPECT_EQ(*replyBody(array), Json::array({1, 2}));
 
     const auto recorded = fake.requests();
     ASSERT_GE(recorded.size(), 2u);
@@ -76,9 +87,10 @@ TEST_F(ControllerClientTest, BadAddressesFailAtOnceWithCodeFour) {
     std::optional<ControllerResult> result;
     client().httpJSON("GET", "file:///etc/passwd", std::nullopt, [&](ControllerResult r) { result = std::move(r); });
     ASSERT_TRUE(result.has_value());  // on the caller's thread, before returning
-    EXPECT_FALSE(result->ok);
-    EXPECT_EQ(result->error.code, 4);
-    EXPECT_EQ(result->error.description, "bad URL");
+    const auto* error = std::get_if<BridgeError>(&*result);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->code, 4);
+    EXPECT_EQ(error->description, "bad URL");
 }
 
 TEST_F(ControllerClientTest, ProbeAndPollFollowTheController) {

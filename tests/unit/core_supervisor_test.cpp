@@ -346,7 +346,8 @@ TEST_F(CoreSupervisorHeldLaunch, RestartWorkLeavesTheHttpSessionFree) {
     auto answered = status.get_future();
     HttpRequest request;
     request.url = other.base() + "/";
-    HttpSession::shared().send(request, [&](HttpResult result) { status.set_value(result.response ? result.response->status : 0); });
+    HttpSession::shared().send(request, [&](HttpResult result) { const auto* response = std::get_if<HttpResponse>(&result);
+        status.set_value(response ? response->status : 0); });
     const bool answeredWhileHeld = answered.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     releaseLaunch();
     EXPECT_TRUE(answeredWhileHeld);

@@ -53,7 +53,8 @@ TEST_F(HttpSessionTest, AnswersOnItsThreadAndReusesTheConnection) {
     for (int n = 0; n < 5; ++n) {
         auto answered = std::make_shared<std::promise<std::pair<std::string, bool>>>();
         session.send(request("/data?n=" + std::to_string(n)), [answered, &session](HttpResult result) {
-            answered->set_value({result.response ? result.response->body : "no answer", session.isSessionThread()});
+            const auto* response = std::get_if<HttpResponse>(&result);
+            answered->set_value({response ? response->body : "no answer", session.isSessionThread()});
         });
         const auto answer = valueWithin(answered->get_future());
         ASSERT_TRUE(answer);
@@ -72,10 +73,10 @@ TEST_F(HttpSessionTest, ReportsATransportFailure) {
     session.send(refused, [done](HttpResult result) { done->set_value(std::move(result)); });
     const auto result = valueWithin(done->get_future());
     ASSERT_TRUE(result);
-    EXPECT_FALSE(result->response);
-    ASSERT_TRUE(result->failure);
-    EXPECT_NE(result->failure->code, 0);
-    EXPECT_FALSE(result->failure->timedOut);
+    const auto* failure = std::get_if<HttpFailure>(&*result);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_NE(failure->code, 0);
+    EXPECT_FALSE(failure->timedOut);
 
     HttpRequest slow = request("/slow");
     slow.timeout = std::chrono::milliseconds(50);
@@ -83,8 +84,9 @@ TEST_F(HttpSessionTest, ReportsATransportFailure) {
     session.send(slow, [timedOut](HttpResult late) { timedOut->set_value(std::move(late)); });
     const auto late = valueWithin(timedOut->get_future());
     ASSERT_TRUE(late);
-    ASSERT_TRUE(late->failure);
-    EXPECT_TRUE(late->failure->timedOut);
+    const auto* lateFailure = std::get_if<HttpFailure>(&*late);
+    ASSERT_NE(lateFailure, nullptr);
+    EXPECT_TRUE(lateFailure->timedOut);
 }
 
 TEST_F(HttpSessionTest, RunsTasksInOrderFromManyThreads) {
