@@ -9,6 +9,7 @@
 // once, and every answer script has its fixed frame.
 
 #include "bridge/command_table.hpp"
+#include "bridge/commands/command_support.hpp"
 #include "platform/diagnostic_log.hpp"
 #include "bridge/literals.hpp"
 #include "bridge/script_call.hpp"

@@ -54,10 +54,10 @@ gboolean AppDelegate::loadFailed(const char* uri, GError* error) {
 }
 
 void AppDelegate::openExternally(const std::string& url) {
-    externalLinks_->openExternal(Json::array({url}), [](const Json&) {},
-                                 [this](const BridgeError& error) {
-                                     bridge_->log().append("native.openExternal.error: " + error.description);
-                                 });
+    externalLinks_->openExternal(url, [this](Outcome<bool> opened) {
+        if (const auto* error = std::get_if<BridgeError>(&opened))
+            bridge_->log().append("native.openExternal.error: " + error->description);
+    });
 }
 
 }  // namespace lumox

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/bridge_error.hpp"
+#include "platform/completion.hpp"
 #include "platform/diagnostic_log.hpp"
 #include "platform/json_writer.hpp"
 
@@ -20,9 +21,6 @@ using ResolveLiteral = std::function<void(std::string literal)>;
 using CommandHandler = std::function<void(const Json& args, Resolve resolve, Reject reject)>;
 // A handler that may also settle its call with a written literal.
 using LiteralCommandHandler = std::function<void(const Json& args, Resolve resolve, ResolveLiteral resolveLiteral, Reject reject)>;
-
-// The lenient Boolean of a switch command's first argument.
-bool boolArg(const Json* value);
 
 // The bridge's commands by exact, case-sensitive name.
 class CommandTable {

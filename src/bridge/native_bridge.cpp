@@ -1,13 +1,15 @@
 #include "bridge/native_bridge.hpp"
 
+#include "bridge/commands/config_commands.hpp"
+#include "bridge/commands/proxy_commands.hpp"
+#include "bridge/commands/system_commands.hpp"
+#include "bridge/commands/web_commands.hpp"
 #include "bridge/literals.hpp"
-#include "lumox/build_settings.hpp"
 #include "bridge/script_call.hpp"
-#include "runtime/server_list.hpp"
-#include "runtime/server_list_text.hpp"
-
+#include "lumox/build_settings.hpp"
 
 namespace lumox {
+
 NativeBridge::NativeBridge(Platform platform, SequencedExecutor& mainQueue, BridgeOptions options)
     : platform_(std::move(platform)),
       paths_(DataPaths::from(platform_)),
@@ -28,9 +30,9 @@ NativeBridge::NativeBridge(Platform platform, SequencedExecutor& mainQueue, Brid
       coreWatch_(supervisor_, controller_, selection_, systemProxy_, *log_,
                  [this](const std::string& script) { mainQueue_.async([this, script] { evaluateInPage(script); }); }),
       tunMode_(settings_, runtimeConfig_, supervisor_, selection_, *log_),
-      configCommands_({platform_, paths_, options_.ports, settings_, protectedStore_, runtimeConfig_, controller_, supervisor_,
-                       selection_, systemProxy_, *log_, HttpSession::shared()}),
-      connectFlow_(configCommands_, selection_, controller_, healthCheck_, systemProxy_, *log_),
+      configuration_({paths_, settings_, protectedStore_, runtimeConfig_, controller_, supervisor_, selection_, *log_,
+                      HttpSession::shared()}),
+      connectFlow_(configuration_, selection_, controller_, healthCheck_, systemProxy_, *log_),
       migration_(paths_, protectedStore_),
       httpRelay_(settings_, controller_, *log_, options_.ports),
       launchAtLogin_(platform_, settings_, *log_, options_.launchProgram),
@@ -81,89 +83,11 @@ void NativeBridge::resolve(const std::string& id, const Json& result) { evaluate
 void NativeBridge::reject(const std::string& id, const std::string& message) { evaluateInPage(rejectScript(id, message)); }
 
 void NativeBridge::registerCommands() {
-    commands_.add("getConfig", [this](const Json&, Resolve resolve, Reject) { resolve(configCommands_.configPayload()); });
-    commands_.add("updateConfig", [this](const Json& args, Resolve resolve, Reject reject) {
-        configCommands_.updateConfig(args, std::move(resolve), std::move(reject));
-    });
-    commands_.add("writeConfig", [this](const Json& args, Resolve resolve, Reject reject) {
-        configCommands_.writeConfig(args, std::move(resolve), std::move(reject));
-    });
-    commands_.add("putConfig", [this](const Json& args, Resolve resolve, Reject reject) {
-        configCommands_.putConfig(args, std::move(resolve), std::move(reject));
-    });
-    commands_.add("startProxy", [this](const Json&, Resolve resolve, Reject reject) {
-        connectFlow_.startProxy(std::move(resolve), std::move(reject));
-    });
-    for (const char* name : {"stopProxy", "closeProxy"})
-        commands_.add(name, [this](const Json&, Resolve resolve, Reject) { connectFlow_.stopProxy(std::move(resolve)); });
-    commands_.add("getSettings", [this](const Json&, Resolve resolve, Reject) { resolve(settings_.readSettings()); });
-    commands_.add("normalizeConfig", [this](const Json&, Resolve resolve, Reject reject) {
-        try {
-            runtimeConfig_.normalizeTmpYaml(settings_.readTunSetting());
-            resolve(true);
-        } catch (const std::exception& error) {
-            reject(BridgeError::failure(error.what()));
-        }
-    });
-    commands_.add("getServers", [this](const Json&, Resolve resolve, ResolveLiteral resolveLiteral, Reject) {
-        getServers(std::move(resolve), std::move(resolveLiteral));
-    });
-    commands_.add("setProxy", [this](const Json& args, Resolve resolve, Reject reject) {
-        selection_.setProxy(args, std::move(resolve), std::move(reject));
-    });
-    commands_.add("httpRequest", [this](const Json& args, Resolve resolve, Reject reject) {
-        httpRelay_.nativeHttpRequest(args, std::move(resolve), std::move(reject));
-    });
-    commands_.add("setAutoLaunch", [this](const Json& args, Resolve resolve, Reject reject) {
-        launchAtLogin_.setAutoLaunch(boolArg(args.empty() ? nullptr : &args[0]), std::move(resolve), std::move(reject));
-    });
-    commands_.add("openExternal", [this](const Json& args, Resolve resolve, Reject reject) {
-        externalLinks_.openExternal(args, std::move(resolve), std::move(reject));
-    });
-    commands_.add("setTun", [this](const Json& args, Resolve resolve, Reject reject) {
-        tunMode_.setTun(boolArg(args.empty() ? nullptr : &args[0]), std::move(resolve), std::move(reject));
-    });
-}
-
-// The core's map can hold tens of thousands of nodes: it is read, shaped and
-// written on a queue of the bridge's own, neither on the session's thread
-// (which would hold up every other reply) nor on the main queue, which only
-// evaluates the finished answer.
-void NativeBridge::getServers(Resolve resolve, ResolveLiteral resolveLiteral) {
-    supervisor_.ensureMihomoRunning([this, resolve = std::move(resolve), resolveLiteral = std::move(resolveLiteral)](bool) {
-        controller_.httpBody("GET", controller_.base() + "/proxies", [this, resolve, resolveLiteral](ControllerBody reply) {
-            if (const auto* error = std::get_if<BridgeError>(&reply)) {
-                log_->append("native.getServers.error: " + error->description);
-                resolve(false);
-                return;
-            }
-            serverListQueue_.async([this, resolve, resolveLiteral, body = std::move(std::get<HttpResponse>(reply).body)] {
-                answerServers(body, resolve, resolveLiteral);
-            });
-        });
-    });
-}
-
-void NativeBridge::answerServers(std::string_view body, const Resolve& resolve, const ResolveLiteral& resolveLiteral) {
-    ServerListReply reply = shapeServerListReply(body);
-    if (std::holds_alternative<UnreadableServerList>(reply)) {
-        log_->append("native.getServers.error: " + std::string(unreadableReplyDescription));
-        resolve(false);
-        return;
-    }
-    if (std::holds_alternative<EmptyServerList>(reply)) {
-        log_->append("native.getServers.empty");
-        resolve(false);
-        return;
-    }
-    ServerList& list = std::get<ServerList>(reply);
-    if (list.aliasedKey) log_->append("native.getServers.alias: SELECT->" + *list.aliasedKey);
-    log_->append("native.getServers.ok: " + list.summary);
-    if (auto* text = std::get_if<std::string>(&list.answer)) {
-        resolveLiteral(std::move(*text));
-    } else {
-        resolve(std::get<Json>(list.answer));
-    }
+    registerConfigCommands(commands_, {platform_, options_.ports, settings_, runtimeConfig_, configuration_, selection_, systemProxy_});
+    registerProxyCommands(commands_, {connectFlow_, selection_, tunMode_, settings_, supervisor_, controller_, *log_,
+                                      serverListQueue_});
+    registerSystemCommands(commands_, {launchAtLogin_, externalLinks_, settings_});
+    registerWebCommands(commands_, httpRelay_);
 }
 
 void NativeBridge::restoreProxyIfNeeded() {

@@ -1,20 +1,20 @@
 #pragma once
 
-#include "platform/data_paths.hpp"
 #include "bridge/command_table.hpp"
-#include "bridge/connect_flow.hpp"
 #include "bridge/legacy_migration.hpp"
-#include "platform/diagnostic_log.hpp"
 #include "bridge/web_view.hpp"
-#include "runtime/config_commands.hpp"
-#include "platform/ports.hpp"
 #include "config/protected_store.hpp"
 #include "config/runtime_config_builder.hpp"
 #include "config/settings_store.hpp"
+#include "platform/data_paths.hpp"
+#include "platform/diagnostic_log.hpp"
 #include "platform/platform_profile.hpp"
+#include "platform/ports.hpp"
 #include "platform/queue.hpp"
 #include "platform/serial_queue.hpp"
+#include "runtime/connect_flow.hpp"
 #include "runtime/controller_client.hpp"
+#include "runtime/core_configuration.hpp"
 #include "runtime/core_supervisor.hpp"
 #include "runtime/core_watch.hpp"
 #include "runtime/health_check.hpp"
@@ -76,7 +76,7 @@ public:
     SystemProxy& systemProxy() { return systemProxy_; }
     ProxySelection& selection() { return selection_; }
     HealthCheck& healthCheck() { return healthCheck_; }
-    ConfigCommands& configCommands() { return configCommands_; }
+    CoreConfiguration& configuration() { return configuration_; }
 
     RememberedSelection rememberedSelection() const { return selection_.remembered(); }
     bool isSystemProxyDesired() { return systemProxy_.isSystemProxyDesired(); }
@@ -85,8 +85,6 @@ public:
 private:
     void startUp();
     void registerCommands();
-    void getServers(Resolve resolve, ResolveLiteral resolveLiteral);
-    void answerServers(std::string_view body, const Resolve& resolve, const ResolveLiteral& resolveLiteral);
     void evaluateInPage(const std::string& script);
     void resolve(const std::string& id, const Json& result);
     void reject(const std::string& id, const std::string& message);
@@ -109,7 +107,7 @@ private:
     HealthCheck healthCheck_;
     CoreWatch coreWatch_;
     TunMode tunMode_;
-    ConfigCommands configCommands_;
+    CoreConfiguration configuration_;
     ConnectFlow connectFlow_;
     LegacyMigration migration_;
     HttpRelay httpRelay_;

@@ -45,17 +45,4 @@ std::optional<std::string> normalizedMihomoMode(std::optional<std::string_view> 
     return std::nullopt;
 }
 
-std::optional<std::string> runtimeModeFromArgs(const Json& args) {
-    if (!args.is_array() || args.empty()) return std::nullopt;
-    const Json& first = args.front();
-    if (first.is_string()) return normalizedMihomoMode(first.get_ref<const std::string&>());
-    if (!first.is_object()) return std::nullopt;
-    for (const char* key : {"mode", "routingMode", "routing_mode"}) {
-        auto entry = first.find(key);
-        if (entry == first.end() || !entry->is_string()) continue;
-        if (auto mode = normalizedMihomoMode(entry->get_ref<const std::string&>())) return mode;
-    }
-    return std::nullopt;
-}
-
 }  // namespace lumox

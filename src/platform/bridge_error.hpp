@@ -29,6 +29,7 @@ struct BridgeError {
         return {"NativeBridge", static_cast<int>(status), std::move(description)};
     }
     static BridgeError unreadableReply() { return {"NSCocoaErrorDomain", 3840, std::string(unreadableReplyDescription)}; }
+    static BridgeError invalidRequest() { return {"NativeBridge", 3, "invalid request"}; }
     static BridgeError badURL() { return {"NativeBridge", 4, "bad URL"}; }
     static BridgeError missingSubscribeURL() { return {"NativeBridge", 1, "missing subscribe URL"}; }
     static BridgeError mihomoStartTimeout() { return {"NativeBridge", 2, "mihomo start timeout"}; }

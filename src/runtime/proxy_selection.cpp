@@ -13,14 +13,6 @@ namespace {
 
 constexpr std::string_view globalGroup = "GLOBAL";
 
-std::optional<std::string> firstText(const Json& object, std::initializer_list<const char*> keys) {
-    for (const char* key : keys) {
-        auto found = object.find(key);
-        if (found != object.end() && found->is_string()) return found->get<std::string>();
-    }
-    return std::nullopt;
-}
-
 bool listsMember(const Json& entry, const std::string& node) {
     if (!entry.is_object()) return false;
     auto all = entry.find("all");
@@ -34,21 +26,6 @@ bool listsMember(const Json& entry, const std::string& node) {
 }
 
 }  // namespace
-
-std::pair<std::string, std::string> parseSetProxyArgs(const Json& args) {
-    const std::string defaultGroup(selectorGroup);
-    if (!args.is_array() || args.empty()) return {defaultGroup, ""};
-    const Json& first = args[0];
-    if (first.is_object()) {
-        return {firstText(first, {"group", "groupName", "group_name", "selector", "selectorName"}).value_or(defaultGroup),
-                firstText(first, {"name", "proxy", "proxyName", "proxy_name", "server", "value", "key", "node", "selected"})
-                    .value_or("")};
-    }
-    if (args.size() < 2) return {defaultGroup, first.is_string() ? first.get<std::string>() : ""};
-    const Json& second = args[1];
-    const bool groupGiven = first.is_string() && !first.get_ref<const std::string&>().empty();
-    return {groupGiven ? first.get<std::string>() : defaultGroup, second.is_string() ? second.get<std::string>() : ""};
-}
 
 ProxySelection::ProxySelection(ControllerClient& controller, CoreSupervisor& supervisor, SystemProxy& systemProxy,
                                SettingsStore& settings, DiagnosticLog& log)
@@ -70,29 +47,26 @@ std::string ProxySelection::effectiveGroup() const {
     return lastSelectedProxyGroup_.empty() ? std::string(selectorGroup) : lastSelectedProxyGroup_;
 }
 
-void ProxySelection::setProxy(const Json& args, Resolve resolve, Reject reject) {
-    // Named copies, not structured bindings: lambdas capture them below.
-    const auto parsed = parseSetProxyArgs(args);
-    const std::string group = parsed.first;
-    const std::string name = parsed.second;
+void ProxySelection::setProxy(std::string group, std::string name, std::function<void(Outcome<bool>)> completion) {
     if (name.empty()) {
         log_.append("native.setProxy.missingName");
-        resolve(false);
+        completion(false);
         return;
     }
     loadRemembered(group, name);
     saveLastSelectedProxy(group, name);
-    supervisor_.ensureMihomoRunning([this, group, name, resolve = std::move(resolve), reject = std::move(reject)](bool running) {
+    supervisor_.ensureMihomoRunning([this, group = std::move(group), name = std::move(name),
+                                     completion = std::move(completion)](bool running) {
         if (!running) {
             log_.append("native.setProxy.noController");
-            resolve(false);
+            completion(false);
             return;
         }
-        selectProxy(group, name, [resolve, reject](std::optional<BridgeError> error) {
+        selectProxy(group, name, [completion](std::optional<BridgeError> error) {
             if (error) {
-                reject(*error);
+                completion(std::move(*error));
             } else {
-                resolve(true);
+                completion(true);
             }
         });
     });
@@ -118,13 +92,13 @@ void ProxySelection::resolveSelectorGroup(const std::string& group, std::functio
                          });
 }
 
-void ProxySelection::selectProxy(const std::string& group, const std::string& name, SelectCompletion completion) {
+void ProxySelection::selectProxy(const std::string& group, const std::string& name, Completion completion) {
     resolveSelectorGroup(group, [this, name, completion = std::move(completion)](const std::string& target) mutable {
         putSelection(target, name, std::move(completion));
     });
 }
 
-void ProxySelection::putSelection(const std::string& group, const std::string& name, SelectCompletion completion) {
+void ProxySelection::putSelection(const std::string& group, const std::string& name, Completion completion) {
     log_.append("native.setProxy.try: group=" + group + " name=" + name);
     controller_.httpJSON(
         "PUT", controller_.base() + "/proxies/" + percentEncodePathComponent(group), Json{{"name", name}},
@@ -151,7 +125,7 @@ void ProxySelection::putSelection(const std::string& group, const std::string& n
         });
 }
 
-void ProxySelection::selectedIn(const std::string& group, const std::string& name, SelectCompletion completion) {
+void ProxySelection::selectedIn(const std::string& group, const std::string& name, Completion completion) {
     followInGlobal(group, [this, group, name, completion = std::move(completion)]() mutable {
         controller_.closeConnections([this, group, name, completion = std::move(completion)]() mutable {
             const std::string okLine = "native.setProxy.ok: group=" + group + " name=" + name;

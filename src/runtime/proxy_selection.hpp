@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/command_table.hpp"
+#include "platform/completion.hpp"
 #include "platform/diagnostic_log.hpp"
 #include "config/settings_store.hpp"
 #include "runtime/controller_client.hpp"
@@ -16,16 +16,11 @@ namespace lumox {
 
 class SystemProxy;
 
-// The group and node of a "setProxy" call.
-std::pair<std::string, std::string> parseSetProxyArgs(const Json& args);
-
 // The node the user chose: selected in a selector group of the core,
 // remembered in memory and in the settings file, re-applied after every
 // (re)start, with a fallback to the group that holds the node.
 class ProxySelection {
 public:
-    using SelectCompletion = std::function<void(std::optional<BridgeError> error)>;
-
     ProxySelection(ControllerClient& controller, CoreSupervisor& supervisor, SystemProxy& systemProxy,
                    SettingsStore& settings, DiagnosticLog& log);
 
@@ -33,8 +28,11 @@ public:
     void loadRemembered(std::string group, std::string name);
     RememberedSelection remembered() const;
 
-    void setProxy(const Json& args, Resolve resolve, Reject reject);
-    void selectProxy(const std::string& group, const std::string& name, SelectCompletion completion);
+    // The user's choice: remembered and stored at once, then selected in the
+    // core once it runs. Comes to true when selected, false when not tried
+    // (no node named, or no core to ask), or the core's refusal.
+    void setProxy(std::string group, std::string name, std::function<void(Outcome<bool>)> completion);
+    void selectProxy(const std::string& group, const std::string& name, Completion completion);
     void findSelectorGroup(const std::string& node, std::function<void(std::optional<std::string>)> completion);
     void saveLastSelectedProxy(const std::string& group, const std::string& name);
     void reapplyLastSelectedProxyIfNeeded(std::function<void()> completion);
@@ -48,8 +46,8 @@ public:
     void resolveSelectorGroup(const std::string& group, std::function<void(std::string)> completion);
 
 private:
-    void putSelection(const std::string& group, const std::string& name, SelectCompletion completion);
-    void selectedIn(const std::string& group, const std::string& name, SelectCompletion completion);
+    void putSelection(const std::string& group, const std::string& name, Completion completion);
+    void selectedIn(const std::string& group, const std::string& name, Completion completion);
     void followInGlobal(const std::string& group, std::function<void()> completion);
 
     ControllerClient& controller_;

@@ -6,16 +6,16 @@ TunMode::TunMode(SettingsStore& settings, RuntimeConfigBuilder& runtimeConfig, C
                  ProxySelection& selection, DiagnosticLog& log)
     : settings_(settings), runtimeConfig_(runtimeConfig), supervisor_(supervisor), selection_(selection), log_(log) {}
 
-void TunMode::setTun(bool enabled, Resolve resolve, Reject reject) {
+void TunMode::setTun(bool enabled, Completion completion) {
     const bool previous = settings_.readTunSetting();
     try {
         settings_.update([enabled](Json& settings) { settings["tun"] = enabled; });
     } catch (const std::exception& error) {
-        reject(BridgeError::failure(error.what()));
+        completion(BridgeError::failure(error.what()));
         return;
     }
     if (!runtimeConfig_.hasRawSubscriptionConfig()) {
-        resolve(settings_.readSettings());
+        completion(std::nullopt);
         return;
     }
     try {
@@ -28,24 +28,24 @@ void TunMode::setTun(bool enabled, Resolve resolve, Reject reject) {
         } catch (const std::exception& restoreError) {
             log_.append(std::string("native.tun.restore.error: ") + restoreError.what());
         }
-        reject(BridgeError::failure(error.what()));
+        completion(BridgeError::failure(error.what()));
         return;
     }
     log_.append(std::string("native.tun.set: ") + (enabled ? "true" : "false") + " restart");
-    supervisor_.restartMihomoSerialized("tunSet", [this, enabled, resolve, reject](bool ok) {
+    supervisor_.restartMihomoSerialized("tunSet", [this, enabled, completion](bool ok) {
         if (!ok) {
-            reject(BridgeError::tunRestartTimeout());
+            completion(BridgeError::tunRestartTimeout());
             return;
         }
         if (!enabled || !supervisor_.tunAdminAuthorizationFailed()) {
             supervisor_.setTunRuntimeEnsured(enabled);
-            selection_.reapplyLastSelectedProxyIfNeeded([this, resolve] { resolve(settings_.readSettings()); });
+            selection_.reapplyLastSelectedProxyIfNeeded([completion] { completion(std::nullopt); });
             return;
         }
         log_.append("native.tun.admin.cancelled");
         supervisor_.rollbackTunAfterAdminFailure();
         supervisor_.setTunRuntimeEnsured(false);
-        supervisor_.restartMihomoSerialized("tunCancelFallback", [this, resolve](bool) { resolve(settings_.readSettings()); });
+        supervisor_.restartMihomoSerialized("tunCancelFallback", [completion](bool) { completion(std::nullopt); });
     });
 }
 

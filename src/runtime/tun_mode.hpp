@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/command_table.hpp"
+#include "platform/completion.hpp"
 #include "platform/diagnostic_log.hpp"
 #include "config/runtime_config_builder.hpp"
 #include "config/settings_store.hpp"
@@ -16,7 +16,11 @@ public:
     TunMode(SettingsStore& settings, RuntimeConfigBuilder& runtimeConfig, CoreSupervisor& supervisor,
             ProxySelection& selection, DiagnosticLog& log);
 
-    void setTun(bool enabled, Resolve resolve, Reject reject);
+    // Stores "tun", rebuilds the configuration and restarts the core when
+    // there is a subscription. Completes once the core runs in the new mode
+    // (or, when the launcher was refused the rights TUN needs, once it runs
+    // again without it), or with the first error.
+    void setTun(bool enabled, Completion completion);
 
 private:
     SettingsStore& settings_;

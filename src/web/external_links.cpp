@@ -114,14 +114,10 @@ std::optional<std::string> externalAddress(std::string_view text) {
 
 ExternalLinks::ExternalLinks(const Platform& platform, DiagnosticLog& log) : platform_(platform), log_(log) {}
 
-void ExternalLinks::openExternal(const Json& args, Resolve resolve, Reject reject) {
-    if (!args.is_array() || args.empty() || !args[0].is_string()) {
-        reject(BridgeError::missingExternalURL());
-        return;
-    }
-    auto address = externalAddress(args[0].get_ref<const std::string&>());
+void ExternalLinks::openExternal(std::string_view text, std::function<void(Outcome<bool>)> completion) {
+    auto address = externalAddress(text);
     if (!address) {
-        reject(BridgeError::invalidExternalURL());
+        completion(BridgeError::invalidExternalURL());
         return;
     }
     // The log redacts addresses in every line it writes.
@@ -131,8 +127,8 @@ void ExternalLinks::openExternal(const Json& args, Resolve resolve, Reject rejec
     // an option. The opener may wait for the program it starts (xdg-open
     // does with some browsers), so it runs on a thread of its own rather than
     // holding up the main thread or the shared pool.
-    std::thread([opener, address = std::move(*address), resolve = std::move(resolve)] {
-        resolve(runProcess(opener, {address}));
+    std::thread([opener, address = std::move(*address), completion = std::move(completion)] {
+        completion(runProcess(opener, {address}));
     }).detach();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/command_table.hpp"
+#include "platform/completion.hpp"
 #include "platform/diagnostic_log.hpp"
 #include "platform/platform_profile.hpp"
 
@@ -23,11 +23,10 @@ class ExternalLinks {
 public:
     ExternalLinks(const Platform& platform, DiagnosticLog& log);
 
-    // The "openExternal" handler. Rejects with 20 "missing external URL" when
-    // the first argument is not text and with 21 "invalid external URL" when
-    // it is no acceptable address; otherwise resolves with whether the opener
-    // succeeded (exit status 0), from a thread of its own.
-    void openExternal(const Json& args, Resolve resolve, Reject reject);
+    // Opens `text` when it is an acceptable address (see externalAddress):
+    // comes to whether the opener succeeded (exit status 0), from a thread
+    // of its own, or at once to 21 "invalid external URL".
+    void openExternal(std::string_view text, std::function<void(Outcome<bool>)> completion);
 
 private:
     Platform platform_;

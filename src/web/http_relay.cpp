@@ -1,12 +1,12 @@
 #include "web/http_relay.hpp"
 
-#include "platform/redaction.hpp"
 #include "config/mode_spelling.hpp"
+#include "platform/address_parts.hpp"
 #include "platform/http_status_text.hpp"
 #include "platform/json_bounds.hpp"
+#include "platform/redaction.hpp"
 #include "platform/unicode_text.hpp"
 #include "platform/utf8.hpp"
-#include "platform/address_parts.hpp"
 #include "web/login_compat.hpp"
 #include "web/relay_answer.hpp"
 
@@ -24,8 +24,6 @@ constexpr std::string_view configsPath = "/configs";
 constexpr std::string_view mainGroupPath = "/proxies/Lumox";
 constexpr std::string_view mockBody = R"({"data":true})";
 
-const BridgeError invalidRequest{"NativeBridge", 3, "invalid request"};
-
 bool isControllerAddress(const AddressParts& parts, int port) {
     return (equalsIgnoringASCIICase(parts.host, "127.0.0.1") || equalsIgnoringASCIICase(parts.host, "localhost")) && parts.port == port;
 }
@@ -42,14 +40,6 @@ bool isToken(std::string_view text) {
 }
 
 bool isHeaderValue(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
-
-// The text form of a header value the page gave as any JSON value: text as
-// it is, numbers in their decimal form, everything else as compact JSON.
-std::string headerText(const Json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_number()) return numberText(value);
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
 
 std::string asciiUpper(std::string text) {
     for (char& c : text)
@@ -80,30 +70,18 @@ HttpRelay::HttpRelay(SettingsStore& settings, ControllerClient& controller, Diag
       serviceApiHost_(std::move(serviceApiHost)),
       session_(session) {}
 
-void HttpRelay::nativeHttpRequest(const Json& args, Resolve resolve, Reject reject) {
-    if (!args.is_array() || args.empty() || !args[0].is_object()) {
-        reject(invalidRequest);
-        return;
-    }
-    const Json& request = args[0];
-    const auto urlEntry = request.find("url");
-    if (urlEntry == request.end() || !urlEntry->is_string()) {
-        reject(invalidRequest);
-        return;
-    }
-    const std::string urlText = urlEntry->get<std::string>();
+void HttpRelay::relay(RelayRequest request, RelayCompletion completion) {
+    const std::string urlText = std::move(request.url);
     const auto address = parseAddress(urlText);
     // Only http and https: libcurl would otherwise read file: and other
     // addresses on the page's behalf.
     if (!address || (address->scheme != "http" && address->scheme != "https")) {
-        reject(invalidRequest);
+        completion(BridgeError::invalidRequest());
         return;
     }
-    const auto methodEntry = request.find("method");
-    const std::string methodText =
-        methodEntry != request.end() && methodEntry->is_string() ? methodEntry->get<std::string>() : std::string("GET");
+    const std::string& methodText = request.method;
     if (!isToken(methodText)) {
-        reject(invalidRequest);
+        completion(BridgeError::invalidRequest());
         return;
     }
 
@@ -111,7 +89,7 @@ void HttpRelay::nativeHttpRequest(const Json& args, Resolve resolve, Reject reje
 
     if (equalsIgnoringASCIICase(address->host, serviceApiHost_) && address->path == reportPath) {
         log_.append("native.http.mock: " + urlText + " 200 " + std::to_string(graphemeCount(mockBody)) + "b");
-        resolve(responseRecord(200, "ok", Json{{"Content-Type", "application/json"}}, std::string(mockBody)));
+        completion(responseRecord(200, "ok", Json{{"Content-Type", "application/json"}}, std::string(mockBody)));
         return;
     }
 
@@ -129,11 +107,8 @@ void HttpRelay::nativeHttpRequest(const Json& args, Resolve resolve, Reject reje
     const bool toController = isControllerAddress(target, ports_.controller);
     const bool modeUpdate = toController && target.path == configsPath && (method == "PUT" || method == "PATCH");
 
-    if (const auto headers = request.find("headers"); headers != request.end() && headers->is_object()) {
-        for (const auto& [name, value] : headers->items()) {
-            std::string text = headerText(value);
-            if (isToken(name) && isHeaderValue(text)) outgoing.headers.emplace_back(name, std::move(text));
-        }
+    for (auto& [name, text] : request.headers) {
+        if (isToken(name) && isHeaderValue(text)) outgoing.headers.emplace_back(std::move(name), std::move(text));
     }
     // The controller only accepts its secret; whatever the page sent is
     // replaced, and the secret goes nowhere else.
@@ -142,17 +117,15 @@ void HttpRelay::nativeHttpRequest(const Json& args, Resolve resolve, Reject reje
         for (auto& field : controller_.authorizationHeaders()) outgoing.headers.push_back(std::move(field));
     }
 
-    const auto bodyEntry = request.find("body");
-    const bool hasBody = bodyEntry != request.end() && bodyEntry->is_string();
-    if (hasBody && modeUpdate && saveMode(bodyEntry->get_ref<const std::string&>())) method = "PATCH";
+    if (request.body && modeUpdate && saveMode(*request.body)) method = "PATCH";
     // A body goes with every method but GET and HEAD, which carry none (with
     // libcurl a body would turn them into a POST).
-    if (hasBody && method != "GET" && method != "HEAD") outgoing.body = bodyEntry->get<std::string>();
+    if (request.body && method != "GET" && method != "HEAD") outgoing.body = std::move(request.body);
     outgoing.method = method;
 
-    session_.send(std::move(outgoing), [this, urlText, targetPath = target.path, modeUpdate, resolve = std::move(resolve),
-                                        reject = std::move(reject)](HttpResult result) {
-        finish(urlText, targetPath, modeUpdate, std::move(result), resolve, reject);
+    session_.send(std::move(outgoing), [this, urlText, targetPath = target.path, modeUpdate,
+                                        completion = std::move(completion)](HttpResult result) {
+        finish(urlText, targetPath, modeUpdate, std::move(result), completion);
     });
 }
 
@@ -175,13 +148,13 @@ bool HttpRelay::saveMode(const std::string& body) {
 }
 
 void HttpRelay::finish(const std::string& urlText, const std::string& targetPath, bool modeUpdate, HttpResult result,
-                       const Resolve& resolve, const Reject& reject) {
+                       const RelayCompletion& completion) {
     if (const auto* failure = std::get_if<HttpFailure>(&result)) {
         log_.append("native.http.error: " + redactURLString(urlText) + " " + failure->description);
         if (isOSSConfigRequest(urlText)) {
-            resolve(responseRecord(503, "Service Unavailable", Json{{"Content-Type", "text/plain"}}, ""));
+            completion(responseRecord(503, "Service Unavailable", Json{{"Content-Type", "text/plain"}}, ""));
         } else {
-            reject(BridgeError::network(failure->code, failure->description));
+            completion(BridgeError::network(failure->code, failure->description));
         }
         return;
     }
@@ -194,9 +167,9 @@ void HttpRelay::finish(const std::string& urlText, const std::string& targetPath
     if (isLogin) log_.append("native.login.response: " + redactedJSONPreview(body));
 
     if (modeUpdate) {
-        controller_.closeConnections([resolve, record = std::move(record)] { resolve(record); });
+        controller_.closeConnections([completion, record = std::move(record)] { completion(record); });
     } else {
-        resolve(record);
+        completion(std::move(record));
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/command_table.hpp"
+#include "platform/completion.hpp"
 #include "platform/diagnostic_log.hpp"
 #include "platform/ports.hpp"
 #include "config/settings_store.hpp"
@@ -17,7 +17,17 @@
 
 namespace lumox {
 
-// The "httpRequest" command: sends the page's HTTP requests (to the service
+// A page's request as the relay takes it: the address and method as the
+// page wrote them, its header fields in order with their values as text,
+// and its body when it gave one.
+struct RelayRequest {
+    std::string url;
+    std::string method = "GET";
+    HttpHeaders headers;
+    std::optional<std::string> body;
+};
+
+// Sends the page's HTTP requests (to the service
 // and to the core's controller) with the native HTTP session, outside the
 // web view's cross-origin rules, and answers with a plain response record
 // { status, statusText, headers, body }. On the way it answers the
@@ -39,13 +49,16 @@ public:
               std::string serviceApiHost = std::string(build_settings::serviceApiHost),
               HttpSession& session = HttpSession::shared());
 
-    // Returns at once; settles later, exactly once, from the session's thread
-    // (or at once for an invalid request or a local answer).
-    void nativeHttpRequest(const Json& args, Resolve resolve, Reject reject);
+    using RelayCompletion = std::function<void(Outcome<Json> record)>;
+
+    // Returns at once; completes later, exactly once, from the session's
+    // thread (or at once for an invalid request or a local answer), with the
+    // response record or 3 "invalid request" or the transfer's failure.
+    void relay(RelayRequest request, RelayCompletion completion);
 
 private:
     void finish(const std::string& urlText, const std::string& targetPath, bool modeUpdate, HttpResult result,
-                const Resolve& resolve, const Reject& reject);
+                const RelayCompletion& completion);
     bool saveMode(const std::string& body);
 
     SettingsStore& settings_;

@@ -39,7 +39,7 @@ std::string LaunchAtLogin::entryText() const {
     return kind_ == PlatformKind::Darwin ? launchAgentPlist(program_) : autostartDesktopEntry(program_);
 }
 
-void LaunchAtLogin::setAutoLaunch(bool enabled, Resolve resolve, Reject reject) {
+void LaunchAtLogin::setAutoLaunch(bool enabled, Completion completion) {
     try {
         std::filesystem::create_directories(entryFile_.parent_path());
         if (enabled) {
@@ -51,11 +51,11 @@ void LaunchAtLogin::setAutoLaunch(bool enabled, Resolve resolve, Reject reject) 
         settings_.update([enabled](Json& settings) { settings["autoLaunch"] = enabled; });
     } catch (const std::exception& error) {
         log_.append(std::string("native.autoLaunch.error: ") + error.what());
-        reject(BridgeError::failure(error.what()));
+        completion(BridgeError::failure(error.what()));
         return;
     }
     log_.append(std::string("native.autoLaunch.set: ") + (enabled ? "true" : "false"));
-    resolve(settings_.readSettings());
+    completion(std::nullopt);
 }
 
 }  // namespace lumox

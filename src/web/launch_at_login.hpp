@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/command_table.hpp"
+#include "platform/completion.hpp"
 #include "platform/diagnostic_log.hpp"
 #include "config/settings_store.hpp"
 #include "platform/platform_profile.hpp"
@@ -26,10 +26,9 @@ public:
     LaunchAtLogin(const Platform& platform, SettingsStore& settings, DiagnosticLog& log,
                   std::filesystem::path linuxProgram = {});
 
-    // The "setAutoLaunch" handler: writes or removes the entry, stores
-    // "autoLaunch", and resolves with the settings as read afterwards, or
-    // rejects with the first file error (what was done before it stays done).
-    void setAutoLaunch(bool enabled, Resolve resolve, Reject reject);
+    // Writes or removes the entry and stores "autoLaunch"; completes with the
+    // first file error (what was done before it stays done).
+    void setAutoLaunch(bool enabled, Completion completion);
 
     // The text of the entry for this platform.
     std::string entryText() const;

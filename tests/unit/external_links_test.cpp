@@ -1,6 +1,8 @@
 #include "web/external_links.hpp"
 
+#include "bridge/commands/system_commands.hpp"
 #include "support/bridge_harness.hpp"
+#include "support/command_call.hpp"
 
 #include <gtest/gtest.h>
 
@@ -62,27 +64,23 @@ protected:
         harness.addFakeTool(opener(), "printf '%s\\n' \"$#\" >> '" + (harness.toolsFolder() / "argc").string() + "'\n" + exit);
     }
 
-    struct Answer {
-        std::optional<Json> resolved;
-        std::optional<BridgeError> rejected;
-    };
-    Answer open(const Json& args) {
-        auto settled = std::make_shared<std::promise<Answer>>();
-        links.openExternal(
-            args, [settled](const Json& value) { settled->set_value(Answer{value, std::nullopt}); },
-            [settled](const BridgeError& error) { settled->set_value(Answer{std::nullopt, error}); });
-        auto answer = settled->get_future();
-        // A guard against a handler that never settles, not a timing check.
-        if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-            ADD_FAILURE() << "openExternal did not settle";
-            return {};
-        }
-        return answer.get();
-    }
+    using Answer = lumox::testing::CommandAnswer;
+    // One "openExternal" call, through the command that parses its arguments.
+    Answer open(const Json& args) { return lumox::testing::callCommand(commands, "openExternal", args); }
 
     BridgeHarness harness{GetParam()};
     DiagnosticLog log{harness.platform.appSupport / "native-webview.log"};
     ExternalLinks links{harness.platform, log};
+    SettingsStore settings{harness.platform.appSupport / "lumox-local.json", harness.platform.launchAgent,
+                           [] { return RememberedSelection{"SELECT", ""}; }};
+    LaunchAtLogin launchAtLogin{harness.platform, settings, log, "/opt/lumox/lumox"};
+    // The table logs each call; its lines go apart from the opener's.
+    DiagnosticLog callLog{harness.platform.appSupport / "calls.log"};
+    CommandTable commands = [this] {
+        CommandTable table{callLog};
+        registerSystemCommands(table, {launchAtLogin, links, settings});
+        return table;
+    }();
 };
 
 TEST_P(OpenExternalTest, HandsTheCompletedAddressToTheOpenerAsItsOnlyArgument) {

@@ -1,5 +1,6 @@
 #include "web/http_relay.hpp"
 
+#include "bridge/commands/web_commands.hpp"
 #include "platform/http_status_text.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/oversized_bodies.hpp"
@@ -36,17 +37,20 @@ protected:
         ports.controller = core.port();
         controller = std::make_unique<ControllerClient>(ports.controllerBaseURL(), secret, log);
         relay = std::make_unique<HttpRelay>(settings, *controller, log, ports, "127.0.0.1");
+        commands = std::make_unique<CommandTable>(callLog);
+        registerWebCommands(*commands, *relay);
     }
 
     // Runs one "httpRequest" call; `atSettle` runs inside the callback.
     Outcome call(const Json& args, const std::function<void()>& atSettle = [] {}) {
         std::promise<Outcome> done;
-        relay->nativeHttpRequest(
-            args,
+        commands->handle(
+            "httpRequest", args,
             [&](const Json& value) {
                 atSettle();
                 done.set_value({value, std::nullopt});
             },
+            [](std::string) { ADD_FAILURE() << "the relay answers with values, not written literals"; },
             [&](const BridgeError& error) {
                 atSettle();
                 done.set_value({std::nullopt, error});
@@ -79,12 +83,15 @@ protected:
 
     TempFolder folder;
     DiagnosticLog log{folder / "native-webview.log"};
+    // The command table logs each call; its lines go apart from the relay's.
+    DiagnosticLog callLog{folder / "calls.log"};
     SettingsStore settings{folder / "lumox-local.json", folder / "com.lumox.native.plist", [] { return RememberedSelection{}; }};
     ControllerSecret secret{folder / "controller-secret"};
     RelayPeer core;
     RelayPeer panel;
     std::unique_ptr<ControllerClient> controller;
     std::unique_ptr<HttpRelay> relay;
+    std::unique_ptr<CommandTable> commands;
 };
 
 void answerNoContent(const httplib::Request&, httplib::Response& response) { response.status = 204; }

@@ -1,5 +1,7 @@
 #include "web/launch_at_login.hpp"
 
+#include "bridge/commands/system_commands.hpp"
+#include "support/command_call.hpp"
 #include "web/desktop_entry.hpp"
 #include "web/plist_text.hpp"
 
@@ -114,16 +116,15 @@ protected:
         return isDarwin() ? launchAgentPlist(home / "Apps/Tom & Jerry/Lumox.app") : autostartDesktopEntry(program);
     }
 
-    struct Answer {
-        std::optional<Json> resolved;
-        std::optional<BridgeError> rejected;
-    };
-    Answer set(bool enabled) {
-        Answer answer;
-        launchAtLogin.setAutoLaunch(
-            enabled, [&](const Json& value) { answer.resolved = value; },
-            [&](const BridgeError& error) { answer.rejected = error; });
-        return answer;
+    using Answer = lumox::testing::CommandAnswer;
+    // One "setAutoLaunch" call, answered with the settings as read afterwards.
+    Answer set(bool enabled) { return lumox::testing::callCommand(commands(), "setAutoLaunch", Json::array({enabled})); }
+    CommandTable& commands() {
+        if (!commands_) {
+            commands_.emplace(callLog);
+            registerSystemCommands(*commands_, {launchAtLogin, links, settings});
+        }
+        return *commands_;
     }
     Json storedSettings() const { return Json::parse(readText(settingsFile)); }
     std::vector<std::string> logLines() const {
@@ -140,6 +141,10 @@ protected:
     DiagnosticLog log{platform.appSupport / "native-webview.log"};
     SettingsStore settings{settingsFile, platform.launchAgent, [] { return RememberedSelection{"SELECT", ""}; }};
     LaunchAtLogin launchAtLogin{platform, settings, log, program};
+    ExternalLinks links{platform, log};
+    // The table logs each call; its lines go apart from the entry's.
+    DiagnosticLog callLog{home / "calls.log"};
+    std::optional<CommandTable> commands_;
 };
 
 TEST_P(SetAutoLaunchTest, EnablingWritesTheEntryAndDisablingRemovesIt) {

@@ -1,5 +1,7 @@
 #include "config/mode_spelling.hpp"
 
+#include "bridge/commands/command_support.hpp"
+
 #include <gtest/gtest.h>
 
 namespace lumox {

@@ -1,5 +1,6 @@
 #include "bridge/native_bridge.hpp"
 
+#include "bridge/commands/command_support.hpp"
 #include "platform/data_paths.hpp"
 #include "platform/files.hpp"
 #include "support/bridge_harness.hpp"

@@ -1,5 +1,6 @@
 #include "runtime/proxy_selection.hpp"
 
+#include "bridge/commands/proxy_commands.hpp"
 #include "support/bridge_harness.hpp"
 #include "support/fake_core_controller.hpp"
 #include "support/wait_until.hpp"

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "bridge/command_table.hpp"
+#include "platform/completion.hpp"
 #include "platform/diagnostic_log.hpp"
-#include "runtime/config_commands.hpp"
 #include "runtime/controller_client.hpp"
+#include "runtime/core_configuration.hpp"
 #include "runtime/health_check.hpp"
 #include "runtime/proxy_selection.hpp"
 #include "runtime/system_proxy.hpp"
+
+#include <functional>
 
 namespace lumox {
 
@@ -15,15 +17,18 @@ namespace lumox {
 // the system proxy only; the core keeps running.
 class ConnectFlow {
 public:
-    ConnectFlow(ConfigCommands& config, ProxySelection& selection, ControllerClient& controller, HealthCheck& health,
+    ConnectFlow(CoreConfiguration& config, ProxySelection& selection, ControllerClient& controller, HealthCheck& health,
                 SystemProxy& systemProxy, DiagnosticLog& log)
         : config_(config), selection_(selection), controller_(controller), health_(health), systemProxy_(systemProxy), log_(log) {}
 
-    void startProxy(Resolve resolve, Reject reject);
-    void stopProxy(Resolve resolve);
+    // Completes once the system proxy points at the core (at once when it
+    // already does), or with why it cannot.
+    void startProxy(Completion completion);
+    // Runs `done` once the system proxy is cleared (at once when it is).
+    void stopProxy(std::function<void()> done);
 
 private:
-    ConfigCommands& config_;
+    CoreConfiguration& config_;
     ProxySelection& selection_;
     ControllerClient& controller_;
     HealthCheck& health_;

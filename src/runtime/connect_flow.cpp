@@ -1,0 +1,47 @@
+#include "runtime/connect_flow.hpp"
+
+namespace lumox {
+
+void ConnectFlow::startProxy(Completion completion) {
+    if (systemProxy_.isSystemProxyDesired()) {
+        log_.append("native.startProxy.skip: already enabled");
+        completion(std::nullopt);
+        return;
+    }
+    config_.applyStoredConfig([this, completion = std::move(completion)](std::optional<BridgeError> error) {
+        if (error) {
+            log_.append("native.startProxy.error: " + error->description);
+            completion(std::move(error));
+            return;
+        }
+        selection_.reapplyLastSelectedProxyIfNeeded([this, completion] {
+            controller_.closeConnections([this, completion] {
+                health_.checkSelectedProxyConnectivity([this, completion](bool available) {
+                    if (!available) {
+                        log_.append("native.startProxy.unavailable: " + selection_.remembered().name);
+                        completion(BridgeError::nodeUnavailable());
+                        return;
+                    }
+                    systemProxy_.requestSystemProxy(true, "startProxy.confirm", [this, completion] {
+                        log_.append("native.startProxy.ok");
+                        completion(std::nullopt);
+                    });
+                });
+            });
+        });
+    });
+}
+
+void ConnectFlow::stopProxy(std::function<void()> done) {
+    if (!systemProxy_.isSystemProxyDesired()) {
+        log_.append("native.stopProxy.skip: already disabled");
+        done();
+        return;
+    }
+    systemProxy_.requestSystemProxy(false, "stopProxy", [this, done = std::move(done)] {
+        log_.append("native.stopProxy.ok");
+        done();
+    });
+}
+
+}  // namespace lumox
