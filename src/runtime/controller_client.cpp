@@ -5,8 +5,6 @@
 #include "platform/json_bounds.hpp"
 #include "platform/percent_encoding.hpp"
 
-#include <curl/curl.h>
-
 namespace lumox {
 
 
