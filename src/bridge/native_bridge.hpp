@@ -4,6 +4,7 @@
 #include "bridge/command_table.hpp"
 #include "bridge/connect_flow.hpp"
 #include "bridge/legacy_migration.hpp"
+#include "bridge/os_backends.hpp"
 #include "platform/diagnostic_log.hpp"
 #include "bridge/web_view.hpp"
 #include "runtime/config_commands.hpp"
@@ -98,6 +99,7 @@ private:
     SequencedExecutor& mainQueue_;
     std::weak_ptr<WebView> webView_;
     std::shared_ptr<DiagnosticLog> log_;
+    OsBackends osBackends_;
     ProtectedStore protectedStore_;
     SettingsStore settings_;
     ControllerSecret controllerSecret_;

@@ -1,6 +1,5 @@
 #include "web/external_links.hpp"
 
-#include "platform/process.hpp"
 #include "platform/unicode_text.hpp"
 
 #include <arpa/inet.h>
@@ -112,7 +111,7 @@ std::optional<std::string> externalAddress(std::string_view text) {
     return address;
 }
 
-ExternalLinks::ExternalLinks(const Platform& platform, DiagnosticLog& log) : platform_(platform), log_(log) {}
+ExternalLinks::ExternalLinks(ExternalOpener opener, DiagnosticLog& log) : opener_(std::move(opener)), log_(log) {}
 
 void ExternalLinks::openExternal(const Json& args, Resolve resolve, Reject reject) {
     if (!args.is_array() || args.empty() || !args[0].is_string()) {
@@ -126,13 +125,12 @@ void ExternalLinks::openExternal(const Json& args, Resolve resolve, Reject rejec
     }
     // The log redacts addresses in every line it writes.
     log_.append("native.openExternal: " + *address);
-    const std::filesystem::path opener = platform_.tool(platform_.kind == PlatformKind::Darwin ? "open" : "xdg-open");
     // The address starts with its scheme, so the opener can never read it as
     // an option. The opener may wait for the program it starts (xdg-open
     // does with some browsers), so it runs on a thread of its own rather than
     // holding up the main thread or the shared pool.
-    std::thread([opener, address = std::move(*address), resolve = std::move(resolve)] {
-        resolve(runProcess(opener, {address}));
+    std::thread([opener = opener_, address = std::move(*address), resolve = std::move(resolve)] {
+        resolve(opener.open(address));
     }).detach();
 }
 

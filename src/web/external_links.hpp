@@ -2,7 +2,7 @@
 
 #include "bridge/command_table.hpp"
 #include "platform/diagnostic_log.hpp"
-#include "platform/platform_profile.hpp"
+#include "web/external_opener.hpp"
 
 #include <optional>
 #include <string>
@@ -17,11 +17,11 @@ namespace lumox {
 std::optional<std::string> externalAddress(std::string_view text);
 
 // Opens web and mail addresses from the page in the user's default browser
-// or mail program, through the platform's opener (darwin `open`, linux
-// `xdg-open`), which gets the address as its only argument, no shell.
+// or mail program, through the platform's opener, which gets the address as
+// its only argument, no shell.
 class ExternalLinks {
 public:
-    ExternalLinks(const Platform& platform, DiagnosticLog& log);
+    ExternalLinks(ExternalOpener opener, DiagnosticLog& log);
 
     // The "openExternal" handler. Rejects with 20 "missing external URL" when
     // the first argument is not text and with 21 "invalid external URL" when
@@ -30,7 +30,7 @@ public:
     void openExternal(const Json& args, Resolve resolve, Reject reject);
 
 private:
-    Platform platform_;
+    ExternalOpener opener_;
     DiagnosticLog& log_;
 };
 

@@ -1,5 +1,6 @@
 #include "web/external_links.hpp"
 
+#include "bridge/os_backends.hpp"
 #include "support/bridge_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ protected:
 
     BridgeHarness harness{GetParam()};
     DiagnosticLog log{harness.platform.appSupport / "native-webview.log"};
-    ExternalLinks links{harness.platform, log};
+    ExternalLinks links{makeOsBackends(harness.platform).opener, log};
 };
 
 TEST_P(OpenExternalTest, HandsTheCompletedAddressToTheOpenerAsItsOnlyArgument) {

@@ -1,5 +1,6 @@
 #include "web/launch_at_login.hpp"
 
+#include "bridge/os_backends.hpp"
 #include "web/desktop_entry.hpp"
 #include "web/plist_text.hpp"
 
@@ -139,7 +140,8 @@ protected:
     fs::path settingsFile = platform.appSupport / "lumox-local.json";
     DiagnosticLog log{platform.appSupport / "native-webview.log"};
     SettingsStore settings{settingsFile, platform.launchAgent, [] { return RememberedSelection{"SELECT", ""}; }};
-    LaunchAtLogin launchAtLogin{platform, settings, log, program};
+    OsBackends backends = makeOsBackends(platform, program);
+    LaunchAtLogin launchAtLogin{*backends.loginItem, settings, log};
 };
 
 TEST_P(SetAutoLaunchTest, EnablingWritesTheEntryAndDisablingRemovesIt) {
