@@ -16,6 +16,7 @@ NativeBridge::NativeBridge(Platform platform, SequencedExecutor& mainQueue, Brid
       options_(std::move(options)),
       mainQueue_(mainQueue),
       log_(std::make_shared<DiagnosticLog>(paths_.logPath)),
+      osBackends_(makeOsBackends(platform_, options_.launchProgram)),
       protectedStore_(std::string(build_settings::scramblerKeyText), platform_.userName),
       settings_(paths_.settingsPath, paths_.launchAgentPath, [this] { return selection_.remembered(); }),
       controllerSecret_(paths_.appSupportPath / ".lumox-controller-secret"),
@@ -23,7 +24,7 @@ NativeBridge::NativeBridge(Platform platform, SequencedExecutor& mainQueue, Brid
                      [this] { return controllerSecret_.value(); }),
       controller_(options_.ports.controllerBaseURL(), controllerSecret_, *log_),
       supervisor_(platform_, paths_, settings_, runtimeConfig_, controller_, log_, options_.ports, options_.timings),
-      systemProxy_(platform_, settings_, *log_, options_.ports.http, options_.ports.socks),
+      systemProxy_(platform_, *osBackends_.systemProxy, settings_, *log_, options_.ports.http, options_.ports.socks),
       selection_(controller_, supervisor_, systemProxy_, settings_, *log_),
       healthCheck_(controller_, selection_, *log_,
                    options_.healthProbeURL.empty() ? std::string(build_settings::healthProbeURL) : options_.healthProbeURL),
@@ -35,8 +36,8 @@ NativeBridge::NativeBridge(Platform platform, SequencedExecutor& mainQueue, Brid
       connectFlow_(configuration_, selection_, controller_, healthCheck_, systemProxy_, *log_),
       migration_(paths_, protectedStore_),
       httpRelay_(settings_, controller_, *log_, options_.ports),
-      launchAtLogin_(platform_, settings_, *log_, options_.launchProgram),
-      externalLinks_(platform_, *log_),
+      launchAtLogin_(*osBackends_.loginItem, settings_, *log_),
+      externalLinks_(osBackends_.opener, *log_),
       commands_(*log_) {
     registerCommands();
     startUp();

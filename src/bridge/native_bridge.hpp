@@ -2,6 +2,7 @@
 
 #include "bridge/command_table.hpp"
 #include "bridge/legacy_migration.hpp"
+#include "bridge/os_backends.hpp"
 #include "bridge/web_view.hpp"
 #include "config/protected_store.hpp"
 #include "config/runtime_config_builder.hpp"
@@ -96,6 +97,7 @@ private:
     SequencedExecutor& mainQueue_;
     std::weak_ptr<WebView> webView_;
     std::shared_ptr<DiagnosticLog> log_;
+    OsBackends osBackends_;
     ProtectedStore protectedStore_;
     SettingsStore settings_;
     ControllerSecret controllerSecret_;

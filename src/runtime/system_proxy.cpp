@@ -15,9 +15,9 @@ std::string toolAddress(int port) { return std::string(proxyHost) + ":" + std::t
 
 }  // namespace
 
-SystemProxy::SystemProxy(const Platform& platform, SettingsStore& settings, DiagnosticLog& log, int httpPort,
-                         int socksPort)
-    : platform_(platform), settings_(settings), log_(log), ports_{httpPort, socksPort} {}
+SystemProxy::SystemProxy(const Platform& platform, const SystemProxyBackend& backend, SettingsStore& settings,
+                         DiagnosticLog& log, int httpPort, int socksPort)
+    : platform_(platform), backend_(backend), settings_(settings), log_(log), ports_{httpPort, socksPort} {}
 
 void SystemProxy::loadDesiredState(bool enabled) {
     systemProxyStateQueue_.sync([&] { systemProxyEnabledByApp_ = enabled; });
@@ -100,7 +100,7 @@ void SystemProxy::enableSystemProxy() {
         log_.append(std::string("native.sysproxy.enable: stop=") + boolText(stop) + " http=" + boolText(http) +
                     " https=" + boolText(https) + " socks=" + boolText(socks));
     }
-    setOperatingSystemProxies(platform_, ports_, log_, true);
+    backend_.setProxies(ports_, true, log_);
 }
 
 void SystemProxy::disableSystemProxy() {
@@ -109,7 +109,7 @@ void SystemProxy::disableSystemProxy() {
     if (fileExists(tool)) {
         log_.append(std::string("native.sysproxy.disable: stop=") + boolText(runProcess(tool, {"-stop"})));
     }
-    setOperatingSystemProxies(platform_, ports_, log_, false);
+    backend_.setProxies(ports_, false, log_);
 }
 
 void SystemProxy::drain() {

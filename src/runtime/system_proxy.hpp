@@ -5,7 +5,7 @@
 #include "config/settings_store.hpp"
 #include "platform/platform_profile.hpp"
 #include "platform/serial_queue.hpp"
-#include "runtime/system_proxy_backends.hpp"
+#include "runtime/system_proxy_backend.hpp"
 
 #include <functional>
 #include <mutex>
@@ -20,8 +20,9 @@ namespace lumox {
 // "proxyEnabled" in the settings file, for the next start's restore.
 class SystemProxy {
 public:
-    SystemProxy(const Platform& platform, SettingsStore& settings, DiagnosticLog& log, int httpPort = httpProxyPort,
-                int socksPort = socksProxyPort);
+    // `backend` changes the OS's per-service settings and must outlive this.
+    SystemProxy(const Platform& platform, const SystemProxyBackend& backend, SettingsStore& settings,
+                DiagnosticLog& log, int httpPort = httpProxyPort, int socksPort = socksProxyPort);
 
     // Start-up: the desired state loaded from the settings.
     void loadDesiredState(bool enabled);
@@ -55,6 +56,7 @@ public:
 
 private:
     Platform platform_;
+    const SystemProxyBackend& backend_;
     SettingsStore& settings_;
     DiagnosticLog& log_;
     ProxyPorts ports_;

@@ -1,6 +1,5 @@
 #include "web/external_links.hpp"
 
-#include "platform/process.hpp"
 #include "platform/unicode_text.hpp"
 
 #include <arpa/inet.h>
@@ -112,7 +111,7 @@ std::optional<std::string> externalAddress(std::string_view text) {
     return address;
 }
 
-ExternalLinks::ExternalLinks(const Platform& platform, DiagnosticLog& log) : platform_(platform), log_(log) {}
+ExternalLinks::ExternalLinks(ExternalOpener opener, DiagnosticLog& log) : opener_(std::move(opener)), log_(log) {}
 
 void ExternalLinks::openExternal(std::string_view text, std::function<void(Outcome<bool>)> completion) {
     auto address = externalAddress(text);
@@ -122,13 +121,12 @@ void ExternalLinks::openExternal(std::string_view text, std::function<void(Outco
     }
     // The log redacts addresses in every line it writes.
     log_.append("native.openExternal: " + *address);
-    const std::filesystem::path opener = platform_.tool(platform_.kind == PlatformKind::Darwin ? "open" : "xdg-open");
     // The address starts with its scheme, so the opener can never read it as
     // an option. The opener may wait for the program it starts (xdg-open
     // does with some browsers), so it runs on a thread of its own rather than
     // holding up the main thread or the shared pool.
-    std::thread([opener, address = std::move(*address), completion = std::move(completion)] {
-        completion(runProcess(opener, {address}));
+    std::thread([opener = opener_, address = std::move(*address), completion = std::move(completion)] {
+        completion(opener.open(address));
     }).detach();
 }
 

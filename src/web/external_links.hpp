@@ -2,7 +2,7 @@
 
 #include "platform/completion.hpp"
 #include "platform/diagnostic_log.hpp"
-#include "platform/platform_profile.hpp"
+#include "web/external_opener.hpp"
 
 #include <optional>
 #include <string>
@@ -17,11 +17,11 @@ namespace lumox {
 std::optional<std::string> externalAddress(std::string_view text);
 
 // Opens web and mail addresses from the page in the user's default browser
-// or mail program, through the platform's opener (darwin `open`, linux
-// `xdg-open`), which gets the address as its only argument, no shell.
+// or mail program, through the platform's opener, which gets the address as
+// its only argument, no shell.
 class ExternalLinks {
 public:
-    ExternalLinks(const Platform& platform, DiagnosticLog& log);
+    ExternalLinks(ExternalOpener opener, DiagnosticLog& log);
 
     // Opens `text` when it is an acceptable address (see externalAddress):
     // comes to whether the opener succeeded (exit status 0), from a thread
@@ -29,7 +29,7 @@ public:
     void openExternal(std::string_view text, std::function<void(Outcome<bool>)> completion);
 
 private:
-    Platform platform_;
+    ExternalOpener opener_;
     DiagnosticLog& log_;
 };
 

@@ -1,8 +1,6 @@
 #include "web/launch_at_login.hpp"
 
 #include "platform/files.hpp"
-#include "web/desktop_entry.hpp"
-#include "web/plist_text.hpp"
 
 namespace lumox {
 namespace {
@@ -14,11 +12,6 @@ constexpr mode_t entryFileMode = 0644;
 // upgrade) with this suffix; the new program sits at the original path.
 constexpr std::string_view replacedSuffix = " (deleted)";
 
-std::filesystem::path launchedProgram(const Platform& platform, std::filesystem::path linuxProgram) {
-    if (platform.kind == PlatformKind::Darwin) return platform.appBundle;
-    return linuxProgram.empty() ? runningExecutable() : linuxProgram;
-}
-
 }  // namespace
 
 std::filesystem::path runningExecutable() {
@@ -27,26 +20,17 @@ std::filesystem::path runningExecutable() {
     return path;
 }
 
-LaunchAtLogin::LaunchAtLogin(const Platform& platform, SettingsStore& settings, DiagnosticLog& log,
-                             std::filesystem::path linuxProgram)
-    : kind_(platform.kind),
-      entryFile_(platform.launchAgent),
-      program_(launchedProgram(platform, std::move(linuxProgram))),
-      settings_(settings),
-      log_(log) {}
-
-std::string LaunchAtLogin::entryText() const {
-    return kind_ == PlatformKind::Darwin ? launchAgentPlist(program_) : autostartDesktopEntry(program_);
-}
+LaunchAtLogin::LaunchAtLogin(const LoginItemEntry& entry, SettingsStore& settings, DiagnosticLog& log)
+    : entry_(entry), settings_(settings), log_(log) {}
 
 void LaunchAtLogin::setAutoLaunch(bool enabled, Completion completion) {
     try {
-        std::filesystem::create_directories(entryFile_.parent_path());
+        std::filesystem::create_directories(entry_.file().parent_path());
         if (enabled) {
-            writeFileAtomically(entryFile_, entryText(), entryFileMode);
+            writeFileAtomically(entry_.file(), entry_.text(), entryFileMode);
         } else {
             // Removing an entry that is not there does nothing.
-            std::filesystem::remove(entryFile_);
+            std::filesystem::remove(entry_.file());
         }
         settings_.update([enabled](Json& settings) { settings["autoLaunch"] = enabled; });
     } catch (const std::exception& error) {

@@ -3,10 +3,9 @@
 #include "platform/completion.hpp"
 #include "platform/diagnostic_log.hpp"
 #include "config/settings_store.hpp"
-#include "platform/platform_profile.hpp"
+#include "web/login_item_entry.hpp"
 
 #include <filesystem>
-#include <string>
 
 namespace lumox {
 
@@ -15,28 +14,20 @@ namespace lumox {
 std::filesystem::path runningExecutable();
 
 // Registers the application to start when the user logs in, through the
-// platform's per-user entry: darwin a LaunchAgent that opens the bundle,
-// linux an XDG autostart entry that runs the program. The entry's presence
+// platform's per-user entry (darwin a LaunchAgent that opens the bundle,
+// linux an XDG autostart entry that runs the program). The entry's presence
 // is the state; the settings file only mirrors it under "autoLaunch".
 class LaunchAtLogin {
 public:
-    // `linuxProgram` is what the linux entry starts (an absolute path; empty:
-    // the running program). Darwin starts the profile's application bundle
-    // and ignores it.
-    LaunchAtLogin(const Platform& platform, SettingsStore& settings, DiagnosticLog& log,
-                  std::filesystem::path linuxProgram = {});
+    // `entry` must outlive this.
+    LaunchAtLogin(const LoginItemEntry& entry, SettingsStore& settings, DiagnosticLog& log);
 
     // Writes or removes the entry and stores "autoLaunch"; completes with the
     // first file error (what was done before it stays done).
     void setAutoLaunch(bool enabled, Completion completion);
 
-    // The text of the entry for this platform.
-    std::string entryText() const;
-
 private:
-    PlatformKind kind_;
-    std::filesystem::path entryFile_;
-    std::filesystem::path program_;
+    const LoginItemEntry& entry_;
     SettingsStore& settings_;
     DiagnosticLog& log_;
 };

@@ -1,6 +1,7 @@
 #include "web/external_links.hpp"
 
 #include "bridge/commands/system_commands.hpp"
+#include "bridge/os_backends.hpp"
 #include "support/bridge_harness.hpp"
 #include "support/command_call.hpp"
 
@@ -70,10 +71,11 @@ protected:
 
     BridgeHarness harness{GetParam()};
     DiagnosticLog log{harness.platform.appSupport / "native-webview.log"};
-    ExternalLinks links{harness.platform, log};
+    OsBackends backends = makeOsBackends(harness.platform, "/opt/lumox/lumox");
+    ExternalLinks links{backends.opener, log};
     SettingsStore settings{harness.platform.appSupport / "lumox-local.json", harness.platform.launchAgent,
                            [] { return RememberedSelection{"SELECT", ""}; }};
-    LaunchAtLogin launchAtLogin{harness.platform, settings, log, "/opt/lumox/lumox"};
+    LaunchAtLogin launchAtLogin{*backends.loginItem, settings, log};
     // The table logs each call; its lines go apart from the opener's.
     DiagnosticLog callLog{harness.platform.appSupport / "calls.log"};
     CommandTable commands = [this] {

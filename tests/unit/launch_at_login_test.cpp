@@ -1,6 +1,7 @@
 #include "web/launch_at_login.hpp"
 
 #include "bridge/commands/system_commands.hpp"
+#include "bridge/os_backends.hpp"
 #include "support/command_call.hpp"
 #include "web/desktop_entry.hpp"
 #include "web/plist_text.hpp"
@@ -140,8 +141,9 @@ protected:
     fs::path settingsFile = platform.appSupport / "lumox-local.json";
     DiagnosticLog log{platform.appSupport / "native-webview.log"};
     SettingsStore settings{settingsFile, platform.launchAgent, [] { return RememberedSelection{"SELECT", ""}; }};
-    LaunchAtLogin launchAtLogin{platform, settings, log, program};
-    ExternalLinks links{platform, log};
+    OsBackends backends = makeOsBackends(platform, program);
+    LaunchAtLogin launchAtLogin{*backends.loginItem, settings, log};
+    ExternalLinks links{backends.opener, log};
     // The table logs each call; its lines go apart from the entry's.
     DiagnosticLog callLog{home / "calls.log"};
     std::optional<CommandTable> commands_;

@@ -47,7 +47,7 @@ TEST(SystemProxyNetworksetup, ChangesEveryEnabledServiceWithTheExactArgumentList
     SystemProxyFakes fakes(PlatformKind::Darwin);
     fakes.installSysproxy();
     fakes.installTool("networksetup", answer("-listallnetworkservices", serviceListing));
-    SystemProxy proxy(fakes.platform, fakes.settings, fakes.log);
+    SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log);
 
     proxy.enableSystemProxy();
     EXPECT_EQ(fakes.takeRuns(), (Runs{
@@ -98,7 +98,7 @@ TEST(SystemProxyNetworksetup, FailingRunsAreReportedPerServiceWithoutStoppingThe
     fakes.installSysproxy("[ \"$1\" = -https ] && exit 1");
     fakes.installTool("networksetup", answer("-listallnetworkservices", "Wi-Fi\nEthernet\n") +
                                           "[ \"$1\" = -setwebproxystate ] && [ \"$2\" = Wi-Fi ] && exit 1");
-    SystemProxy proxy(fakes.platform, fakes.settings, fakes.log, 18080, 11080);
+    SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log, 18080, 11080);
 
     proxy.enableSystemProxy();
     EXPECT_EQ(fakes.takeRuns(), (Runs{
@@ -153,7 +153,7 @@ TEST(SystemProxyNetworksetup, AnUnreadableOrEmptyServiceListChangesNothing) {
     for (const auto& c : cases) {
         SystemProxyFakes fakes(PlatformKind::Darwin);
         fakes.installTool("networksetup", c.behaviour);
-        SystemProxy proxy(fakes.platform, fakes.settings, fakes.log);
+        SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log);
         proxy.enableSystemProxy();
         EXPECT_EQ(fakes.takeRuns(), (Runs{{"networksetup", "-listallnetworkservices"}}));
         EXPECT_EQ(fakes.takeLogLines(), c.lines);
@@ -177,7 +177,7 @@ TEST(SystemProxyTool, AMissingToolIsLoggedWhenTurningOnAndTheServicesAreStillCha
     for (const auto& c : cases) {
         SystemProxyFakes fakes(c.kind);
         fakes.installTool(c.program, c.behaviour);
-        SystemProxy proxy(fakes.platform, fakes.settings, fakes.log);
+        SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log);
         const std::string service = c.kind == PlatformKind::Darwin ? "Wi-Fi" : "GNOME";
 
         proxy.enableSystemProxy();
@@ -194,7 +194,7 @@ TEST(SystemProxyDesktop, GnomeProxySettingsAreSetAndSwitchedOffWithGsettings) {
     SystemProxyFakes fakes(PlatformKind::Linux);
     fakes.installSysproxy();
     fakes.installTool("gsettings", answer("list-schemas", gnomeSchemas));
-    SystemProxy proxy(fakes.platform, fakes.settings, fakes.log);
+    SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log);
 
     proxy.enableSystemProxy();
     EXPECT_EQ(fakes.takeRuns(), (Runs{
@@ -240,7 +240,7 @@ TEST(SystemProxyDesktop, KdeProxySettingsAreWrittenWithTheNewestConfigWriter) {
     for (const auto& c : cases) {
         SystemProxyFakes fakes(PlatformKind::Linux);
         for (const auto& name : c.installed) fakes.installTool(name);
-        SystemProxy proxy(fakes.platform, fakes.settings, fakes.log);
+        SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log);
         const auto kioslaverc = [&](const std::string& key, const std::string& value) {
             return RecordedRun{c.used, "--file", "kioslaverc", "--group", "Proxy Settings", "--key", key, value};
         };
@@ -264,7 +264,7 @@ TEST(SystemProxyDesktop, BothDesktopsAreChangedAndEachReportsItsOwnResult) {
     SystemProxyFakes fakes(PlatformKind::Linux);
     fakes.installTool("gsettings", answer("list-schemas", gnomeSchemas) + "exit 1");
     fakes.installTool("kwriteconfig5");
-    SystemProxy proxy(fakes.platform, fakes.settings, fakes.log);
+    SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log);
 
     proxy.disableSystemProxy();
     EXPECT_EQ(fakes.takeRuns(), (Runs{
@@ -292,7 +292,7 @@ TEST(SystemProxyDesktop, WithoutADesktopProxyBackendNothingIsChanged) {
     for (const auto& c : cases) {
         SystemProxyFakes fakes(PlatformKind::Linux);
         if (!c.gsettings.empty()) fakes.installTool("gsettings", c.gsettings);
-        SystemProxy proxy(fakes.platform, fakes.settings, fakes.log);
+        SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log);
 
         proxy.enableSystemProxy();
         const Runs listingOnly = c.gsettings.empty() ? Runs{} : Runs{{"gsettings", "list-schemas"}};
@@ -323,7 +323,7 @@ TEST(SystemProxyRequests, RequestsOvertakenBeforeTheyRunAreSkipped) {
         SystemProxyFakes fakes(PlatformKind::Darwin);
         fakes.installTool("networksetup",
                           answer("-listallnetworkservices", "Wi-Fi\n") + fakes.blockOn("-setwebproxy"));
-        SystemProxy proxy(fakes.platform, fakes.settings, fakes.log);
+        SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log);
         std::mutex mutex;
         std::vector<std::string> completed;
         const auto completion = [&](const std::string& reason) {
@@ -360,7 +360,7 @@ TEST(SystemProxyRequests, ASettingsWriteErrorIsLoggedAndTheRequestStillApplies) 
     fakes.installTool("networksetup", answer("-listallnetworkservices", "Wi-Fi\n"));
     SettingsStore unwritable(fakes.root / "missing-folder" / "lumox-local.json", fakes.root / "no-launch-agent",
                              [] { return RememberedSelection{}; });
-    SystemProxy proxy(fakes.platform, unwritable, fakes.log);
+    SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, unwritable, fakes.log);
 
     proxy.requestSystemProxy(true, "setProxy");
     proxy.drain();
@@ -376,7 +376,7 @@ TEST(SystemProxyShutdown, ClearsOnlyWhenDesired) {
     SystemProxyFakes fakes(PlatformKind::Darwin);
     fakes.installSysproxy();
     fakes.installTool("networksetup", answer("-listallnetworkservices", "Wi-Fi\n"));
-    SystemProxy proxy(fakes.platform, fakes.settings, fakes.log);
+    SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log);
 
     EXPECT_FALSE(proxy.clearForShutdown());
     EXPECT_EQ(proxy.systemProxyRevision(), 0);
@@ -401,7 +401,7 @@ TEST(SystemProxyShutdown, ClearsOnlyWhenDesired) {
 TEST(SystemProxyShutdown, SkipsQueuedRequestsAndDisablesAfterTheChangeUnderWay) {
     SystemProxyFakes fakes(PlatformKind::Darwin);
     fakes.installTool("networksetup", answer("-listallnetworkservices", "Wi-Fi\n") + fakes.blockOn("-setwebproxy"));
-    SystemProxy proxy(fakes.platform, fakes.settings, fakes.log);
+    SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log);
 
     proxy.requestSystemProxy(true, "startup.restore");
     ASSERT_TRUE(fakes.waitUntilBlocked());

@@ -50,6 +50,7 @@ SystemProxyFakes::SystemProxyFakes(PlatformKind kind)
           const PlatformInputs inputs{root / "home", root / "resources", "tester", root / "tools"};
           return kind == PlatformKind::Darwin ? Platform::forDarwin(inputs) : Platform::forLinux(inputs);
       }()),
+      backends(makeOsBackends(platform)),
       settings(root / "lumox-local.json", root / "no-launch-agent", [] { return RememberedSelection{}; }),
       log(root / "native-webview.log"),
       record_(root / "runs.txt") {

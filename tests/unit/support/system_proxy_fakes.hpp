@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/os_backends.hpp"
 #include "platform/diagnostic_log.hpp"
 #include "config/settings_store.hpp"
 #include "platform/platform_profile.hpp"
@@ -17,7 +18,8 @@ using RecordedRun = std::vector<std::string>;
 // A profile over temporary folders whose OS programs are fakes: POSIX sh
 // scripts that append one line per run (the program's name and its
 // arguments, tab-separated) to one shared record file, then run a behaviour
-// snippet. Also a settings store and a diagnostic log for the system proxy.
+// snippet. Also the profile's backends, a settings store and a diagnostic log
+// for the system proxy.
 class SystemProxyFakes {
 public:
     explicit SystemProxyFakes(PlatformKind kind);
@@ -43,6 +45,7 @@ public:
 
     TempFolder root;
     Platform platform;
+    OsBackends backends;
     SettingsStore settings;
     DiagnosticLog log;
 

@@ -1,8 +1,10 @@
 // darwin: the proxy settings of each enabled network service, through
 // networksetup.
-#include "platform/redaction.hpp"
+#include "runtime/networksetup_proxy_backend.hpp"
+
 #include "platform/process.hpp"
-#include "runtime/system_proxy_backends.hpp"
+#include "platform/redaction.hpp"
+#include "runtime/proxy_services.hpp"
 
 namespace lumox {
 namespace {
@@ -42,8 +44,8 @@ std::vector<std::vector<std::string>> networksetupRuns(const std::string& servic
     };
 }
 
-}  // namespace
-
+// The enabled network services that networksetup lists, in its order. A
+// failed listing is logged and gives none.
 std::vector<std::string> activeNetworkServices(const Platform& platform, DiagnosticLog& log) {
     const ProcessOutput listing = runProcessOutput(platform.tool("networksetup"), {"-listallnetworkservices"});
     if (!listing.ok) {
@@ -53,11 +55,14 @@ std::vector<std::string> activeNetworkServices(const Platform& platform, Diagnos
     return enabledServicesOf(listing.output);
 }
 
-void setSystemProxyWithNetworksetup(const Platform& platform, const ProxyPorts& ports, DiagnosticLog& log,
-                                    bool enabled) {
-    const fs::path networksetup = platform.tool("networksetup");
+}  // namespace
+
+NetworksetupProxyBackend::NetworksetupProxyBackend(Platform platform) : platform_(std::move(platform)) {}
+
+void NetworksetupProxyBackend::setProxies(const ProxyPorts& ports, bool enabled, DiagnosticLog& log) const {
+    const fs::path networksetup = platform_.tool("networksetup");
     std::vector<ProxyService> services;
-    for (auto& name : activeNetworkServices(platform, log)) {
+    for (auto& name : activeNetworkServices(platform_, log)) {
         auto runs = networksetupRuns(name, ports, enabled);
         services.push_back({std::move(name), networksetup, std::move(runs)});
     }

@@ -1,4 +1,4 @@
-#include "runtime/system_proxy_backends.hpp"
+#include "runtime/proxy_services.hpp"
 
 #include "platform/process.hpp"
 #include "platform/unicode_text.hpp"
@@ -32,14 +32,6 @@ void applyToProxyServices(const std::vector<ProxyService>& services, bool enable
             if (!runProcess(service.program, arguments)) ok = false;
         }
         log.append(std::string(logPrefix) + action + ": " + service.name + "=" + (ok ? "true" : "false"));
-    }
-}
-
-void setOperatingSystemProxies(const Platform& platform, const ProxyPorts& ports, DiagnosticLog& log, bool enabled) {
-    if (platform.kind == PlatformKind::Darwin) {
-        setSystemProxyWithNetworksetup(platform, ports, log, enabled);
-    } else {
-        setSystemProxyWithDesktopSettings(platform, ports, log, enabled);
     }
 }
 

@@ -1,7 +1,9 @@
 // linux: the desktops' own proxy settings. Each desktop whose settings
 // program is present is one service of the per-service loop.
+#include "runtime/desktop_settings_proxy_backend.hpp"
+
 #include "platform/process.hpp"
-#include "runtime/system_proxy_backends.hpp"
+#include "runtime/proxy_services.hpp"
 
 #include <optional>
 #include <unistd.h>
@@ -67,12 +69,13 @@ std::vector<std::vector<std::string>> kdeRuns(const ProxyPorts& ports, bool enab
 
 }  // namespace
 
-void setSystemProxyWithDesktopSettings(const Platform& platform, const ProxyPorts& ports, DiagnosticLog& log,
-                                       bool enabled) {
+DesktopSettingsProxyBackend::DesktopSettingsProxyBackend(Platform platform) : platform_(std::move(platform)) {}
+
+void DesktopSettingsProxyBackend::setProxies(const ProxyPorts& ports, bool enabled, DiagnosticLog& log) const {
     std::vector<ProxyService> desktops;
-    const fs::path gsettings = platform.tool("gsettings");
+    const fs::path gsettings = platform_.tool("gsettings");
     if (hasGnomeProxySettings(gsettings)) desktops.push_back({"GNOME", gsettings, gnomeRuns(ports, enabled)});
-    if (auto kwriteconfig = kdeConfigWriter(platform)) desktops.push_back({"KDE", *kwriteconfig, kdeRuns(ports, enabled)});
+    if (auto kwriteconfig = kdeConfigWriter(platform_)) desktops.push_back({"KDE", *kwriteconfig, kdeRuns(ports, enabled)});
     applyToProxyServices(desktops, enabled, "native.desktopProxy.", "native.desktopProxy.noBackends", log);
 }
 

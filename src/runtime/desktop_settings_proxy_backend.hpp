@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/platform_profile.hpp"
+#include "runtime/system_proxy_backend.hpp"
+
+namespace lumox {
+
+// linux: sets (or switches off) the proxy settings of each desktop whose
+// settings program is present: GNOME (gsettings) and KDE (kwriteconfig).
+class DesktopSettingsProxyBackend final : public SystemProxyBackend {
+public:
+    explicit DesktopSettingsProxyBackend(Platform platform);
+
+    void setProxies(const ProxyPorts& ports, bool enabled, DiagnosticLog& log) const override;
+
+private:
+    Platform platform_;
+};
+
+}  // namespace lumox

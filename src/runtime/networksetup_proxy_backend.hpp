@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/platform_profile.hpp"
+#include "runtime/system_proxy_backend.hpp"
+
+namespace lumox {
+
+// darwin: sets (or switches off) the web, secure-web and SOCKS proxies of
+// every enabled network service with networksetup, in the order it lists
+// them. A failed listing is logged and changes nothing.
+class NetworksetupProxyBackend final : public SystemProxyBackend {
+public:
+    explicit NetworksetupProxyBackend(Platform platform);
+
+    void setProxies(const ProxyPorts& ports, bool enabled, DiagnosticLog& log) const override;
+
+private:
+    Platform platform_;
+};
+
+}  // namespace lumox

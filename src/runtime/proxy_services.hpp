@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/diagnostic_log.hpp"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumox {
+
+// One place whose proxy settings are changed as a unit by one program: a
+// network service on darwin, a desktop's own proxy settings on linux.
+struct ProxyService {
+    std::string name;
+    std::filesystem::path program;
+    // The program's argument lists, run in this order.
+    std::vector<std::vector<std::string>> runs;
+};
+
+// The lines of a program's output, split at line breaks and trimmed of white
+// space, without the empty ones.
+std::vector<std::string_view> nonEmptyTrimmedLines(std::string_view output);
+
+// Runs every run of every service in order, all of them even when one fails,
+// and logs per service `logPrefix` + "enable"/"disable" + ": " + name + "="
+// + whether every run succeeded. Without services it logs `noServicesLine`.
+void applyToProxyServices(const std::vector<ProxyService>& services, bool enabled, std::string_view logPrefix,
+                          std::string_view noServicesLine, DiagnosticLog& log);
+
+}  // namespace lumox
