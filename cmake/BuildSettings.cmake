@@ -134,4 +134,4 @@ endif()
 # The page script's copy of these settings, as script literals.
 string(REPLACE "\\" "\\\\" LUMOX_CREDENTIAL_KEY_SUFFIX_JS "${LUMOX_CREDENTIAL_KEY_SUFFIX}")
 string(REPLACE "\"" "\\\"" LUMOX_CREDENTIAL_KEY_SUFFIX_JS "${LUMOX_CREDENTIAL_KEY_SUFFIX_JS}")
-configure_file(${CMAKE_SOURCE_DIR}/page/build_settings.js.in ${LUMOX_GENERATED_DIR}/page/build_settings.js @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/../page/build_settings.js.in ${LUMOX_GENERATED_DIR}/page/build_settings.js @ONLY)

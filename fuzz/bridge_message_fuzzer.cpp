@@ -13,7 +13,6 @@
 #include "platform/diagnostic_log.hpp"
 #include "bridge/literals.hpp"
 #include "bridge/script_call.hpp"
-#include "config/mode_spelling.hpp"
 #include "fuzz_folder.hpp"
 #include "platform/json_bounds.hpp"
 
@@ -41,13 +40,13 @@ lumox::CommandTable& table(lumox::DiagnosticLog& log) {
     static lumox::CommandTable commands = [&log] {
         lumox::CommandTable built(log);
         built.add("setTun", [](const lumox::Json& args, lumox::Resolve resolve, lumox::Reject) {
-            resolve(lumox::boolArg(args.empty() ? nullptr : &args[0]));
+            resolve(lumox::boolArg(lumox::firstArgument(args)));
         });
         built.add("updateConfig", [](const lumox::Json& args, lumox::Resolve resolve, lumox::Reject reject) {
             if (auto mode = lumox::runtimeModeFromArgs(args)) {
                 resolve(*mode);
             } else {
-                reject(lumox::BridgeError{"NativeBridge", 1, "missing subscribe URL"});
+                reject(lumox::BridgeError::missingSubscribeURL());
             }
         });
         // Echoes its arguments: the answer literal of any JSON value.
@@ -76,6 +75,10 @@ void receive(const lumox::Json& body, lumox::DiagnosticLog& log) {
         [&](const lumox::Json& value) {
             ++answers;
             checkAnswer(lumox::resolveScript(call->id, value), resolvePrefix, !value.is_structured());
+        },
+        [&](std::string literal) {
+            ++answers;
+            checkAnswer(lumox::resolveScriptWithLiteral(call->id, literal), resolvePrefix, false);
         },
         [&](const lumox::BridgeError& error) {
             ++answers;
