@@ -6,13 +6,13 @@
 // own operator new and delete.
 
 #include "bench_folder.hpp"
-#include "platform/data_paths.hpp"
-#include "platform/diagnostic_log.hpp"
 #include "config/protected_store.hpp"
 #include "config/runtime_config_builder.hpp"
 #include "config/settings_store.hpp"
 #include "config/subscription_sanitizer.hpp"
 #include "lumox/build_settings.hpp"
+#include "platform/data_paths.hpp"
+#include "platform/diagnostic_log.hpp"
 #include "subscription_generator.hpp"
 
 #include <benchmark/benchmark.h>

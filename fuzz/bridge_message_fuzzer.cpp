@@ -10,10 +10,10 @@
 
 #include "bridge/command_table.hpp"
 #include "bridge/commands/command_support.hpp"
-#include "platform/diagnostic_log.hpp"
 #include "bridge/literals.hpp"
 #include "bridge/script_call.hpp"
 #include "fuzz_folder.hpp"
+#include "platform/diagnostic_log.hpp"
 #include "platform/json_bounds.hpp"
 
 #include <cstdint>

@@ -5,9 +5,9 @@
 // (never null); the body's log preview is made without a fault.
 
 #include "bridge/literals.hpp"
-#include "platform/redaction.hpp"
 #include "fuzz_folder.hpp"
 #include "platform/json_bounds.hpp"
+#include "platform/redaction.hpp"
 #include "web/login_compat.hpp"
 #include "web/relay_answer.hpp"
 

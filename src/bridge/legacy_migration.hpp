@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/data_paths.hpp"
 #include "config/protected_store.hpp"
+#include "platform/data_paths.hpp"
 
 namespace lumox {
 

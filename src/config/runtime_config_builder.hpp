@@ -1,10 +1,10 @@
 #pragma once
 
+#include "config/protected_store.hpp"
+#include "config/settings_store.hpp"
 #include "platform/data_paths.hpp"
 #include "platform/diagnostic_log.hpp"
 #include "platform/ports.hpp"
-#include "config/protected_store.hpp"
-#include "config/settings_store.hpp"
 
 #include <functional>
 #include <mutex>

@@ -1,10 +1,10 @@
 #include "config/settings_store.hpp"
-#include "platform/setting_bool.hpp"
 
 #include "config/mode_spelling.hpp"
-#include "platform/ports.hpp"
 #include "platform/files.hpp"
 #include "platform/json_bounds.hpp"
+#include "platform/ports.hpp"
+#include "platform/setting_bool.hpp"
 
 #include <stdexcept>
 #include <system_error>

@@ -1,9 +1,9 @@
 #include "config/subscription_sanitizer.hpp"
 
+#include "config/hidden_names.hpp"
 #include "config/yaml_flow.hpp"
 #include "config/yaml_lines.hpp"
 #include "platform/unicode_text.hpp"
-#include "config/hidden_names.hpp"
 
 #include <optional>
 #include <unordered_map>

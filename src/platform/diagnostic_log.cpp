@@ -1,7 +1,7 @@
 #include "platform/diagnostic_log.hpp"
 
-#include "platform/redaction.hpp"
 #include "platform/files.hpp"
+#include "platform/redaction.hpp"
 #include "platform/utf8.hpp"
 
 #include <cerrno>

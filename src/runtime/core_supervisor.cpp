@@ -1,9 +1,9 @@
 #include "runtime/core_supervisor.hpp"
 
-#include "platform/redaction.hpp"
 #include "platform/console_log.hpp"
 #include "platform/files.hpp"
 #include "platform/global_queue.hpp"
+#include "platform/redaction.hpp"
 #include "platform/utf8.hpp"
 
 #include <algorithm>

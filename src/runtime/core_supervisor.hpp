@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/data_paths.hpp"
-#include "platform/diagnostic_log.hpp"
 #include "config/runtime_config_builder.hpp"
 #include "config/settings_store.hpp"
+#include "platform/data_paths.hpp"
+#include "platform/diagnostic_log.hpp"
 #include "platform/lifeline.hpp"
 #include "platform/platform_profile.hpp"
 #include "platform/process.hpp"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "config/settings_store.hpp"
 #include "platform/completion.hpp"
 #include "platform/diagnostic_log.hpp"
-#include "config/settings_store.hpp"
 #include "runtime/controller_client.hpp"
 #include "runtime/core_supervisor.hpp"
 

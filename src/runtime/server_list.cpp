@@ -1,7 +1,7 @@
 #include "runtime/server_list.hpp"
 
-#include "platform/unicode_text.hpp"
 #include "config/hidden_names.hpp"
+#include "platform/unicode_text.hpp"
 
 #include <algorithm>
 #include <array>

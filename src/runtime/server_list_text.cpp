@@ -1,7 +1,7 @@
 #include "runtime/server_list_text.hpp"
 
-#include "platform/unicode_text.hpp"
 #include "config/hidden_names.hpp"
+#include "platform/unicode_text.hpp"
 
 #include <simdjson.h>
 

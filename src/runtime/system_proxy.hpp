@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/diagnostic_log.hpp"
-#include "platform/ports.hpp"
 #include "config/settings_store.hpp"
+#include "platform/diagnostic_log.hpp"
 #include "platform/platform_profile.hpp"
+#include "platform/ports.hpp"
 #include "platform/serial_queue.hpp"
 #include "runtime/system_proxy_backend.hpp"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/completion.hpp"
-#include "platform/diagnostic_log.hpp"
 #include "config/runtime_config_builder.hpp"
 #include "config/settings_store.hpp"
+#include "platform/completion.hpp"
+#include "platform/diagnostic_log.hpp"
 #include "runtime/core_supervisor.hpp"
 #include "runtime/proxy_selection.hpp"
 

@@ -1,9 +1,8 @@
 #include "web/login_compat.hpp"
-#include "platform/setting_bool.hpp"
 
-#include "config/settings_store.hpp"
 #include "platform/json_bounds.hpp"
 #include "platform/json_writer.hpp"
+#include "platform/setting_bool.hpp"
 #include "platform/unicode_text.hpp"
 
 #include <string_view>

@@ -4,11 +4,11 @@
 // must parse, keep every value the subscription set that the client does not
 // decide itself, and refer only to proxies and groups that exist.
 
+#include "config/hidden_names.hpp"
 #include "config/protected_store.hpp"
 #include "config/runtime_config_builder.hpp"
 #include "config/runtime_config_text.hpp"
 #include "config/subscription_sanitizer.hpp"
-#include "config/hidden_names.hpp"
 #include "subscription_generator.hpp"
 #include "support/temp_folder.hpp"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "bridge/os_backends.hpp"
-#include "platform/diagnostic_log.hpp"
 #include "config/settings_store.hpp"
+#include "platform/diagnostic_log.hpp"
 #include "platform/platform_profile.hpp"
 #include "support/temp_folder.hpp"
 
