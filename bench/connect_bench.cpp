@@ -31,10 +31,7 @@ using lumox::testing::resolved;
 using lumox::testing::StandinPanelProcess;
 
 constexpr int connects = 20;
-constexpr int fixedPorts[] = {33210, 33211, 33212};
 constexpr int controllerPort = 33212;
-// The stand-in panel's demo account.
-constexpr const char* subscriptionToken = "7c1f0d3a9e8b4c2d6f5a1b0e9d8c7b6a";
 
 // Waits (at most ten seconds) until nothing answers on the controller port:
 // the core the host stopped on shutdown has exited.
@@ -47,11 +44,9 @@ void waitForControllerGone() {
 // Each iteration is one connect from a disconnected state; the disconnect
 // that follows it ("stopProxy") is not timed.
 void BM_ConnectThroughHeadlessHost(benchmark::State& state) {
-    for (const int port : fixedPorts) {
-        if (loopbackPortAnswers(port)) {
-            state.SkipWithError(("port " + std::to_string(port) + " is in use; the headless host needs it").c_str());
-            return;
-        }
+    if (const auto port = busyFixedPort()) {
+        state.SkipWithError(("port " + std::to_string(*port) + " is in use; the headless host needs it").c_str());
+        return;
     }
     static int runs = 0;
     const fs::path folder = benchFolder() / ("connect-" + std::to_string(++runs));
@@ -61,10 +56,7 @@ void BM_ConnectThroughHeadlessHost(benchmark::State& state) {
                           "--tools", makeGsettingsOnlyTools(folder).string(), "--user", "bench"});
 
     // The subscription download starts the core; the node is then selected.
-    const std::string subscribeURL =
-        panel.url("/api/v1/client/subscribe?token=" + std::string(subscriptionToken) + "&flag=clash.meta");
-    if (host.call("u", "updateConfig", Json::array({subscribeURL})) != resolved("u", "true") ||
-        host.call("p", "setProxy", Json::array({"Lumox", "HK 01"})) != resolved("p", "true")) {
+    if (!loadDemoSubscription(host, panel)) {
         state.SkipWithError("the headless host could not load the subscription or select the node");
     }
 

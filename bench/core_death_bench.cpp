@@ -35,9 +35,7 @@ using lumox::testing::StandinPanelProcess;
 
 // The watch gives up after three restarts within a minute: three deaths per run.
 constexpr int deaths = 3;
-constexpr int fixedPorts[] = {33210, 33211, 33212};
 constexpr int mixedPort = 33210;
-constexpr const char* subscriptionToken = "7c1f0d3a9e8b4c2d6f5a1b0e9d8c7b6a";
 
 // The process id of the core the host launched last (its log says).
 pid_t lastStartedCore(const fs::path& home) {
@@ -51,11 +49,9 @@ pid_t lastStartedCore(const fs::path& home) {
 }
 
 void BM_CoreDeathToProxyWorking(benchmark::State& state) {
-    for (const int port : fixedPorts) {
-        if (loopbackPortAnswers(port)) {
-            state.SkipWithError(("port " + std::to_string(port) + " is in use; the headless host needs it").c_str());
-            return;
-        }
+    if (const auto port = busyFixedPort()) {
+        state.SkipWithError(("port " + std::to_string(*port) + " is in use; the headless host needs it").c_str());
+        return;
     }
     static int runs = 0;
     const fs::path folder = benchFolder() / ("death-" + std::to_string(++runs));
@@ -64,11 +60,7 @@ void BM_CoreDeathToProxyWorking(benchmark::State& state) {
     StandinPanelProcess panel({"--node", "HK 01=127.0.0.1:" + std::to_string(node.port())});
     HeadlessProcess host({"--home", home.string(), "--resources", std::string(LUMOX_BIN_DIR) + "/../resources", "--tools",
                           makeGsettingsOnlyTools(folder).string(), "--user", "bench"});
-    const std::string subscribeURL =
-        panel.url("/api/v1/client/subscribe?token=" + std::string(subscriptionToken) + "&flag=clash.meta");
-    if (host.call("u", "updateConfig", Json::array({subscribeURL})) != resolved("u", "true") ||
-        host.call("p", "setProxy", Json::array({"Lumox", "HK 01"})) != resolved("p", "true") ||
-        host.call("s", "startProxy") != resolved("s", "true")) {
+    if (!loadDemoSubscription(host, panel) || host.call("s", "startProxy") != resolved("s", "true")) {
         state.SkipWithError("the headless host could not connect");
         return;
     }
