@@ -191,7 +191,7 @@ TEST_F(StandinCore, ServesOnlyRequestsCarryingTheExactBearerSecret) {
         EXPECT_EQ(unknown.body, "404 page not found\n");
         EXPECT_EQ(unknown.header("content-type"), "text/plain; charset=utf-8");
     }
-    EXPECT_EQ(call("GET", "/version").body, "{\"meta\":true,\"version\":\"v1.19.2\"}\n");
+    EXPECT_EQ(call("GET", "/version").body, "{\"meta\":true,\"version\":\"v1.19.3 (Lumox stand-in)\"}\n");
 }
 
 TEST_F(StandinCore, ListsEveryEntryInTheCoreShapes) {
