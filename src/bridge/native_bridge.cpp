@@ -1,6 +1,7 @@
 #include "bridge/native_bridge.hpp"
 
 #include "bridge/commands/config_commands.hpp"
+#include "bridge/commands/core_commands.hpp"
 #include "bridge/commands/proxy_commands.hpp"
 #include "bridge/commands/system_commands.hpp"
 #include "bridge/commands/web_commands.hpp"
@@ -101,6 +102,7 @@ void NativeBridge::registerCommands() {
                                       serverListQueue_});
     registerSystemCommands(commands_, {launchAtLogin_, externalLinks_, settings_});
     registerWebCommands(commands_, httpRelay_);
+    registerCoreCommands(commands_, controller_);
 }
 
 void NativeBridge::restoreProxyIfNeeded() {
