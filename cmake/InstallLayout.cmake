@@ -1,9 +1,10 @@
 # Where an installation puts things, under the prefix. The programs live in
 # lib/lumox/bin beside their resources folder (lib/lumox/resources: the
-# front-end in dist/, the tray icon in icons/, the proxy core in libs/linux),
+# front-end in dist/, the tray icon in icons/; libs/linux is where a user may
+# put a core launcher, none is installed),
 # so an installed program finds its resources next to its own folder exactly
 # as in the build tree (bin/ beside resources/); bin/ holds links to them.
-# The core is made of programs, hence lib/ and not share/.
+# A core put there is made of programs, hence lib/ and not share/.
 include(GNUInstallDirs)
 set(LUMOX_INSTALL_PROGRAMS_DIR ${CMAKE_INSTALL_LIBDIR}/lumox/bin)
 set(LUMOX_INSTALL_RESOURCES_DIR ${CMAKE_INSTALL_LIBDIR}/lumox/resources CACHE PATH

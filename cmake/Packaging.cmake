@@ -1,22 +1,11 @@
 # The Debian package (scripts/package runs CPack) and the install rules of the
-# parts that are no one target's own: the headless host, the proxy core in
-# the resources folder, the /usr/bin links and Debian's documentation files.
-# The layout is in InstallLayout.cmake. The core in libs/linux is the
-# stand-in, the replaceable default: a real core dropped in its place works
-# unchanged.
+# parts that are no one target's own: the headless host, the /usr/bin links
+# and Debian's documentation files. The layout is in InstallLayout.cmake.
+# No proxy core is installed: the build tree's stand-in forwards every
+# connection directly, so a user who ran it would believe they were
+# protected. The client finds the user's own mihomo core (README, "Using a
+# real mihomo core").
 install(TARGETS lumox-headless RUNTIME DESTINATION ${LUMOX_INSTALL_PROGRAMS_DIR})
-install(DIRECTORY ${CMAKE_BINARY_DIR}/resources/libs/linux DESTINATION ${LUMOX_INSTALL_RESOURCES_DIR}/libs
-        USE_SOURCE_PERMISSIONS)
-# The stand-in core's programs are copies of build targets under the names
-# the client uses, so a stripping install strips them here.
-install(CODE "
-  if(CMAKE_INSTALL_DO_STRIP)
-    foreach(program clash clash.mihomo)
-      execute_process(COMMAND \"${CMAKE_STRIP}\"
-        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${LUMOX_INSTALL_RESOURCES_DIR}/libs/linux/\${program}\"
-        COMMAND_ERROR_IS_FATAL ANY)
-    endforeach()
-  endif()")
 
 # /usr/bin links to the installed programs.
 set(LUMOX_PROGRAM_LINKS lumox-headless)
@@ -69,8 +58,10 @@ downloads the user's subscription, runs the mihomo proxy core with a
 configuration built from it and points the desktop's proxy settings
 (GNOME and KDE) at the local core while connected.
 .
-The package ships a stand-in core in /usr/lib/lumox/resources/libs/linux.
-Replace it with a real mihomo core to reach the service's nodes.")
+The package ships no proxy core. Install a mihomo core (v1.19.3 or
+newer) as ~/.local/share/lumox/core/mihomo, as
+/usr/lib/lumox/resources/libs/linux/clash (a launcher), or as mihomo on
+the PATH, or name one with --core PATH.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)

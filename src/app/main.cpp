@@ -1,9 +1,10 @@
 // lumox: the desktop app.
 //
-//   lumox [--home DIR] [--resources DIR] [--profile darwin|linux] [--tools DIR] [--user NAME]
+//   lumox [--home DIR] [--resources DIR] [--profile darwin|linux] [--tools DIR] [--user NAME] [--core PATH]
 #include "app/app_delegate.hpp"
 #include "app_core/command_line.hpp"
 #include "platform/user.hpp"
+#include "runtime/core_locator.hpp"
 #include "web/launch_at_login.hpp"
 
 #include <cstdlib>
@@ -53,6 +54,7 @@ lumox::AppInputs appInputs(const lumox::AppCommandLine& line) {
     lumox::AppInputs app{std::move(platform), {}, {}, cacheHome / "lumox" / "webkit"};
     app.webDataFolder = app.platform.appSupport / "webkit";
     app.bridgeOptions.launchProgram = lumox::runningExecutable();
+    app.bridgeOptions.requestedCore = lumox::requestedCorePath(line.core);
     return app;
 }
 

@@ -15,6 +15,7 @@ struct AppCommandLine {
     std::string profile = "linux";                   // "linux" or "darwin"
     std::optional<std::filesystem::path> tools;      // where OS programs are looked up first
     std::optional<std::string> user;                 // the login name
+    std::optional<std::filesystem::path> core;       // the proxy core to run
 };
 
 // A flag the app does not know, a flag without its value, or a bad profile.

@@ -1,6 +1,7 @@
 #include "bridge/native_bridge.hpp"
 
 #include "bridge/commands/config_commands.hpp"
+#include "bridge/commands/core_commands.hpp"
 #include "bridge/commands/proxy_commands.hpp"
 #include "bridge/commands/system_commands.hpp"
 #include "bridge/commands/web_commands.hpp"
@@ -8,7 +9,18 @@
 #include "bridge/script_call.hpp"
 #include "lumox/build_settings.hpp"
 
+#include <cstdlib>
+
 namespace lumox {
+namespace {
+
+CoreSearch coreSearchFor(const DataPaths& paths, const BridgeOptions& options) {
+    const char* path = std::getenv("PATH");
+    return CoreSearch{options.requestedCore, paths.appSupportPath, paths.libsPath,
+                      options.coreSearchPath.value_or(path ? path : "")};
+}
+
+}  // namespace
 
 NativeBridge::NativeBridge(Platform platform, SequencedExecutor& mainQueue, BridgeOptions options)
     : platform_(std::move(platform)),
@@ -23,7 +35,8 @@ NativeBridge::NativeBridge(Platform platform, SequencedExecutor& mainQueue, Brid
       runtimeConfig_(paths_, protectedStore_, settings_, *log_, options_.ports,
                      [this] { return controllerSecret_.value(); }),
       controller_(options_.ports.controllerBaseURL(), controllerSecret_, *log_),
-      supervisor_(platform_, paths_, settings_, runtimeConfig_, controller_, log_, options_.ports, options_.timings),
+      supervisor_(platform_, paths_, settings_, runtimeConfig_, controller_, log_, options_.ports, options_.timings,
+                  coreSearchFor(paths_, options_)),
       systemProxy_(platform_, *osBackends_.systemProxy, settings_, *log_, options_.ports.http, options_.ports.socks),
       selection_(controller_, supervisor_, systemProxy_, settings_, *log_),
       healthCheck_(controller_, selection_, *log_,
@@ -89,6 +102,7 @@ void NativeBridge::registerCommands() {
                                       serverListQueue_});
     registerSystemCommands(commands_, {launchAtLogin_, externalLinks_, settings_});
     registerWebCommands(commands_, httpRelay_);
+    registerCoreCommands(commands_, controller_);
 }
 
 void NativeBridge::restoreProxyIfNeeded() {

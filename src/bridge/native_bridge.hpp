@@ -27,6 +27,7 @@
 #include "web/launch_at_login.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace lumox {
@@ -39,6 +40,10 @@ struct BridgeOptions {
     std::string healthProbeURL;  // empty: the build setting
     // What launch at login starts on linux; empty: the running program.
     std::filesystem::path launchProgram;
+    // The core the user chose (--core, LUMOX_CORE); none: the core is looked up.
+    std::optional<std::filesystem::path> requestedCore;
+    // The folders searched for a "mihomo" core; none: the PATH variable.
+    std::optional<std::string> coreSearchPath;
 };
 
 // The one native object behind the page: it receives the page's calls,

@@ -38,6 +38,8 @@ struct BridgeError {
     static BridgeError invalidExternalURL() { return {"NativeBridge", 21, "invalid external URL"}; }
     static BridgeError mihomoNotRunning() { return {"NativeBridge", 31, "mihomo not running"}; }
     static BridgeError tunRestartTimeout() { return {"NativeBridge", 32, "mihomo restart timeout after TUN change"}; }
+    // No core to start; the reason says where to put one.
+    static BridgeError coreNotInstalled(std::string reason) { return {"NativeBridge", 33, std::move(reason)}; }
 };
 
 }  // namespace lumox

@@ -110,9 +110,15 @@ void CoreConfiguration::applyStoredConfig(Completion completion) {
             completion(std::nullopt);
             return;
         }
-        parts_.supervisor.reloadOrRestartMihomo([completion](bool ok) {
+        parts_.supervisor.reloadOrRestartMihomo([this, completion](bool ok) {
             if (ok) {
                 completion(std::nullopt);
+                return;
+            }
+            // A start that failed for want of a core says so, and where to put one.
+            const CoreLookup core = parts_.supervisor.locateCore();
+            if (const auto* missing = std::get_if<MissingCore>(&core)) {
+                completion(BridgeError::coreNotInstalled(missing->reason));
             } else {
                 completion(BridgeError::mihomoStartTimeout());
             }

@@ -51,7 +51,9 @@ public:
     // built from it with the remembered node selected again.
     void downloadSubscription(const std::string& address, Completion completion);
     // Rebuilds the runtime configuration from the stored subscription and
-    // has the core run it; completes at once when there is nothing to run.
+    // has the core run it; completes at once when there is nothing to run,
+    // and with coreNotInstalled when a core had to be started and none is
+    // installed.
     void applyStoredConfig(Completion completion);
 
 private:

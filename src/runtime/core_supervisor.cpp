@@ -5,6 +5,7 @@
 #include "platform/global_queue.hpp"
 #include "platform/redaction.hpp"
 #include "platform/utf8.hpp"
+#include "runtime/geodata_files.hpp"
 
 #include <algorithm>
 #include <array>
@@ -19,14 +20,6 @@ constexpr auto shutdownGrace = std::chrono::milliseconds(2000);
 // Enough bytes for 1000 characters of any script.
 constexpr std::size_t exitReportBytes = exitReportCharacters * 16;
 
-constexpr std::array<const char*, 3> geoDataFiles = {"Country.mmdb", "geoip.metadb", "GeoSite.dat"};
-
-std::uintmax_t sizeOrZero(const std::filesystem::path& file) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    return error ? 0 : size;
-}
-
 // "Application Support/lumox" on darwin, "share/lumox" for ~/.local/share.
 std::string lastTwoComponents(const std::filesystem::path& folder) {
     return (folder.parent_path().filename() / folder.filename()).string();
@@ -36,7 +29,8 @@ std::string lastTwoComponents(const std::filesystem::path& folder) {
 
 CoreSupervisor::CoreSupervisor(const Platform& platform, const DataPaths& paths, SettingsStore& settings,
                                RuntimeConfigBuilder& runtimeConfig, ControllerClient& controller,
-                               std::shared_ptr<DiagnosticLog> log, RuntimePorts ports, SupervisorTimings timings)
+                               std::shared_ptr<DiagnosticLog> log, RuntimePorts ports, SupervisorTimings timings,
+                               CoreSearch coreSearch)
     : platform_(platform),
       paths_(paths),
       settings_(settings),
@@ -44,7 +38,8 @@ CoreSupervisor::CoreSupervisor(const Platform& platform, const DataPaths& paths,
       controller_(controller),
       log_(std::move(log)),
       ports_(ports),
-      timings_(timings) {}
+      timings_(timings),
+      coreSearch_(std::move(coreSearch)) {}
 
 std::vector<std::string> CoreSupervisor::staleCorePatterns() const {
     const std::string current = lastTwoComponents(paths_.appSupportPath);
@@ -65,15 +60,7 @@ void CoreSupervisor::killStaleMihomo() {
     for (const auto& pattern : patterns) runProcess(pkill, {"-9", "-f", pattern});
 }
 
-void CoreSupervisor::ensureGeoDataFiles() {
-    for (const char* name : geoDataFiles) {
-        const auto source = paths_.libsPath / name;
-        const auto target = paths_.appSupportPath / name;
-        if (!fileExists(source) || sizeOrZero(target) != 0) continue;
-        std::error_code ignored;  // never overwrites: an empty target stays
-        std::filesystem::copy_file(source, target, std::filesystem::copy_options::none, ignored);
-    }
-}
+void CoreSupervisor::ensureGeoDataFiles() { provideGeoDataFiles(paths_.libsPath, paths_.appSupportPath, *log_); }
 
 bool CoreSupervisor::tunAdminAuthorizationFailed() const {
     return fileExists(paths_.appSupportPath / ".lumox-tun-cancel") && !fileExists(paths_.appSupportPath / ".lumox-tun-admin.ok");
@@ -129,26 +116,29 @@ void CoreSupervisor::setDeathHandler(DeathHandler handler) {
     deathHandler_ = std::move(handler);
 }
 
-void CoreSupervisor::restartMihomo(const std::shared_ptr<LaunchWait>& wait) {
+// Whether the controller wait should run: not when there is no core at all.
+bool CoreSupervisor::restartMihomo(const std::shared_ptr<LaunchWait>& wait) {
     // The core being replaced ends through the kill below: not a death.
     if (auto previous = currentLaunch()) previous->stopRequested = true;
     killStaleMihomo();
-    const auto launcher = launcherPath();
-    if (!fileExists(launcher)) {
-        log_->append("native.mihomo.missingLauncher: " + launcher.string());
-        return;
+    const CoreLookup core = locateCore();
+    if (const auto* missing = std::get_if<MissingCore>(&core)) {
+        log_->append("native.mihomo.missingCore: " + missing->reason);
+        return false;
     }
+    const auto& program = std::get<CoreProgram>(core).path;
+    log_->append("native.mihomo.core: " + program.string());
     ensureGeoDataFiles();
     if (!runtimeConfig_.prepareRuntimeConfigFile()) {
         log_->append("native.mihomo.missingConfig");
-        return;
+        return true;
     }
     auto launch = std::make_shared<CoreLaunch>();
     launch->wait = wait;
     std::weak_ptr<DiagnosticLog> weakLog = log_;
     try {
         launch->process = LaunchedProcess::launch(
-            launcher, {"-d", paths_.appSupportPath.string(), "-f", paths_.configYamlPath.string()}, exitReportBytes,
+            program, {"-d", paths_.appSupportPath.string(), "-f", paths_.configYamlPath.string()}, exitReportBytes,
             [weakLog, life = lifeline_, launch](int status, const std::string& standardError) {
                 if (auto log = weakLog.lock()) {
                     const std::string text = isValidUtf8(standardError) ? standardError : repairUtf8(standardError);
@@ -169,6 +159,7 @@ void CoreSupervisor::restartMihomo(const std::shared_ptr<LaunchWait>& wait) {
         consoleLog(std::string("failed to start mihomo: ") + error.what());
         log_->append(std::string("native.mihomo.start.error: ") + error.what());
     }
+    return true;
 }
 
 void CoreSupervisor::restartMihomoSerialized(const std::string& reason, Completion completion) {
@@ -203,7 +194,10 @@ void CoreSupervisor::runRestart() {
         std::lock_guard lock(processMutex_);
         launchWait_ = wait;
     }
-    restartMihomo(wait);
+    if (!restartMihomo(wait)) {
+        if (wait->settle()) endLaunchWait(false);
+        return;
+    }
     wait->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timings_.launchWaitMs);
     pollLaunch(wait);
 }

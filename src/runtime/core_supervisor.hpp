@@ -9,6 +9,7 @@
 #include "platform/process.hpp"
 #include "platform/serial_queue.hpp"
 #include "runtime/controller_client.hpp"
+#include "runtime/core_locator.hpp"
 
 #include <atomic>
 #include <functional>
@@ -45,7 +46,7 @@ public:
 
     CoreSupervisor(const Platform& platform, const DataPaths& paths, SettingsStore& settings,
                    RuntimeConfigBuilder& runtimeConfig, ControllerClient& controller, std::shared_ptr<DiagnosticLog> log,
-                   RuntimePorts ports, SupervisorTimings timings);
+                   RuntimePorts ports, SupervisorTimings timings, CoreSearch coreSearch);
     ~CoreSupervisor();
     CoreSupervisor(const CoreSupervisor&) = delete;
     CoreSupervisor& operator=(const CoreSupervisor&) = delete;
@@ -75,14 +76,15 @@ public:
     std::shared_ptr<LaunchedProcess> mihomoProcess() const;
 
     std::vector<std::string> staleCorePatterns() const;
-    std::filesystem::path launcherPath() const { return paths_.libsPath / "clash"; }
+    // The core a launch would start now, or why there is none.
+    CoreLookup locateCore() const { return lumox::locateCore(coreSearch_); }
 
 private:
     struct LaunchWait;
     struct CoreLaunch;
 
     void runRestart();
-    void restartMihomo(const std::shared_ptr<LaunchWait>& wait);
+    bool restartMihomo(const std::shared_ptr<LaunchWait>& wait);
     void pollLaunch(const std::shared_ptr<LaunchWait>& wait);
     void launchAnswered(const std::shared_ptr<LaunchWait>& wait, bool ready);
     void coreExited(const std::shared_ptr<CoreLaunch>& launch, int status);
@@ -99,6 +101,7 @@ private:
     std::shared_ptr<DiagnosticLog> log_;
     RuntimePorts ports_;
     SupervisorTimings timings_;
+    CoreSearch coreSearch_;
 
     SerialQueue restartQueue_{"lumox.native.mihomo.restart"};
     bool mihomoRestartInProgress_ = false;          // restartQueue_ only

@@ -64,6 +64,28 @@ test('connect and disconnect change the button and the status', async () => {
   await context.close();
 });
 
+test('the hint says protected only while the real core carries the traffic through a node', async () => {
+  const hint = (page) => page.locator('.status-hint');
+  for (const [label, desktop, idle, connected] of [
+    ['the stand-in core', { core: 'standin' }, '演示核心：流量未受保护', '演示核心：流量未受保护'],
+    ['the real core and a node', { core: 'mihomo' }, '点击按钮开始加速', '流量已加密传输'],
+    ['the real core without a node', { core: 'mihomo', nodes: 0 }, '点击按钮开始加速', '系统代理已开启'],
+    ['a shell that does not say', {}, '点击按钮开始加速', '系统代理已开启'],
+  ]) {
+    const { page, context } = await openPage(env.browser, env.site, { storage, desktop });
+    await page.waitForFunction(() => window.__calls.some((call) => call[0] === 'getServers'));
+    await hint(page).filter({ hasText: new RegExp(`^${idle}$`) }).waitFor({ timeout: 5000 }).catch(async () => {
+      assert.fail(`${label}, idle: ${await hint(page).innerText()}`);
+    });
+    await connectButton(page).click();
+    await expectState(page, { button: '断开连接', status: '已连接' });
+    await hint(page).filter({ hasText: new RegExp(`^${connected}$`) }).waitFor({ timeout: 5000 }).catch(async () => {
+      assert.fail(`${label}, connected: ${await hint(page).innerText()}`);
+    });
+    await context.close();
+  }
+});
+
 test('a connect that fails because the node is down says so and stays disconnected', async () => {
   const { page, context } = await openPage(env.browser, env.site, {
     storage,

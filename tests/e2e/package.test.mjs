@@ -1,7 +1,8 @@
 // The Debian package that scripts/package builds: installed with dpkg into a
 // throwaway root, it holds the programs, their resources and Debian's
-// documentation files, depends on the packages of exactly the libraries its
-// programs name, and the installed programs run from there.
+// documentation files but no proxy core, depends on the packages of exactly
+// the libraries its programs name, and the installed programs run from
+// there: with the core they are given, and refusing to connect without one.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -11,7 +12,7 @@ import { DesktopApp } from './support/app.mjs';
 import { HeadlessHost } from './support/headless.mjs';
 import { colours, near, screen } from './support/person.mjs';
 import {
-  binDir, buildDir, coresOf, makeDesktop, makeTempFolder, readLog, repoRoot, startPanel, waitFor,
+  binDir, buildDir, coresOf, makeDesktop, makeTempFolder, proxyOff, readLog, repoRoot, startPanel, waitFor,
 } from './support/world.mjs';
 
 const version = /project\(lumox VERSION (\S+)/.exec(fs.readFileSync(path.join(repoRoot, 'CMakeLists.txt'), 'utf8'))[1];
@@ -28,8 +29,9 @@ function installIntoThrowawayRoot() {
   return root;
 }
 
-const programs = ['usr/lib/lumox/bin/lumox-headless', 'usr/lib/lumox/resources/libs/linux/clash',
-  'usr/lib/lumox/resources/libs/linux/clash.mihomo', ...(withApp ? ['usr/lib/lumox/bin/lumox'] : [])];
+const programs = ['usr/lib/lumox/bin/lumox-headless', ...(withApp ? ['usr/lib/lumox/bin/lumox'] : [])];
+// The build tree's stand-in core, which forwards everything directly.
+const standinCore = path.join(buildDir, 'resources/libs/linux/clash.mihomo');
 
 test('the package installs the programs, the resources and the documentation', (t) => {
   assert.ok(fs.existsSync(deb), `${deb} (made by scripts/package)`);
@@ -42,9 +44,6 @@ test('the package installs the programs, the resources and the documentation', (
   const expected = [
     ...programs.map((p) => `/${p}`),
     '/usr/bin/lumox-headless',
-    '/usr/lib/lumox/resources/libs/linux/Country.mmdb',
-    '/usr/lib/lumox/resources/libs/linux/geoip.metadb',
-    '/usr/lib/lumox/resources/libs/linux/GeoSite.dat',
     '/usr/share/doc/lumox/copyright',
     '/usr/share/doc/lumox/changelog.gz',
     '/usr/share/man/man1/lumox-headless.1.gz',
@@ -55,8 +54,11 @@ test('the package installs the programs, the resources and the documentation', (
     assert.ok(listed.some((file) => /^\/usr\/share\/applications\/.+\.desktop$/.test(file)), 'a desktop entry');
     assert.ok(listed.some((file) => /^\/usr\/share\/icons\/hicolor\/.+\/apps\/.+\.(png|svg)$/.test(file)), 'an icon');
   }
-  // Nothing of the build tree or of the other profile comes along.
+  // Nothing of the build tree or of the other profile comes along; above all
+  // no stand-in core (it would carry the user's traffic unprotected) and no
+  // geo database under the core's names.
   assert.deepEqual(listed.filter((file) => /darwin|_test|standin|\.a$/.test(file)), []);
+  assert.deepEqual(listed.filter((file) => /\/libs(\/|$)|\/clash(\.mihomo)?$|\.mmdb$|\.metadb$|\.dat$/.test(file)), []);
   for (const link of ['lumox-headless', ...(withApp ? ['lumox'] : [])]) {
     assert.equal(fs.realpathSync(path.join(root, 'usr/bin', link)), path.join(root, 'usr/lib/lumox/bin', link));
   }
@@ -101,22 +103,38 @@ test('lintian finds no error and no warning', () => {
   assert.doesNotMatch(run.stdout, /^[EW]: /m);
 });
 
-test('the installed headless host runs the installed core', async (t) => {
+test('the installed headless host refuses to connect without a core and runs the core it is given', async (t) => {
   const root = installIntoThrowawayRoot();
-  const desktop = makeDesktop(makeTempFolder('installed'));
   const panel = await startPanel();
-  const host = new HeadlessHost(desktop, {
-    program: path.join(root, 'usr/bin/lumox-headless'), resources: path.join(root, 'usr/lib/lumox/resources'),
-  });
+  const resources = path.join(root, 'usr/lib/lumox/resources');
+  const program = path.join(root, 'usr/bin/lumox-headless');
+  const hosts = [];
   t.after(async () => {
-    if (host.child.exitCode === null) await host.kill('SIGKILL');
+    for (const host of hosts) if (host.child.exitCode === null) await host.kill('SIGKILL');
     await panel.stop();
     fs.rmSync(root, { recursive: true, force: true });
   });
+
+  // No core anywhere: no PATH folder holds one either.
+  const bare = makeDesktop(makeTempFolder('installed-bare'));
+  const refusing = new HeadlessHost(bare, { program, resources, env: { PATH: bare.tools } });
+  hosts.push(refusing);
+  const refused = await refusing.call('updateConfig', [panel.subscribeURL]);
+  assert.equal(refused.ok, false);
+  assert.equal(refused.error, `no proxy core installed: put the mihomo binary at ${path.join(bare.dataFolder, 'core/mihomo')} (or start Lumox with --core PATH)`);
+  assert.equal((await refusing.call('startProxy')).error, refused.error);
+  assert.deepEqual(coresOf(bare), []);
+  assert.doesNotMatch(readLog(bare), /native\.systemProxy\.applied/);
+  assert.ok(proxyOff(bare));
+  assert.deepEqual(await refusing.shutdown(), { code: 0, signal: null });
+
+  const desktop = makeDesktop(makeTempFolder('installed'));
+  const host = new HeadlessHost(desktop, { program, resources, args: ['--core', standinCore] });
+  hosts.push(host);
   assert.equal(await host.expect('updateConfig', [panel.subscribeURL]), true, readLog(desktop));
   const cores = coresOf(desktop);
   assert.equal(cores.length, 1);
-  assert.ok(cores[0].commandLine.startsWith(path.join(root, 'usr/lib/lumox/resources/libs/linux/clash.mihomo')), cores[0].commandLine);
+  assert.ok(cores[0].commandLine.startsWith(`${standinCore} -d ${desktop.dataFolder} -f `), cores[0].commandLine);
   assert.ok((await host.expect('getServers')).Lumox);
   assert.deepEqual(await host.shutdown(), { code: 0, signal: null });
   assert.deepEqual(coresOf(desktop), []);

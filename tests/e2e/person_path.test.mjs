@@ -147,7 +147,7 @@ function refusableResources(folder) {
   const libs = path.join(resources, 'libs', 'linux');
   fs.mkdirSync(libs, { recursive: true });
   for (const name of ['dist', 'icons']) fs.symlinkSync(path.join(resourcesDir, name), path.join(resources, name));
-  for (const name of ['clash.mihomo', 'Country.mmdb', 'geoip.metadb', 'GeoSite.dat']) {
+  for (const name of ['clash.mihomo', 'standin-geoip.mmdb']) {
     fs.symlinkSync(path.join(resourcesDir, 'libs', 'linux', name), path.join(libs, name));
   }
   fs.writeFileSync(path.join(libs, 'clash'),

@@ -187,9 +187,33 @@ TEST_F(ConfigCommandsTest, ConnectThatCannotStartTheCoreIsRejected) {
     harness.options.ports.controller = lumox::testing::unusedPort();
     harness.options.timings = {300, 300, std::chrono::milliseconds(1)};
     harness.start();
+    // A launcher that starts no core.
+    writeText(harness.platform.libs / "clash", "#!/bin/sh\nexit 0\n");
+    std::filesystem::permissions(harness.platform.libs / "clash", std::filesystem::perms::owner_all);
     harness.bridge->protectedStore().writeProtectedString(subscription, paths().protectedRawConfigPath);
     EXPECT_EQ(harness.call("1", "startProxy"), rejected("1", "mihomo start timeout"));
     EXPECT_EQ(linesStartingWith("native.startProxy."), std::vector<std::string>{"native.startProxy.error: mihomo start timeout"});
+}
+
+TEST_F(ConfigCommandsTest, WithoutAnyCoreConnectIsRefusedSayingWhereToPutOneAndTheProxyStaysOff) {
+    harness.options.ports.controller = lumox::testing::unusedPort();
+    // Longer than a call waits for its answer: the refusal must not wait for a controller.
+    harness.options.timings.launchWaitMs = 60000;
+    harness.options.coreSearchPath = "";
+    harness.addFakeTool("gsettings");
+    harness.addFakeTool("pkill");
+    harness.start();
+    harness.bridge->protectedStore().writeProtectedString(subscription, paths().protectedRawConfigPath);
+    const std::string reason = "no proxy core installed: put the mihomo binary at " +
+                               (harness.platform.appSupport / "core" / "mihomo").string() +
+                               " (or start Lumox with --core PATH)";
+    for (const char* command : {"startProxy", "putConfig"}) {
+        EXPECT_EQ(harness.call("1", command), rejected("1", reason)) << command;
+    }
+    EXPECT_EQ(harness.call("2", "updateConfig", Json::array({panel.base() + "/sub"})), rejected("2", reason));
+    EXPECT_FALSE(harness.bridge->isSystemProxyDesired());
+    EXPECT_EQ(Json::parse(readText(paths().settingsPath))["proxyEnabled"], false);
+    EXPECT_TRUE(harness.toolCalls("gsettings").empty());
 }
 
 }  // namespace

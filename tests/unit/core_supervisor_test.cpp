@@ -1,5 +1,6 @@
 #include "runtime/core_supervisor.hpp"
 
+#include "standin_core/empty_country_database.hpp"
 #include "support/bridge_harness.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/wait_until.hpp"
@@ -137,15 +138,35 @@ TEST_F(CoreSupervisorTest, RestartsThatArriveDuringARestartJoinIt) {
     EXPECT_FALSE(std::filesystem::exists(paths.configYamlPath));
 }
 
-TEST_F(CoreSupervisorTest, MissingLauncherIsLoggedAndTheWaitRunsOut) {
-    harness.options.timings.launchWaitMs = 300;
+TEST_F(CoreSupervisorTest, NoCoreAnywhereIsLoggedAndEndsTheRestartAtOnce) {
+    // Far longer than awaited() waits: the restart must not wait for a controller.
+    harness.options.timings.launchWaitMs = 60000;
+    harness.options.coreSearchPath = "";
     harness.start();
     storeRunnableConfig();
     std::promise<bool> result;
     harness.bridge->supervisor().restartMihomoSerialized("start", [&](bool ok) { result.set_value(ok); });
     EXPECT_FALSE(awaited(result.get_future()));
-    EXPECT_EQ(linesStartingWith("native.mihomo.missingLauncher: "),
-              std::vector<std::string>{"native.mihomo.missingLauncher: " + (libs() / "clash").string()});
+    const auto lines = linesStartingWith("native.mihomo.missingCore: ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find((harness.platform.appSupport / "core" / "mihomo").string()), std::string::npos) << lines[0];
+}
+
+TEST_F(CoreSupervisorTest, TheUsersOwnCoreRunsDirectlyInPlaceOfTheResourcesLauncher) {
+    useFakeController();
+    harness.start();
+    addLauncher();
+    storeRunnableConfig();
+    const auto own = harness.platform.appSupport / "core" / "mihomo";
+    writeText(own, "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + (libs() / "own-core-runs").string() + "'\n");
+    std::filesystem::permissions(own, std::filesystem::perms::owner_all);
+    std::promise<bool> result;
+    harness.bridge->supervisor().restartMihomoSerialized("start", [&](bool ok) { result.set_value(ok); });
+    EXPECT_TRUE(awaited(result.get_future()));
+    const auto& paths = harness.bridge->paths();
+    EXPECT_EQ(readText(libs() / "own-core-runs"), "-d " + paths.appSupportPath.string() + " -f " + paths.configYamlPath.string() + "\n");
+    EXPECT_EQ(launches(), 0u);
+    EXPECT_EQ(linesStartingWith("native.mihomo.core: "), std::vector<std::string>{"native.mihomo.core: " + own.string()});
 }
 
 TEST_F(CoreSupervisorTest, NoControllerAndNoConfigurationAnswersFalseWithoutLaunching) {
@@ -215,16 +236,16 @@ TEST_F(CoreSupervisorTest, StaleCoresAreKilledPolitelyThenForcibly) {
     EXPECT_EQ(darwin.toolCalls("pkill"), expected);
 }
 
-TEST_F(CoreSupervisorTest, GeoDataFillsOnlyMissingTargets) {
-    writeText(libs() / "Country.mmdb", "country");
-    writeText(libs() / "geoip.metadb", "geoip");
-    writeText(libs() / "GeoSite.dat", "site");
-    writeText(harness.platform.appSupport / "geoip.metadb", "kept");
-    writeText(harness.platform.appSupport / "GeoSite.dat", "");
+TEST_F(CoreSupervisorTest, StartUpHandsTheCoreOnlyValidGeoData) {
+    const std::string database = standin::emptyCountryDatabase("test");
+    writeText(libs() / "Country.mmdb", database);
+    writeText(libs() / "GeoSite.dat", "lumox stand-in geo data placeholder (GeoSite.dat)\n");
+    writeText(libs() / "geoip.metadb", database);
+    writeText(harness.platform.appSupport / "geoip.metadb", "");
     harness.start();
-    EXPECT_EQ(readText(harness.platform.appSupport / "Country.mmdb"), "country");
-    EXPECT_EQ(readText(harness.platform.appSupport / "geoip.metadb"), "kept");
-    EXPECT_EQ(readText(harness.platform.appSupport / "GeoSite.dat"), "");
+    EXPECT_EQ(readText(harness.platform.appSupport / "Country.mmdb"), database);
+    EXPECT_EQ(readText(harness.platform.appSupport / "geoip.metadb"), database);
+    EXPECT_FALSE(std::filesystem::exists(harness.platform.appSupport / "GeoSite.dat"));
 }
 
 TEST_F(CoreSupervisorTest, TunRefusalNeedsTheCancelMarkerAlone) {

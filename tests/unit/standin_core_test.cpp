@@ -6,11 +6,15 @@
 #include "support/standin_process.hpp"
 #include "support/temp_folder.hpp"
 
+#include "standin_core/empty_country_database.hpp"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <thread>
 
 namespace lumox {
 namespace {
@@ -83,6 +87,59 @@ TEST(StandinCoreConfiguration, RefusesWhatTheCoreRefusesWithTheReasonOnStandardE
         EXPECT_EQ(core->waitForExit(exitLimit), std::optional<int>(1)) << refused.label;
         EXPECT_NE(core->standardError().find("Parse config error: " + refused.reason), std::string::npos)
             << refused.label << ": " << core->standardError();
+    }
+}
+
+// GEOIP and GEOSITE rules need their database in the -d folder; the stand-in
+// downloads nothing, and in place of a download reads only its own empty
+// country database beside it (the build tree's copy has it).
+TEST(StandinCoreConfiguration, GeoRulesAreRefusedWithoutAValidDatabase) {
+    TempFolder alone;  // a copy of the core with nothing beside it
+    const std::filesystem::path lonelyCore = alone / "clash.mihomo";
+    std::filesystem::copy_file(testing::standinLauncher().parent_path() / "clash.mihomo", lonelyCore);
+    const std::string database = standin::emptyCountryDatabase("test");
+    const std::string placeholder = "lumox stand-in geo data placeholder (Country.mmdb)\n";
+    const struct {
+        const char* label;
+        std::string rule;
+        std::map<std::string, std::string> files;  // in the -d folder
+        bool besideTheBuildTree;
+        std::string refusal;  // empty: the core starts
+    } cases[] = {
+        {"no database", "GEOIP,CN,DIRECT", {}, false, "rules[0] [GEOIP,CN,DIRECT] error: can't download MMDB: "},
+        {"the old placeholder", "GEOIP,CN,DIRECT", {{"Country.mmdb", placeholder}}, false,
+         "rules[0] [GEOIP,CN,DIRECT] error: can't download MMDB: "},
+        {"a valid database", "GEOIP,CN,DIRECT,no-resolve", {{"geoip.metadb", database}}, false, ""},
+        {"the LAN code needs none", "GEOIP,LAN,DIRECT", {}, false, ""},
+        {"the build tree's core reads its own", "GEOIP,CN,DIRECT", {}, true, ""},
+        {"no GeoSite list", "GEOSITE,cn,DIRECT", {{"Country.mmdb", database}}, true,
+         "rules[0] [GEOSITE,cn,DIRECT] error: can't download GeoSite.dat: "},
+        {"a GeoSite list", "GEOSITE,cn,DIRECT", {{"GeoSite.dat", std::string("\x0A\x04\x0A\x02" "CN", 6)}}, false, ""},
+    };
+    for (const auto& each : cases) {
+        CoreFiles files;
+        for (const auto& [name, bytes] : each.files) testing::writeText(files.home / name, bytes);
+        const std::uint16_t port = testing::freeLoopbackPorts(1)[0];
+        testing::writeText(files.configFile, "external-controller: 127.0.0.1:" + std::to_string(port) + "\nrules:\n  - " +
+                                                 each.rule + "\n  - MATCH,DIRECT\n");
+        const auto program = each.besideTheBuildTree ? testing::standinLauncher() : lonelyCore;
+        StandinProcess core(program, {"-d", files.home.path().string(), "-f", files.configFile.string()});
+        if (!each.refusal.empty()) {
+            EXPECT_EQ(core.waitForExit(exitLimit), std::optional<int>(1)) << each.label;
+            EXPECT_NE(core.standardError().find("Parse config error: " + each.refusal), std::string::npos)
+                << each.label << ": " << core.standardError();
+            continue;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + startLimit;
+        while (testing::httpRequest("GET", "http://127.0.0.1:" + std::to_string(port) + "/", {}, "").status == 0 &&
+               core.running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(core.running()) << each.label << ": " << core.standardError();
+        // Nothing is left in the -d folder under the core's names.
+        for (const char* name : {"Country.mmdb", "geoip.metadb", "GeoSite.dat"})
+            if (!each.files.contains(name)) {
+                EXPECT_FALSE(std::filesystem::exists(files.home / name)) << each.label << " " << name;
+            }
     }
 }
 
@@ -191,7 +248,7 @@ TEST_F(StandinCore, ServesOnlyRequestsCarryingTheExactBearerSecret) {
         EXPECT_EQ(unknown.body, "404 page not found\n");
         EXPECT_EQ(unknown.header("content-type"), "text/plain; charset=utf-8");
     }
-    EXPECT_EQ(call("GET", "/version").body, "{\"meta\":true,\"version\":\"v1.19.2\"}\n");
+    EXPECT_EQ(call("GET", "/version").body, "{\"meta\":true,\"version\":\"v1.19.3 (Lumox stand-in)\"}\n");
 }
 
 TEST_F(StandinCore, ListsEveryEntryInTheCoreShapes) {
@@ -322,6 +379,39 @@ TEST_F(StandinCore, FailedDelayTestsAnswerWithTheCoreErrors) {
     EXPECT_EQ(node.at("alive"), false);
     ASSERT_EQ(node.at("history").size(), 1u);
     EXPECT_EQ(node.at("history")[0].at("delay"), 0);
+}
+
+// The stand-in carries TCP only: a node whose protocol runs over UDP fails
+// the test as a dead node does on the real core, even when a TCP server
+// listens at its address.
+TEST_F(StandinCore, DelayTestsOfNodesOverUdpFailWhateverListens) {
+    AcceptingPort server;
+    const std::string at = "server: 127.0.0.1, port: " + std::to_string(server.port());
+    const struct {
+        const char* type;
+        std::string settings;
+        long status;
+    } cases[] = {
+        {"ss", at + ", cipher: aes-128-gcm, password: p", 200},
+        {"trojan", at + ", password: p", 200},
+        {"anytls", at + ", password: p", 200},
+        {"hysteria", at + ", auth-str: a", 503},
+        {"hysteria2", at + ", password: p", 503},
+        {"tuic", at + ", uuid: u, password: p", 503},
+        {"wireguard", at + ", private-key: k, ip: 10.0.0.2, public-key: k", 503},
+    };
+    std::string proxies = "proxies:\n";
+    for (const auto& each : cases)
+        proxies += std::string("  - {name: ") + each.type + ", type: " + each.type + ", " + each.settings + "}\n";
+    start(proxies + runtimeFile().substr(std::string("proxies:\n").size()));
+    for (const auto& each : cases) {
+        const HttpReply reply =
+            call("GET", std::string("/proxies/") + each.type + "/delay?timeout=6000&url=http%3A%2F%2Fwww.gstatic.com%2Fgenerate_204");
+        EXPECT_EQ(reply.status, each.status) << each.type << ": " << reply.body;
+        if (each.status == 503) {
+            EXPECT_EQ(reply.body, errorBody("An error occurred in the delay test")) << each.type;
+        }
+    }
 }
 
 TEST_F(StandinCore, PatchChangesTheModeInAnyLetterCase) {

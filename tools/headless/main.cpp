@@ -2,7 +2,7 @@
 // and automation.
 //
 //   lumox-headless --home DIR --resources DIR [--profile darwin|linux]
-//                  [--tools DIR] [--user NAME]
+//                  [--tools DIR] [--user NAME] [--core PATH]
 //   lumox-headless --print-oss-config-script
 //   lumox-headless --print-page-script   (prints the injected page script)
 #include "headless_host.hpp"
@@ -12,6 +12,7 @@
 #include "bridge/page_script.hpp"
 
 #include "platform/user.hpp"
+#include "runtime/core_locator.hpp"
 #include "web/launch_at_login.hpp"
 
 #include <cstdlib>
@@ -25,7 +26,8 @@ namespace {
 
 int usage(const std::string& problem) {
     std::cerr << "lumox-headless: " << problem << "\n"
-              << "usage: lumox-headless --home DIR --resources DIR [--profile darwin|linux] [--tools DIR] [--user NAME]\n"
+              << "usage: lumox-headless --home DIR --resources DIR [--profile darwin|linux] [--tools DIR] [--user NAME]"
+                 " [--core PATH]\n"
               << "       lumox-headless --print-page-script\n"
               << "       lumox-headless --print-oss-config-script\n";
     return 2;
@@ -50,7 +52,8 @@ int main(int argc, char** argv) {
     std::map<std::string, std::string> options;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
-        if (flag != "--home" && flag != "--resources" && flag != "--profile" && flag != "--tools" && flag != "--user")
+        if (flag != "--home" && flag != "--resources" && flag != "--profile" && flag != "--tools" && flag != "--user" &&
+            flag != "--core")
             return usage("unknown option " + flag);
         if (i + 1 >= argc) return usage(flag + " needs a value");
         options[flag] = argv[++i];
@@ -71,6 +74,8 @@ int main(int argc, char** argv) {
     // Launch at login starts the desktop app, which sits beside this program.
     lumox::BridgeOptions bridgeOptions;
     bridgeOptions.launchProgram = lumox::runningExecutable().parent_path() / "lumox";
+    bridgeOptions.requestedCore = lumox::requestedCorePath(
+        options.contains("--core") ? std::optional<std::filesystem::path>(options["--core"]) : std::nullopt);
 
     lumox::HeadlessHost host(std::move(platform), std::move(bridgeOptions), std::cout, std::cerr);
     hostReady.set_value(&host);

@@ -185,10 +185,14 @@ void Controller::hello(const Request&, httplib::Response& response) {
     sendJson(response, 200, body);
 }
 
+// mihomo hub/route/server.go version: {"meta": C.Meta, "version": C.Version}.
+// The text says what answers: a core that forwards everything directly. The
+// number is the first release that knows every proxy type the stand-in
+// accepts (anytls came after v1.19.2).
 void Controller::version(const Request&, httplib::Response& response) {
     GoValue body = GoValue::object();
     body["meta"] = true;
-    body["version"] = "v1.19.2";
+    body["version"] = std::string(standinVersion);
     sendJson(response, 200, body);
 }
 

@@ -5,10 +5,15 @@
 #include <httplib.h>
 
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace lumox::standin {
+
+// What GET /version reports as the version: a release number and, plainly,
+// that this is the stand-in (the client tells the user so).
+inline constexpr std::string_view standinVersion = "v1.19.3 (Lumox stand-in)";
 
 // The REST controller: the core's routes with its answers, status codes,
 // error bodies and secret check.

@@ -42,6 +42,9 @@ struct ProxyNode {
     std::string interfaceName;
     std::int64_t routingMark = 0;
     std::string dialerProxy;
+    // Its protocol runs over UDP (QUIC or WireGuard), which the stand-in
+    // cannot carry: it neither forwards nor measures through such a node.
+    bool udpTransport = false;
 };
 
 enum class GroupKind { Selector, UrlTest, Fallback, LoadBalance, Relay };
@@ -99,7 +102,7 @@ struct GeneralSettings {
     std::string findProcessMode = "strict";
     bool sniffing = false;
     std::string globalClientFingerprint;
-    std::string globalUa = "clash.meta/v1.19.2";
+    std::string globalUa = "clash.meta/v1.19.3";
     bool etagSupport = true;
     std::int64_t keepAliveIdle = 0;
     std::int64_t keepAliveInterval = 0;

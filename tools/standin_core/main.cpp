@@ -7,6 +7,7 @@
 
 #include "standin_core/command_line.hpp"
 #include "standin_core/controller.hpp"
+#include "standin_core/geo_rules.hpp"
 #include "standin_core/core_runtime.hpp"
 #include "standin_core/tun_switch.hpp"
 #include "standin_core/yaml_values.hpp"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!prepareFiles(*line)) return 1;
+    useGeoDataFolder(line->homeFolder);
     CoreConfig config;
     try {
         config = readConfigFile(line->configFile);

@@ -1,5 +1,6 @@
 #include "standin_core/proxy_config.hpp"
 
+#include "standin_core/geo_rules.hpp"
 #include "standin_core/yaml_values.hpp"
 
 #include <algorithm>
@@ -97,6 +98,8 @@ ProxyNode parseProxy(const YAML::Node& mapping, std::size_t index) {
     node.server = weakString(mapping, "server");
     if (const YAML::Node port = mapping["port"]) node.port = weakInt(port, "port", context);
     node.udp = info.alwaysUdp || weakBool(mapping, "udp");
+    static const NameSet overUdp = {"hysteria", "hysteria2", "tuic", "wireguard"};
+    node.udpTransport = overUdp.contains(type.Scalar());
     node.uot = weakBool(mapping, "udp-over-tcp");
     const std::string packetEncoding = weakString(mapping, "packet-encoding");
     if (type.Scalar() == "vless") node.xudp = packetEncoding != "packetaddr" && packetEncoding != "packet";
@@ -258,9 +261,12 @@ void checkRules(const YAML::Node& root, const NameSet& names) {
             if (fields.size() < 2) throw ConfigError(where + "format invalid");
             target = (kind == "MATCH" || fields.size() == 2) ? fields[1] : fields[2];
         }
-        if (names.contains(target)) continue;
-        if (kind != "SUB-RULE") throw ConfigError(where + "proxy [" + target + "] not found");
-        if (!subRules.contains(target)) throw ConfigError(where + "sub-rule [" + target + "] not found");
+        if (!names.contains(target)) {
+            if (kind != "SUB-RULE") throw ConfigError(where + "proxy [" + target + "] not found");
+            if (!subRules.contains(target)) throw ConfigError(where + "sub-rule [" + target + "] not found");
+        }
+        // config/config.go: the rule itself is parsed (its database loaded) once its target is known.
+        if (fields.size() >= 2) checkGeoDataRule(kind, fields[1], where);
     }
 }
 

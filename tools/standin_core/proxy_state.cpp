@@ -229,6 +229,10 @@ ProbeTarget ProxyState::probeTarget(std::string_view name) const {
     const ProxyNode& node = config_.proxies[state.index];
     if (node.typeName == "Direct") {
         target.kind = ProbeTarget::Kind::TestUrlHost;
+    } else if (node.udpTransport) {
+        // A TCP connect to a QUIC or WireGuard server says nothing about the
+        // node: the test fails as the real core's does for a dead node.
+        target.kind = ProbeTarget::Kind::Fail;
     } else if (!node.server.empty()) {
         target.kind = ProbeTarget::Kind::Endpoint;
         target.host = node.server;

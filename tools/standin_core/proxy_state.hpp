@@ -20,7 +20,7 @@ struct ProbeTarget {
     enum class Kind {
         Endpoint,     // the node's server and port
         TestUrlHost,  // DIRECT: the test URL's own host and port
-        Fail,         // the entry cannot carry the test (REJECT, COMPATIBLE, PASS, dns)
+        Fail,         // the entry cannot carry the test (REJECT, COMPATIBLE, PASS, dns, UDP-only nodes)
         Drop,         // REJECT-DROP: nothing ever answers
     };
     Kind kind = Kind::Fail;

@@ -41,6 +41,8 @@ export const strings = {
   statusConnecting: row('正在连接…', '正在連接…', 'Connecting…', '接続中…', '연결 중…'),
   statusDisconnecting: row('正在断开…', '正在斷開…', 'Disconnecting…', '切断中…', '연결 해제 중…'),
   protectedHint: row('流量已加密传输', '流量已加密傳輸', 'Your traffic is encrypted', '通信は暗号化されています', '트래픽이 암호화되어 전송됩니다'),
+  standinHint: row('演示核心：流量未受保护', '示範核心：流量未受保護', 'Demo core: your traffic is not protected', 'デモ用コア：通信は保護されていません', '데모 코어: 트래픽이 보호되지 않습니다'),
+  proxyOnHint: row('系统代理已开启', '系統代理已開啟', 'The system proxy is on', 'システムプロキシがオンです', '시스템 프록시가 켜져 있습니다'),
   idleHint: row('点击按钮开始加速', '點擊按鈕開始加速', 'Tap the button to start', 'ボタンをタップして開始', '버튼을 눌러 시작하세요'),
   nodeRoute: row('节点线路', '節點線路', 'Node Line', 'ノード回線', '노드 라인'),
   selectRoute: row('选择线路', '選擇線路', 'Select Line', 'ノードを選択', '노드 선택'),

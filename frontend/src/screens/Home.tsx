@@ -15,15 +15,27 @@ import {
   setMode,
   toggleConnection,
 } from '../lib/proxy';
+import { coreKind, refreshCoreKind, type CoreKind } from '../lib/coreKind';
 import { hasUnreadNotice } from '../lib/noticesSeen';
 import { navigate } from '../lib/router';
 import { useValue } from '../lib/signal';
 import { useRemote } from '../lib/useRemote';
 import { DelayBadge } from './DelayBadge';
 
+// "Protected" only while the real core carries the traffic through a node;
+// the stand-in core, whatever the node, carries nothing protected.
+function statusHint(enabled: boolean, kind: CoreKind, throughNode: boolean) {
+  if (kind === 'standin') return 'standinHint';
+  if (!enabled) return 'idleHint';
+  return kind === 'mihomo' && throughNode ? 'protectedHint' : 'proxyOnHint';
+}
+
 function ConnectButton() {
   const enabled = useValue(proxyEnabled);
   const busy = useValue(proxyBusy);
+  const kind = useValue(coreKind);
+  const list = useValue(nodeList);
+  useEffect(() => void refreshCoreKind(), [enabled, list]);
   const status = busy === 'connecting' ? 'statusConnecting' : busy === 'disconnecting' ? 'statusDisconnecting' : enabled ? 'statusOn' : 'statusOff';
   return (
     <section class="hero">
@@ -41,7 +53,9 @@ function ConnectButton() {
         <span class="status-dot" aria-hidden="true" />
         {t(status)}
       </p>
-      <p class="status-hint">{t(enabled ? 'protectedHint' : 'idleHint')}</p>
+      <p class={kind === 'standin' ? 'status-hint is-warning' : 'status-hint'}>
+        {t(statusHint(enabled, kind, Boolean(list?.current)))}
+      </p>
     </section>
   );
 }

@@ -82,7 +82,8 @@ export function startSite(panelPort) {
 // The desktop shell's interfaces, recording every call in window.__calls.
 // `options.nodes` is the number of nodes the core lists (names made up of a
 // region and a number), `options.current` the selected one, and
-// `options.connectError` the message a connect fails with.
+// `options.connectError` the message a connect fails with, and
+// `options.core` the kind of core getCoreInfo reports (none: no getCoreInfo).
 function installDesktopDouble(options) {
   const regions = ['🇭🇰 香港', '🇯🇵 日本', '🇸🇬 新加坡', '🇺🇸 美国', '🇹🇼 台湾', '🇰🇷 韩国', '🇩🇪 德国', '🇬🇧 英国'];
   const names = [];
@@ -148,6 +149,7 @@ function installDesktopDouble(options) {
     },
   };
   window.__lumox = {
+    ...(options.core ? { getCoreInfo: () => { calls.push(['getCoreInfo']); return answer({ kind: options.core, version: '' }); } } : {}),
     getSettings: () => {
       calls.push(['getSettings']);
       return answer(settings());

@@ -8,7 +8,8 @@ import readline from 'node:readline';
 import { binDir, resourcesDir } from './world.mjs';
 
 export class HeadlessHost {
-  constructor(desktop, { program = path.join(binDir, 'lumox-headless'), resources = resourcesDir } = {}) {
+  // `args` are added to the command line; `env` entries to the desktop's environment.
+  constructor(desktop, { program = path.join(binDir, 'lumox-headless'), resources = resourcesDir, args = [], env = {} } = {}) {
     this.desktop = desktop;
     this.nextId = 1;
     this.pending = new Map();
@@ -16,8 +17,8 @@ export class HeadlessHost {
     this.window = new EventTarget();
     this.window.__nativeBridgeResolve = (id, value) => this.settle(id, { ok: true, value });
     this.window.__nativeBridgeReject = (id, message) => this.settle(id, { ok: false, error: message });
-    this.child = spawn(program, ['--home', desktop.home, '--resources', resources, '--tools', desktop.tools, '--user', 'tester'],
-      { env: desktop.env, stdio: ['pipe', 'pipe', 'pipe'] });
+    this.child = spawn(program, ['--home', desktop.home, '--resources', resources, '--tools', desktop.tools, '--user', 'tester', ...args],
+      { env: { ...desktop.env, ...env }, stdio: ['pipe', 'pipe', 'pipe'] });
     this.stderr = '';
     this.child.stderr.setEncoding('utf8');
     this.child.stderr.on('data', (chunk) => { this.stderr += chunk; });

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "bridge/command_table.hpp"
+#include "runtime/controller_client.hpp"
+
+namespace lumox {
+
+// What a core's GET /version answer says it is: "standin" for the build
+// tree's stand-in (which forwards everything directly, so nothing is
+// protected), "mihomo" for any other core that answers with a version, and
+// "none" without such an answer.
+std::string coreKindOfVersion(const ControllerResult& result);
+
+// getCoreInfo: {"kind": <coreKindOfVersion>, "version": <the core's text or "">},
+// asked of the running core; it never starts one.
+void registerCoreCommands(CommandTable& table, ControllerClient& controller);
+
+}  // namespace lumox
