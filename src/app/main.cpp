@@ -88,6 +88,10 @@ int main(int argc, char** argv) {
         std::cerr << "lumox: " << problem->problem << "\n" << lumox::appUsageText();
         return 2;
     }
+    if (auto* info = std::get_if<lumox::CommandLineInfo>(&parsed)) {
+        std::cout << info->text;
+        return std::cout.flush() ? 0 : 1;
+    }
     lumox::AppInputs inputs = appInputs(std::get<lumox::AppCommandLine>(parsed));
 
     keepGlStackUnloaded();

@@ -142,6 +142,56 @@ TEST(AppCommandLine, ParsesTheOptionalFlagsAndRefusesTheRest) {
         EXPECT_TRUE(std::holds_alternative<CommandLineError>(parseAppCommandLine(args))) << args.front();
 }
 
+// --help and --version print and exit 0 wherever they stand; an unknown flag
+// is named. The headless host reads the same flags and needs two of them.
+TEST(AppCommandLine, HelpAndVersionAnswerBeforeAnyOtherFlagIsRead) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string expected;  // text the info starts with
+    };
+    const std::vector<Case> appCases = {
+        {{"--help"}, "Lumox: "},
+        {{"-h"}, "Lumox: "},
+        {{"--home", "/h", "--help"}, "Lumox: "},
+        {{"--version"}, "lumox 0."},
+    };
+    for (const auto& c : appCases) {
+        const auto parsed = parseAppCommandLine(c.args);
+        ASSERT_TRUE(std::holds_alternative<CommandLineInfo>(parsed)) << c.args.back();
+        EXPECT_EQ(std::get<CommandLineInfo>(parsed).text.rfind(c.expected, 0), 0u) << std::get<CommandLineInfo>(parsed).text;
+    }
+    const std::string help = std::get<CommandLineInfo>(parseAppCommandLine({"--help"})).text;
+    for (const char* flag : {"--home", "--resources", "--profile", "--tools", "--user", "--core", "--version"})
+        EXPECT_NE(help.find(flag), std::string::npos) << flag;
+
+    const auto headlessVersion = parseHeadlessCommandLine({"--version"});
+    EXPECT_EQ(std::get<CommandLineInfo>(headlessVersion).text.rfind("lumox-headless 0.", 0), 0u);
+    EXPECT_NE(std::get<CommandLineInfo>(parseHeadlessCommandLine({"--help"})).text.find("--print-page-script"),
+              std::string::npos);
+}
+
+TEST(HeadlessCommandLine, ReadsTheSharedFlagsAndNeedsHomeAndResources) {
+    const auto parsed = parseHeadlessCommandLine({"--home", "/h", "--resources", "/r", "--core", "/c/mihomo"});
+    const auto& line = std::get<HeadlessCommandLine>(parsed);
+    EXPECT_EQ(line.print, HeadlessPrint::none);
+    EXPECT_EQ(line.shared.home, fs::path("/h"));
+    EXPECT_EQ(line.shared.core, fs::path("/c/mihomo"));
+    EXPECT_EQ(std::get<HeadlessCommandLine>(parseHeadlessCommandLine({"--print-page-script"})).print,
+              HeadlessPrint::pageScript);
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+        {{"--home", "/h"}, "--home and --resources are required"},
+        {{"--home", "/h", "--resources", "/r", "--verbose"}, "unknown option --verbose"},
+        {{"--print-page-script", "--home", "/h"}, "unknown option --print-page-script"},
+        {{"--home", "/h", "--resources", "/r", "--profile", "windows"}, "--profile must be darwin or linux"},
+    };
+    for (const auto& [args, problem] : refused) {
+        const auto result = parseHeadlessCommandLine(args);
+        ASSERT_TRUE(std::holds_alternative<CommandLineError>(result)) << problem;
+        EXPECT_EQ(std::get<CommandLineError>(result).problem, problem);
+    }
+}
+
 TEST(OSSConfigScript, CarriesTheAddressesOnlyScrambled) {
     const std::string_view script = encryptedOSSConfigScript();
     EXPECT_EQ(script.find(build_settings::for_tests::fallbackAPIBase), std::string_view::npos);

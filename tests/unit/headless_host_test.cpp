@@ -118,6 +118,16 @@ TEST(HeadlessHost, DarwinProfileUsesTheLibraryFolders) {
     EXPECT_TRUE(std::filesystem::exists(folder / "home" / "Library" / "Application Support" / "lumox" / "lumox-local.json"));
 }
 
+TEST(HeadlessHost, PrintsHelpAndVersionAndExitsZero) {
+    TempFolder folder;
+    for (const char* flag : {"--help", "--version"}) {
+        const std::string out = (folder / "out.txt").string();
+        const std::string command = std::string(LUMOX_BIN_DIR) + "/lumox-headless " + flag + " > '" + out + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << flag;
+        EXPECT_EQ(readText(folder / "out.txt").rfind("lumox-headless", 0), 0u) << readText(folder / "out.txt");
+    }
+}
+
 TEST(HeadlessHost, RejectsBadOptions) {
     TempFolder folder;
     const auto run = runHost(folder, "", "--profile windows");

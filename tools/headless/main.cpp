@@ -8,6 +8,7 @@
 #include "headless_host.hpp"
 #include "termination_signals.hpp"
 
+#include "app_core/command_line.hpp"
 #include "app_core/oss_config_script.hpp"
 #include "bridge/page_script.hpp"
 
@@ -18,29 +19,26 @@
 #include <cstdlib>
 #include <future>
 #include <iostream>
-#include <map>
 #include <string>
-#include <string_view>
-
-namespace {
-
-int usage(const std::string& problem) {
-    std::cerr << "lumox-headless: " << problem << "\n"
-              << "usage: lumox-headless --home DIR --resources DIR [--profile darwin|linux] [--tools DIR] [--user NAME]"
-                 " [--core PATH]\n"
-              << "       lumox-headless --print-page-script\n"
-              << "       lumox-headless --print-oss-config-script\n";
-    return 2;
-}
-
-}  // namespace
+#include <variant>
+#include <vector>
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string(argv[1]) == "--print-oss-config-script") {
-        std::cout << lumox::encryptedOSSConfigScript();
-        return 0;
+    const auto parsed = lumox::parseHeadlessCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (const auto* problem = std::get_if<lumox::CommandLineError>(&parsed)) {
+        std::cerr << "lumox-headless: " << problem->problem << "\n" << lumox::headlessUsageText();
+        return 2;
     }
-    if (argc == 2 && std::string_view(argv[1]) == "--print-page-script") {
+    if (const auto* info = std::get_if<lumox::CommandLineInfo>(&parsed)) {
+        std::cout << info->text;
+        return std::cout.flush() ? 0 : 1;
+    }
+    const auto& line = std::get<lumox::HeadlessCommandLine>(parsed);
+    if (line.print == lumox::HeadlessPrint::ossConfigScript) {
+        std::cout << lumox::encryptedOSSConfigScript();
+        return std::cout.flush() ? 0 : 1;
+    }
+    if (line.print == lumox::HeadlessPrint::pageScript) {
         std::cout << lumox::nativeCompatibilityScript;
         return std::cout.flush() ? 0 : 1;
     }
@@ -49,33 +47,19 @@ int main(int argc, char** argv) {
     std::promise<lumox::HeadlessHost*> hostReady;
     lumox::watchTerminationSignals([host = hostReady.get_future().share()] { host.get()->requestShutdown(); });
 
-    std::map<std::string, std::string> options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string flag = argv[i];
-        if (flag != "--home" && flag != "--resources" && flag != "--profile" && flag != "--tools" && flag != "--user" &&
-            flag != "--core")
-            return usage("unknown option " + flag);
-        if (i + 1 >= argc) return usage(flag + " needs a value");
-        options[flag] = argv[++i];
-    }
-    if (!options.contains("--home") || !options.contains("--resources")) return usage("--home and --resources are required");
-
+    const lumox::AppCommandLine& flags = line.shared;
     lumox::PlatformInputs inputs;
-    inputs.home = std::filesystem::absolute(options["--home"]);
-    inputs.resources = std::filesystem::absolute(options["--resources"]);
-    inputs.userName = options.contains("--user") ? options["--user"] : lumox::currentUserName();
-    if (options.contains("--tools")) inputs.toolsFolder = std::filesystem::absolute(options["--tools"]);
-
-    const std::string profile = options.contains("--profile") ? options["--profile"] : "linux";
-    if (profile != "darwin" && profile != "linux") return usage("--profile must be darwin or linux");
+    inputs.home = std::filesystem::absolute(*flags.home);
+    inputs.resources = std::filesystem::absolute(*flags.resources);
+    inputs.userName = flags.user.value_or(lumox::currentUserName());
+    if (flags.tools) inputs.toolsFolder = std::filesystem::absolute(*flags.tools);
     lumox::Platform platform =
-        profile == "darwin" ? lumox::Platform::forDarwin(inputs) : lumox::Platform::forLinux(inputs);
+        flags.profile == "darwin" ? lumox::Platform::forDarwin(inputs) : lumox::Platform::forLinux(inputs);
 
     // Launch at login starts the desktop app, which sits beside this program.
     lumox::BridgeOptions bridgeOptions;
     bridgeOptions.launchProgram = lumox::runningExecutable().parent_path() / "lumox";
-    bridgeOptions.requestedCore = lumox::requestedCorePath(
-        options.contains("--core") ? std::optional<std::filesystem::path>(options["--core"]) : std::nullopt);
+    bridgeOptions.requestedCore = lumox::requestedCorePath(flags.core);
 
     lumox::HeadlessHost host(std::move(platform), std::move(bridgeOptions), std::cout, std::cerr);
     hostReady.set_value(&host);
