@@ -4,6 +4,7 @@
 #include "app_core/navigation_policy.hpp"
 #include "bridge/os_backends.hpp"
 #include "bridge/page_script.hpp"
+#include "platform/files.hpp"
 
 #include <glib-unix.h>
 
@@ -107,6 +108,16 @@ void AppDelegate::didReceiveScriptMessage(const char* handlerName, WebKitJavascr
 }
 
 void AppDelegate::setupWebView() {
+    // WebKit would make the folders it is given (and ~/.cache above them)
+    // with the umask's bits; they hold the page's local storage, the login
+    // token among it.
+    for (const auto& folder : {inputs_.webDataFolder, inputs_.webCacheFolder}) {
+        try {
+            createPrivateFolders(folder);
+        } catch (const std::filesystem::filesystem_error& error) {
+            bridge_->log().append(std::string("native.webview.folder.error: ") + error.what());
+        }
+    }
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", inputs_.webDataFolder.c_str(), "base-cache-directory",
         inputs_.webCacheFolder.c_str(), nullptr);
