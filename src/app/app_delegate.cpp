@@ -99,12 +99,11 @@ void AppDelegate::setupUserContent() {
 }
 
 void AppDelegate::didReceiveScriptMessage(const char* handlerName, WebKitJavascriptResult* result) {
-    // The relay posts every body as its JSON text.
+    // The relay posts every body as its JSON text, which the bridge decodes.
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     gchar* json = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-    const Json body = json != nullptr ? Json::parse(json, nullptr, false) : Json();
+    bridge_->didReceiveScriptMessage(handlerName, json != nullptr ? std::string_view(json) : std::string_view("null"));
     g_free(json);
-    bridge_->didReceiveScriptMessage(handlerName, body.is_discarded() ? Json() : body);
 }
 
 void AppDelegate::setupWebView() {
