@@ -86,12 +86,13 @@ export class App {
   }
 
   // `home` is the spelling of the home folder on the command line; with
-  // `umask` the app starts under that umask.
-  spawnApp({ home = this.home, umask } = {}) {
+  // `umask` the app starts under that umask; `env` replaces its environment.
+  spawnApp({ home = this.home, umask, env = process.env } = {}) {
     const args = ["--home", home, "--resources", this.resources, "--tools", this.tools];
+    const options = { stdio: ["ignore", "ignore", "pipe"], env };
     const child = umask === undefined
-      ? spawn(bin("lumox"), args, { stdio: ["ignore", "ignore", "pipe"] })
-      : spawn("/bin/sh", ["-c", `umask ${umask} && exec "$0" "$@"`, bin("lumox"), ...args], { stdio: ["ignore", "ignore", "pipe"] });
+      ? spawn(bin("lumox"), args, options)
+      : spawn("/bin/sh", ["-c", `umask ${umask} && exec "$0" "$@"`, bin("lumox"), ...args], options);
     child.stderrText = "";
     child.stderr.on("data", (chunk) => (child.stderrText += chunk));
     child.exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));

@@ -72,6 +72,14 @@ test("a bus name another program holds: the app says so on stderr and in a dialo
     execFileSync(bin("lumox-test-close-window"), [dialog]);
     assert.deepEqual(await exitOf(launch, "the app to end"), { code: 1, signal: null });
     assert.equal(app.lines(/native\.page\.loaded/).length, loads, "nothing started");
+
+    // Without a display there is no dialog to wait for: standard error only.
+    const { DISPLAY, ...noDisplay } = process.env;
+    assert.ok(DISPLAY, "the test runs with a display");
+    launch = app.spawnApp({ env: noDisplay });
+    assert.deepEqual(await exitOf(launch, "the app without a display to end"), { code: 1, signal: null });
+    const said = launch;
+    await until(() => /another program holds the session bus name/.test(said.stderrText), "the reason on stderr");
   } finally {
     if (launch && launch.exitCode === null) launch.kill("SIGKILL");
     squatter.stdin.end();
