@@ -61,7 +61,7 @@ BenchBridge::~BenchBridge() {
 }
 
 void BenchBridge::send(const std::string& id, const std::string& name, const lumox::Json& args) {
-    bridge_->didReceiveScriptMessage("nativeBridge", lumox::Json{{"id", id}, {"name", name}, {"args", args}});
+    bridge_->didReceiveScriptMessage("nativeBridge", lumox::Json{{"id", id}, {"name", name}, {"args", args}}.dump());
 }
 
 bool BenchBridge::runUntilAnswers(long count, std::chrono::milliseconds limit) {

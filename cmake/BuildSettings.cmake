@@ -18,6 +18,22 @@ if(NOT LUMOX_HEALTH_PROBE_URL MATCHES "^http://[^ \"\\]+$")
   message(FATAL_ERROR "LUMOX_HEALTH_PROBE_URL must be a plain http:// address")
 endif()
 
+# lumox_require_https_or_loopback(NAME): the front-end takes the login form,
+# the login token and every API call to the address NAME holds (or to the
+# address a document fetched from it names), so it must be an https:// one,
+# or a plain http:// one on this machine (the local demo).
+function(lumox_require_https_or_loopback name)
+  set(value "${${name}}")
+  if(value MATCHES "^https://[^/?#]")
+    return()
+  endif()
+  if(value MATCHES "^http://(localhost|127\\.[0-9]+\\.[0-9]+\\.[0-9]+|\\[::1\\])(:[0-9]+)?([/?#]|$)")
+    return()
+  endif()
+  message(FATAL_ERROR "${name} must be an https:// address, or http:// on a loopback host "
+                      "(127.0.0.1, localhost, [::1]): the login and its token go there (got ${value})")
+endfunction()
+
 # The fallback service address and the key that scrambles it. The address is
 # never written into a source: the generated header holds only the key and
 # the XOR table (byte i of the address XOR byte i mod 20 of the key).
@@ -33,6 +49,7 @@ endif()
 if(NOT LUMOX_FALLBACK_API_BASE MATCHES "^https?://[A-Za-z0-9.-]+(:[0-9]+)?$")
   message(FATAL_ERROR "LUMOX_FALLBACK_API_BASE must be http(s)://host[:port] without a path or trailing slash")
 endif()
+lumox_require_https_or_loopback(LUMOX_FALLBACK_API_BASE)
 string(LENGTH "${LUMOX_FALLBACK_API_KEY}" _lumox_fallback_key_length)
 if(NOT _lumox_fallback_key_length EQUAL 20)
   message(FATAL_ERROR "LUMOX_FALLBACK_API_KEY must be exactly 20 characters (got ${_lumox_fallback_key_length})")
@@ -76,6 +93,7 @@ set(LUMOX_OSS_CONFIG_KEY "Vq8nT3kW5zR1mJ7pX2cL" CACHE STRING
 if(NOT LUMOX_OSS_CONFIG_URL MATCHES "^https?://[^ \"\\]+$" OR NOT LUMOX_OSS_CONFIG_URL MATCHES "^[!-~]+$")
   message(FATAL_ERROR "LUMOX_OSS_CONFIG_URL must be an ASCII http(s):// address without quotes, backslashes or spaces")
 endif()
+lumox_require_https_or_loopback(LUMOX_OSS_CONFIG_URL)
 if(NOT LUMOX_OSS_CONFIG_KEY MATCHES "^[ -~]+$" OR LUMOX_OSS_CONFIG_KEY MATCHES "[\\\"]")
   message(FATAL_ERROR "LUMOX_OSS_CONFIG_KEY must be non-empty printable ASCII without quotes or backslashes")
 endif()

@@ -1,17 +1,18 @@
 // libFuzzer target: a page message through the bridge's receiver to its
-// answer. The input is the message body as JSON text, read both as the
-// headless host reads a line (depth-bounded) and as a web view hands over a
-// value (any depth). It goes to the "nativeLog" channel (appendWebLog) and to
-// the "nativeBridge" receiver (readScriptCall), whose call runs through the
-// command table (call log line with its argument preview) to handlers that
-// parse arguments the way the real commands do and answer with resolve or
-// reject scripts. Whatever the input, nothing crashes, each call is answered
-// once, and every answer script has its fixed frame.
+// answer. The input is the message body as JSON text, decoded by
+// decodePageMessage as the desktop app hands it over (the relay's text, any
+// depth) and as the headless host does (its line read depth-bounded, the body
+// written back to text). It goes to the "nativeLog" channel (appendWebLog)
+// and to the "nativeBridge" receiver, whose call runs through the command
+// table (call log line with its argument preview) to handlers that parse
+// arguments the way the real commands do and answer with resolve or reject
+// scripts. Whatever the input, nothing crashes, each call is answered once,
+// and every answer script has its fixed frame.
 
 #include "bridge/command_table.hpp"
 #include "bridge/commands/command_support.hpp"
 #include "bridge/literals.hpp"
-#include "bridge/script_call.hpp"
+#include "bridge/page_message.hpp"
 #include "fuzz_folder.hpp"
 #include "platform/diagnostic_log.hpp"
 #include "platform/json_bounds.hpp"
@@ -56,9 +57,13 @@ lumox::CommandTable& table(lumox::DiagnosticLog& log) {
     return commands;
 }
 
-void receive(const lumox::Json& body, lumox::DiagnosticLog& log) {
-    log.appendWebLog(body);
-    const std::optional<lumox::ScriptCall> call = lumox::readScriptCall(body);
+void receive(std::string_view text, lumox::DiagnosticLog& log) {
+    const std::optional<lumox::PageMessage> line = lumox::decodePageMessage("nativeLog", text);
+    require(line && line->isLog && !line->call, "a log message not decoded as one");
+    log.appendWebLog(line->logEntry);
+    const std::optional<lumox::PageMessage> message = lumox::decodePageMessage("nativeBridge", text);
+    require(message && !message->isLog, "a call message not decoded as one");
+    const std::optional<lumox::ScriptCall>& call = message->call;
     if (!call) return;
     const std::string resolvePrefix = "window.__nativeBridgeResolve && window.__nativeBridgeResolve(" +
                                       lumox::jsStringLiteral(call->id) + ", ";
@@ -97,10 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const lumox::Json bounded = lumox::parseJsonWithinDepth(text);
     if (!bounded.is_discarded()) {
         require(lumox::jsonDepthWithin(bounded), "the bounded parse let a deep value through");
-        receive(bounded, log);
+        if (const auto written = lumox::writeJsonFragment(bounded)) receive(*written, log);
     }
-    const lumox::Json any = lumox::Json::parse(text, nullptr, false);
-    if (!any.is_discarded()) receive(any, log);
+    receive(text, log);
 
     // The log only has to take the lines; it is not kept between inputs.
     std::error_code ignored;

@@ -1,6 +1,6 @@
-// fetch and XMLHttpRequest replacements: requests to the service and the
-// core's controller leave through the native relay; the front-end's own
-// files stay with the web view.
+// fetch and XMLHttpRequest replacements of the top frame: requests to the
+// service and the core's controller leave through the native relay; the
+// front-end's own files stay with the web view.
 
 function installNativeFetch() {
   if (typeof window.fetch !== "function" || typeof window.Response !== "function") return;
@@ -192,5 +192,20 @@ function installNativeXhr() {
   window.XMLHttpRequest = NativeXhr;
 }
 
-installNativeFetch();
-installNativeXhr();
+// Whether this document is the window's top frame. Only there does the
+// desktop app's relay carry calls and answers; a sub-frame's relayed request
+// would never be answered, so a sub-frame keeps the browser's own fetch and
+// XMLHttpRequest. Comparing window proxies is allowed across origins; the
+// guard is for hosts that throw all the same.
+function isTopFrame() {
+  try {
+    return window.top === window.self;
+  } catch {
+    return false;
+  }
+}
+
+if (isTopFrame()) {
+  installNativeFetch();
+  installNativeXhr();
+}

@@ -4,6 +4,7 @@
 #include "app_core/navigation_policy.hpp"
 #include "bridge/os_backends.hpp"
 #include "bridge/page_script.hpp"
+#include "platform/files.hpp"
 
 #include <glib-unix.h>
 
@@ -98,15 +99,24 @@ void AppDelegate::setupUserContent() {
 }
 
 void AppDelegate::didReceiveScriptMessage(const char* handlerName, WebKitJavascriptResult* result) {
-    // The relay posts every body as its JSON text.
+    // The relay posts every body as its JSON text, which the bridge decodes.
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     gchar* json = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-    const Json body = json != nullptr ? Json::parse(json, nullptr, false) : Json();
+    bridge_->didReceiveScriptMessage(handlerName, json != nullptr ? std::string_view(json) : std::string_view("null"));
     g_free(json);
-    bridge_->didReceiveScriptMessage(handlerName, body.is_discarded() ? Json() : body);
 }
 
 void AppDelegate::setupWebView() {
+    // WebKit would make the folders it is given (and ~/.cache above them)
+    // with the umask's bits; they hold the page's local storage, the login
+    // token among it.
+    for (const auto& folder : {inputs_.webDataFolder, inputs_.webCacheFolder}) {
+        try {
+            createPrivateFolders(folder);
+        } catch (const std::filesystem::filesystem_error& error) {
+            bridge_->log().append(std::string("native.webview.folder.error: ") + error.what());
+        }
+    }
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", inputs_.webDataFolder.c_str(), "base-cache-directory",
         inputs_.webCacheFolder.c_str(), nullptr);

@@ -2,7 +2,9 @@
 //
 //   lumox [--home DIR] [--resources DIR] [--profile darwin|linux] [--tools DIR] [--user NAME] [--core PATH]
 #include "app/app_delegate.hpp"
+#include "app/running_instance.hpp"
 #include "app_core/command_line.hpp"
+#include "app_core/instance_id.hpp"
 #include "platform/user.hpp"
 #include "runtime/core_locator.hpp"
 #include "web/launch_at_login.hpp"
@@ -58,14 +60,6 @@ lumox::AppInputs appInputs(const lumox::AppCommandLine& line) {
     return app;
 }
 
-// One instance per data folder: the application id names the folder.
-std::string applicationId(const fs::path& dataFolder) {
-    gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, dataFolder.c_str(), -1);
-    std::string id = std::string("org.lumox.Lumox.d") + std::string(digest).substr(0, 16);
-    g_free(digest);
-    return id;
-}
-
 // The web view paints in software (its hardware acceleration is off), so the
 // app process needs no GL at all; yet GDK's X11 visual probe (GLX), WebKit's
 // DMA-BUF renderer and its render-device query (EGL) would each load Mesa's
@@ -96,7 +90,9 @@ int main(int argc, char** argv) {
 
     keepGlStackUnloaded();
     g_set_prgname("lumox");
-    const std::string id = applicationId(inputs.platform.appSupport);
+    // One instance per data folder: the application id names the folder.
+    const std::string dataFolder = lumox::resolvedDataFolder(inputs.platform.appSupport).string();
+    const std::string id = lumox::applicationIdForDataFolder(dataFolder);
     GtkApplication* application = gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
     g_object_set(application, "register-session", TRUE, nullptr);
 
@@ -115,6 +111,31 @@ int main(int argc, char** argv) {
     // The window and the tray keep the app alive, hidden or not.
     g_signal_connect(application, "startup", G_CALLBACK(+[](GApplication* app, gpointer) { g_application_hold(app); }),
                      nullptr);
+
+    // Registering first tells a second launch from the first. A second one
+    // asks the running instance itself (and waits for it) to present its
+    // window, so a bus name some other program holds is not taken for one:
+    // GApplication's own registration fails on such a name, or its request
+    // to the owner goes unanswered, and the launch would end in silence.
+    GError* error = nullptr;
+    const bool registered = g_application_register(G_APPLICATION(application), nullptr, &error);
+    if (!registered || g_application_get_is_remote(G_APPLICATION(application))) {
+        std::string problem;
+        if (!registered) {
+            problem = error->message;
+            g_error_free(error);
+        } else if (lumox::presentRunningInstance(G_APPLICATION(application), problem)) {
+            g_object_unref(application);
+            return 0;
+        }
+        lumox::reportStartFailure(
+            lumox::busNameHasOwner(id)
+                ? "another program holds the session bus name " + id + " of the data folder " + dataFolder +
+                      " and does not answer as Lumox (" + problem + "); Lumox cannot start for this folder while it runs"
+                : "cannot register the application id " + id + " on the session bus: " + problem);
+        g_object_unref(application);
+        return 1;
+    }
 
     char* programOnly[] = {argv[0], nullptr};
     const int status = g_application_run(G_APPLICATION(application), 1, programOnly);

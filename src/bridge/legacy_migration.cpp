@@ -42,20 +42,25 @@ void LegacyMigration::migrateAppSupportDirectoryIfNeeded() {
     if (!entryExists(legacy) || legacy == current) return;
     if (!entryExists(current)) {
         std::error_code error;
-        fs::create_directories(current.parent_path(), error);
-        fs::rename(legacy, current, error);
+        try {
+            createPrivateFolders(current.parent_path());
+        } catch (const fs::filesystem_error& failure) {
+            error = failure.code();
+        }
+        if (!error) fs::rename(legacy, current, error);
         if (!error) {
             setFolderPermissions(current);
             return;
         }
         consoleLog("failed to move legacy app support: " + error.message());
     }
-    std::error_code error;
-    fs::create_directories(current, error);
-    if (error && !fs::is_directory(current)) {
-        consoleLog("failed to merge legacy app support: " + error.message());
+    try {
+        createPrivateFolders(current);
+    } catch (const fs::filesystem_error& failure) {
+        consoleLog("failed to merge legacy app support: " + failure.code().message());
         return;
     }
+    std::error_code error;
     fs::directory_iterator entries(legacy, error);
     if (error) {
         consoleLog("failed to merge legacy app support: " + error.message());

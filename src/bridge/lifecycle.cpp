@@ -10,9 +10,10 @@ namespace lumox {
 
 void NativeBridge::startUp() {
     migration_.migrateAppSupportDirectoryIfNeeded();
-    std::error_code ignored;
-    std::filesystem::create_directories(paths_.appSupportPath, ignored);
     try {
+        // The folders above it too (~/.local/share on a fresh account) are
+        // made 0700 whatever the umask.
+        createPrivateFolders(paths_.appSupportPath);
         setPermissions(paths_.appSupportPath, 0700);
     } catch (const std::filesystem::filesystem_error&) {
         // The later file operations report their own failures.

@@ -6,7 +6,7 @@
 #include "bridge/commands/system_commands.hpp"
 #include "bridge/commands/web_commands.hpp"
 #include "bridge/literals.hpp"
-#include "bridge/script_call.hpp"
+#include "bridge/page_message.hpp"
 #include "lumox/build_settings.hpp"
 
 #include <cstdlib>
@@ -60,13 +60,14 @@ NativeBridge::~NativeBridge() = default;
 
 void NativeBridge::setWebView(std::weak_ptr<WebView> webView) { webView_ = std::move(webView); }
 
-bool NativeBridge::didReceiveScriptMessage(const std::string& handlerName, const Json& body) {
-    if (handlerName == "nativeLog") {
-        log_->appendWebLog(body);
+bool NativeBridge::didReceiveScriptMessage(std::string_view handlerName, std::string_view bodyText) {
+    std::optional<PageMessage> message = decodePageMessage(handlerName, bodyText);
+    if (!message) return false;
+    if (message->isLog) {
+        log_->appendWebLog(message->logEntry);
         return false;
     }
-    if (handlerName != "nativeBridge") return false;
-    std::optional<ScriptCall> call = readScriptCall(body);
+    std::optional<ScriptCall>& call = message->call;
     if (!call) return false;
     const std::string callId = call->id;
     if (call->nestedTooDeeply) {

@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace lumox {
 
@@ -59,9 +60,10 @@ public:
 
     void setWebView(std::weak_ptr<WebView> webView);
 
-    // A script message from the page. Returns whether it was a call that
+    // A script message from the page: its channel and its body as JSON text
+    // (decoded here, by decodePageMessage). Returns whether it was a call that
     // went to the command table (and so will be answered exactly once).
-    bool didReceiveScriptMessage(const std::string& handlerName, const Json& body);
+    bool didReceiveScriptMessage(std::string_view handlerName, std::string_view bodyText);
 
     // Brings back the previous run's system proxy when the node still works.
     void restoreProxyIfNeeded();

@@ -112,6 +112,30 @@ void tightenPermissions(const fs::path& path, mode_t mode) {
     if (tightened != current) ::chmod(path.c_str(), tightened);
 }
 
+void createPrivateFolders(const fs::path& folder) {
+    fs::path prefix;
+    for (const fs::path& piece : folder.lexically_normal()) {
+        prefix /= piece;
+        if (piece.empty() || piece == "." || piece == "..") continue;
+        struct stat info {};
+        if (::stat(prefix.c_str(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode)) {
+                errno = ENOTDIR;
+                throwErrno("cannot create folder", prefix);
+            }
+            continue;
+        }
+        // The umask can only take bits away from 0700, so the new folder is
+        // never open to others; the chmod gives back what a umask such as
+        // 0200 took from the owner.
+        if (::mkdir(prefix.c_str(), 0700) != 0) {
+            if (errno == EEXIST && ::stat(prefix.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+            throwErrno("cannot create folder", prefix);
+        }
+        if (::chmod(prefix.c_str(), 0700) != 0) throwErrno("cannot set permissions", prefix);
+    }
+}
+
 void setPermissions(const fs::path& path, mode_t mode) {
     if (::chmod(path.c_str(), mode) != 0) throwErrno("cannot set permissions", path);
 }

@@ -26,6 +26,13 @@ void removeLeftoverTemporaryFiles(const fs::path& folder, std::string_view onlyF
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> readWholeFile(const fs::path& path);
 
+// Creates `folder` and every missing folder above it with permissions 0700,
+// whatever the umask; folders that exist already are left as they are (a
+// folder the user made keeps the user's bits). Throws
+// std::filesystem::filesystem_error when one cannot be made or something
+// other than a folder is in the way.
+void createPrivateFolders(const fs::path& folder);
+
 // Sets POSIX permission bits; throws std::filesystem::filesystem_error.
 void setPermissions(const fs::path& path, mode_t mode);
 

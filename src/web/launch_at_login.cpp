@@ -25,7 +25,9 @@ LaunchAtLogin::LaunchAtLogin(const LoginItemEntry& entry, SettingsStore& setting
 
 void LaunchAtLogin::setAutoLaunch(bool enabled, Completion completion) {
     try {
-        std::filesystem::create_directories(entry_.file().parent_path());
+        // ~/.config/autostart (or ~/Library/LaunchAgents) and the folders
+        // above it: whoever can write there runs programs as this user.
+        createPrivateFolders(entry_.file().parent_path());
         if (enabled) {
             writeFileAtomically(entry_.file(), entry_.text(), entryFileMode);
         } else {

@@ -137,6 +137,44 @@ test("a remote document merges over the current one; its own api, api_base or ba
   }
 });
 
+test("the plain-http remote document moves the API base only to an https address or its own host", async () => {
+  const cases = [
+    { api: "https://panel.example.com/", base: "https://panel.example.com" },
+    { api: "http://127.0.0.1:7001", base: "http://127.0.0.1:7001" },
+    { api: "http://attacker.example", base: fallbackBase },
+    { api: "http://localhost:38080", base: fallbackBase },
+    { api: "javascript:alert(1)", base: fallbackBase },
+    { api: "ftp://files.example", base: fallbackBase },
+    { api: "//attacker.example", base: fallbackBase },
+    { api_base: "http://attacker.example", base: fallbackBase },
+  ];
+  for (const { base, ...document } of cases) {
+    const { page, close } = await openPage({ answers: [{ prefix: remoteConfig, status: 200, body: json(document) }] });
+    const state = await page.evaluate(async () => {
+      window.__requests.length = 0;
+      await window.fetch("/api/v1/passport/auth/login");
+      return { base: window.__LUMOX_API_BASE__, login: window.__requests[0] };
+    });
+    assert.equal(state.base, base, json(document));
+    assert.equal(state.login, base + "/api/v1/passport/auth/login", "the login form's address");
+    await close();
+  }
+});
+
+test("a refused remote API base is a console warning, which the page script forwards to the diagnostic log", async () => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const warnings = [];
+  page.on("console", (message) => message.type() === "warning" && warnings.push(message.text()));
+  await page.route("http://app.test/**", (route) => route.fulfill({ status: 200, contentType: "text/html", body: "<p>x" }));
+  await page.route(remoteConfig + "**", (route) => route.fulfill({ status: 200, contentType: "application/json", body: json({ api: "http://attacker.example" }) }));
+  await page.goto(pageUrl);
+  await page.addScriptTag({ content: script });
+  await until(page, "Array.isArray(window.__LUMOX_UPDATE_CHECK_URLS__)");
+  assert.deepEqual(warnings, ["lumox-oss-config: api refused (neither https nor the document's host): http://attacker.example"]);
+  await context.close();
+});
+
 test("request addresses under /api move to the API base; other addresses and schemes stay", async () => {
   const base = "https://panel.example.com";
   const { page, close } = await openPage({ answers: [{ prefix: remoteConfig, status: 200, body: json({ api: base }) }] });
@@ -200,13 +238,14 @@ test("XMLHttpRequest.open gets the rewritten address", async () => {
   await context.close();
 });
 
-test("update checks: the configured address with platform, version and login token, without duplicates", async () => {
+test("update checks: the configured address with platform and version, the login token only on the API base's origin, without duplicates", async () => {
   const cases = [
     {
       storage: { auth_data: "Bearer a b&c" },
       update: { check_url: "https://u.example/{platform}/{version}/check" },
       urls: [
-        "https://u.example/linux/5.1.0/check?token=Bearer%20a%20b%26c",
+        // Another host than the API base's: the login token stays home.
+        "https://u.example/linux/5.1.0/check",
         fallbackBase + "/api/v1/client/update?platform=linux&version=5.1.0",
         fallbackBase + "/api/v1/client/app/getVersion?platform=linux&version=5.1.0&token=Bearer%20a%20b%26c",
       ],
@@ -221,6 +260,36 @@ test("update checks: the configured address with platform, version and login tok
       ],
     },
     {
+      storage: { token: "t2" },
+      update: { url: fallbackBase + "/oss/check?v={version}" },
+      urls: [
+        fallbackBase + "/oss/check?v=5.1.0&token=t2",
+        fallbackBase + "/api/v1/client/update?platform=linux&version=5.1.0",
+        fallbackBase + "/api/v1/client/app/getVersion?platform=linux&version=5.1.0&token=t2",
+      ],
+    },
+    {
+      // The API base's host name on another port or scheme is another origin.
+      storage: { token: "t3" },
+      api: "https://panel.example.com",
+      update: { url: "http://panel.example.com/check" },
+      urls: [
+        "http://panel.example.com/check",
+        "https://panel.example.com/api/v1/client/update?platform=linux&version=5.1.0",
+        "https://panel.example.com/api/v1/client/app/getVersion?platform=linux&version=5.1.0&token=t3",
+      ],
+    },
+    {
+      storage: { token: "t4" },
+      api: "https://panel.example.com",
+      update: { url: "https://panel.example.com/check" },
+      urls: [
+        "https://panel.example.com/check?token=t4",
+        "https://panel.example.com/api/v1/client/update?platform=linux&version=5.1.0",
+        "https://panel.example.com/api/v1/client/app/getVersion?platform=linux&version=5.1.0&token=t4",
+      ],
+    },
+    {
       storage: {},
       update: { url: fallbackBase + "/api/v1/client/update?platform={platform}&version={version}" },
       urls: [
@@ -229,10 +298,10 @@ test("update checks: the configured address with platform, version and login tok
       ],
     },
   ];
-  for (const { storage, update, urls } of cases) {
+  for (const { storage, api, update, urls } of cases) {
     const { page, close } = await openPage({
       storage,
-      answers: [{ prefix: remoteConfig, status: 200, body: json({ update }) }],
+      answers: [{ prefix: remoteConfig, status: 200, body: json(api ? { api, update } : { update }) }],
     });
     assert.deepEqual(await page.evaluate(() => window.__LUMOX_UPDATE_CHECK_URLS__), urls);
     assert.equal(await page.evaluate(() => window.__LUMOX_UPDATE_CHECK_URL__), urls[0]);

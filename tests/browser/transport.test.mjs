@@ -34,3 +34,44 @@ test("links the page opens by script reach the desktop's opener; its own pages s
   assert.match((await popup).url(), /\/child\.html$/);
   assert.equal(host.toolCalls("xdg-open").length, 2);
 });
+
+// Only the top frame has the desktop app's relay (and gets the answers), so
+// a sub-frame, of the page's origin or another, keeps the browser's own fetch
+// and XMLHttpRequest; the top frame's absolute requests still leave natively.
+test("a sub-frame's absolute requests are the browser's and settle; the top frame's go through the bridge", async (t) => {
+  const session = await startSession({ path: "/frames.html" });
+  t.after(session.stop);
+  const { page, host, server } = session;
+  const otherOrigin = server.url.replace("127.0.0.1", "localhost");
+  await page.evaluate((src) => {
+    const frame = document.createElement("iframe");
+    frame.src = src;
+    document.body.appendChild(frame);
+  }, otherOrigin + "/child.html");
+  const frames = await waitFor(() => {
+    const children = page.frames().filter((frame) => frame.url().endsWith("/child.html"));
+    return children.length === 2 && children;
+  }, { what: "the two child frames" });
+  for (const frame of frames) {
+    await frame.waitForLoadState();
+    const origin = new URL(frame.url()).origin;
+    const outcome = await frame.evaluate(async (address) => {
+      const unsettled = new Promise((resolve) => setTimeout(() => resolve("never settled"), 5000));
+      const viaFetch = fetch(address + "?by=fetch").then((response) => response.text(), (error) => "failed " + error);
+      const viaXhr = new Promise((resolve) => {
+        const request = new XMLHttpRequest();
+        request.onload = () => resolve(request.responseText);
+        request.onerror = () => resolve("failed");
+        request.open("GET", address + "?by=xhr");
+        request.send();
+      });
+      return Promise.all([Promise.race([viaFetch, unsettled]), Promise.race([viaXhr, unsettled])]);
+    }, origin + "/child.html");
+    for (const text of outcome) assert.match(text, /<title>child<\/title>/, frame.url());
+  }
+  assert.doesNotMatch(host.logText(), /(fetch|xhr)\.native: .*child\.html/, "no sub-frame request reached the bridge");
+
+  const top = await page.evaluate((address) => fetch(address).then((response) => response.status), server.url + "/child.html?by=top");
+  assert.equal(top, 200);
+  await host.waitForLog(/fetch\.native: http:\/\/127\.0\.0\.1:\d+\/child\.html\?by=top/);
+});

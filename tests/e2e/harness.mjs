@@ -68,12 +68,12 @@ export class App {
   }
 
   // Starts the app; `settings` is written first as its settings file.
-  launch(settings) {
+  launch(settings, spawnOptions) {
     if (settings) {
       fs.mkdirSync(path.dirname(this.logFile), { recursive: true, mode: 0o700 });
       fs.writeFileSync(path.join(path.dirname(this.logFile), "lumox-local.json"), JSON.stringify(settings), { mode: 0o600 });
     }
-    return this.spawnApp();
+    return this.spawnApp(spawnOptions);
   }
 
   // The GNOME proxy modes the app set, in order.
@@ -85,10 +85,14 @@ export class App {
     }
   }
 
-  spawnApp() {
-    const child = spawn(bin("lumox"), ["--home", this.home, "--resources", this.resources, "--tools", this.tools], {
-      stdio: ["ignore", "ignore", "pipe"],
-    });
+  // `home` is the spelling of the home folder on the command line; with
+  // `umask` the app starts under that umask; `env` replaces its environment.
+  spawnApp({ home = this.home, umask, env = process.env } = {}) {
+    const args = ["--home", home, "--resources", this.resources, "--tools", this.tools];
+    const options = { stdio: ["ignore", "ignore", "pipe"], env };
+    const child = umask === undefined
+      ? spawn(bin("lumox"), args, options)
+      : spawn("/bin/sh", ["-c", `umask ${umask} && exec "$0" "$@"`, bin("lumox"), ...args], options);
     child.stderrText = "";
     child.stderr.on("data", (chunk) => (child.stderrText += chunk));
     child.exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));

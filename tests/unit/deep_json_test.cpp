@@ -47,13 +47,13 @@ TEST(JsonDepth, DeepLoginAnswersAndBodiesAreLeftAsText) {
 TEST(JsonDepth, DeepBridgeArgumentsAreRejectedAndDeepLogEntriesLogged) {
     BridgeHarness harness;
     harness.start();
-    // Parsed whole: building the body around a deep value would copy it,
-    // and copying recurses.
-    const Json deepCall = Json::parse(R"({"id":"1","name":"getSettings","args":[)" + nestedArrays(30000) + "]}");
+    // The body's text, as the shell hands it over: decoding it copies and
+    // walks nothing recursively.
+    const std::string deepCall = R"({"id":"1","name":"getSettings","args":[)" + nestedArrays(30000) + "]}";
     EXPECT_TRUE(harness.bridge->didReceiveScriptMessage("nativeBridge", deepCall));
     harness.mainQueue.runUntil([&] { return !harness.webView->scripts().empty(); }, std::chrono::seconds(5));
     EXPECT_EQ(harness.webView->scripts(), std::vector<std::string>{rejected("1", "arguments nested too deeply")});
-    EXPECT_FALSE(harness.bridge->didReceiveScriptMessage("nativeLog", Json::parse(R"({"text":)" + nestedArrays(40000) + "}")));
+    EXPECT_FALSE(harness.bridge->didReceiveScriptMessage("nativeLog", R"({"text":)" + nestedArrays(40000) + "}"));
     // A text argument holding deep JSON is previewed as text.
     EXPECT_EQ(harness.call("2", "nope", Json::array({nestedArrays(30000)})),
               R"(window.__nativeBridgeResolve && window.__nativeBridgeResolve("2", false);)");

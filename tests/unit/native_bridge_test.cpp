@@ -31,8 +31,8 @@ TEST(NativeBridge, MalformedCallsAreDroppedWithoutATrace) {
         Json{{"id", "1"}, {"args", Json::array()}},
         Json{{"id", "1"}, {"name", Json()}},
     };
-    for (const auto& body : malformed) EXPECT_FALSE(bridge.didReceiveScriptMessage("nativeBridge", body)) << body;
-    EXPECT_FALSE(bridge.didReceiveScriptMessage("somethingElse", Json{{"id", "1"}, {"name", "getSettings"}}));
+    for (const auto& body : malformed) EXPECT_FALSE(bridge.didReceiveScriptMessage("nativeBridge", body.dump())) << body;
+    EXPECT_FALSE(bridge.didReceiveScriptMessage("somethingElse", Json{{"id", "1"}, {"name", "getSettings"}}.dump()));
     sendSentinel(harness);
     EXPECT_EQ(harness.webView->scripts(), std::vector<std::string>{sentinelAnswer});
     EXPECT_EQ(harness.logLines(), std::vector<std::string>{sentinelLine});
@@ -49,8 +49,8 @@ TEST(NativeBridge, UnknownNamesResolveFalseAfterExactlyOneCallLine) {
 TEST(NativeBridge, NonArrayArgsArriveAsAnEmptyArray) {
     BridgeHarness harness;
     auto& bridge = harness.start();
-    bridge.didReceiveScriptMessage("nativeBridge", Json{{"id", "1"}, {"name", "nope"}, {"args", "not an array"}});
-    bridge.didReceiveScriptMessage("nativeBridge", Json{{"id", "2"}, {"name", "nope"}});
+    bridge.didReceiveScriptMessage("nativeBridge", Json{{"id", "1"}, {"name", "nope"}, {"args", "not an array"}}.dump());
+    bridge.didReceiveScriptMessage("nativeBridge", Json{{"id", "2"}, {"name", "nope"}}.dump());
     ASSERT_TRUE(harness.mainQueue.runUntil([&] { return harness.webView->scripts().size() == 2; }, std::chrono::seconds(5)));
     EXPECT_EQ(harness.logLines(), (std::vector<std::string>{"native.bridge.call: nope ", "native.bridge.call: nope "}));
 }
@@ -58,7 +58,7 @@ TEST(NativeBridge, NonArrayArgsArriveAsAnEmptyArray) {
 TEST(NativeBridge, PageLogLinesReachTheLogUnanswered) {
     BridgeHarness harness;
     auto& bridge = harness.start();
-    EXPECT_FALSE(bridge.didReceiveScriptMessage("nativeLog", Json{{"message", "page.boot: ok token=abc"}}));
+    EXPECT_FALSE(bridge.didReceiveScriptMessage("nativeLog", Json{{"message", "page.boot: ok token=abc"}}.dump()));
     sendSentinel(harness);
     EXPECT_EQ(harness.webView->scripts(), std::vector<std::string>{sentinelAnswer});
     EXPECT_EQ(harness.logLines(), (std::vector<std::string>{"page.boot: ok token=***", sentinelLine}));
@@ -79,7 +79,7 @@ TEST(NativeBridge, GetSettingsAnswersTheRecordWithoutCreatingIt) {
 TEST(NativeBridge, AnswersAreDiscardedOnceTheWebViewIsGone) {
     BridgeHarness harness;
     auto& bridge = harness.start();
-    bridge.didReceiveScriptMessage("nativeBridge", Json{{"id", "1"}, {"name", "getSettings"}});
+    bridge.didReceiveScriptMessage("nativeBridge", Json{{"id", "1"}, {"name", "getSettings"}}.dump());
     auto recorder = harness.webView;
     harness.webView.reset();
     bridge.setWebView(std::weak_ptr<WebView>());

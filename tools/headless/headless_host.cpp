@@ -55,8 +55,11 @@ void HeadlessHost::handleLine(const std::string& line, const std::function<void(
         return;
     }
     if (auto channel = message.find("message"); channel != message.end() && channel->is_string()) {
-        const Json body = message.contains("body") ? message["body"] : Json();
-        if (bridge_->didReceiveScriptMessage(channel->get<std::string>(), body)) ++deliveredCalls_;
+        // The body goes to the bridge as JSON text, as the desktop app's
+        // relay hands it over, and is decoded there the same way.
+        const auto body = message.find("body");
+        const std::string bodyText = body == message.end() ? "null" : writeJsonFragment(*body).value_or("null");
+        if (bridge_->didReceiveScriptMessage(channel->get<std::string>(), bodyText)) ++deliveredCalls_;
         done();
         return;
     }

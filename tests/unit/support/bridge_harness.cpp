@@ -58,7 +58,7 @@ NativeBridge& BridgeHarness::start() {
 
 std::string BridgeHarness::call(const std::string& id, const std::string& name, const Json& args) {
     const std::size_t before = webView->scripts().size();
-    bridge->didReceiveScriptMessage("nativeBridge", Json{{"id", id}, {"name", name}, {"args", args}});
+    bridge->didReceiveScriptMessage("nativeBridge", Json{{"id", id}, {"name", name}, {"args", args}}.dump());
     mainQueue.runUntil([&] { return webView->scripts().size() > before; }, std::chrono::seconds(5));
     const auto scripts = webView->scripts();
     return scripts.size() > before ? scripts.back() : std::string();
