@@ -181,19 +181,10 @@ std::optional<std::string> readTopLevel(std::string_view text, WantsValue&& want
     return std::nullopt;
 }
 
-}  // namespace
+using OwnSettings = std::map<std::string, std::string, std::less<>>;
 
-std::optional<std::string> checkRuntimeConfigTopLevel(std::string_view yaml, std::string_view ownSettings) {
-    // The application's own keys and the comparable form of their values.
-    std::map<std::string, std::string, std::less<>> own;
-    const auto ownRefusal = readTopLevel(
-        ownSettings, [](std::string_view) { return true; },
-        [&own](TopLevelEntry& entry) -> std::optional<std::string> {
-            own.emplace(std::move(entry.key), std::move(entry.value));
-            return std::nullopt;
-        });
-    if (ownRefusal) return "the application's own settings are not readable: " + *ownRefusal;
-
+// The reason to refuse `yaml`, read whole, given the application's own keys.
+std::optional<std::string> checkTopLevel(std::string_view yaml, const OwnSettings& own) {
     std::unordered_set<std::string> seen;
     std::size_t ownSeen = 0;
     const auto refusal = readTopLevel(
@@ -218,6 +209,64 @@ std::optional<std::string> checkRuntimeConfigTopLevel(std::string_view yaml, std
             if (!seen.contains(key)) return "the subscription hides " + quoted(key) + ", which Lumox sets itself";
     }
     return std::nullopt;
+}
+
+// The body without the lines that only nested values can start with, for a
+// quick first reading. Keys of the top-level mapping stand at column 0, so
+// its keys are all on the lines kept: every line that does not begin with a
+// space. A space-indented line is dropped when the last unindented line
+// before it (comments aside) holds a key on its own line, and is kept after a
+// complex key ("?", whose key may continue indented) or its value (":"),
+// after node properties ("!", "&") or a directive or document marker, where
+// the nested lines may be the top-level node itself. Lines indented by a tab
+// are kept, so the parser sees what the core does.
+std::string withoutNestedLines(std::string_view body) {
+    std::string kept;
+    bool dropIndented = false;
+    std::size_t start = 0;
+    while (start < body.size()) {
+        std::size_t end = body.find('\n', start);
+        end = end == std::string_view::npos ? body.size() : end + 1;
+        const std::string_view line = body.substr(start, end - start);
+        start = end;
+        if (line.starts_with(' ')) {
+            if (!dropIndented) kept += line;
+            continue;
+        }
+        kept += line;
+        const std::size_t first = line.find_first_not_of(" \t\r\n");
+        if (first == std::string_view::npos || line[first] == '#') continue;
+        constexpr std::string_view keepsNestedLines = "?:!&%\t";
+        dropIndented = keepsNestedLines.find(line[0]) == std::string_view::npos && !line.starts_with("---") &&
+                       !line.starts_with("...");
+    }
+    return kept;
+}
+
+}  // namespace
+
+std::optional<std::string> checkRuntimeConfigTopLevel(std::string_view yaml, std::string_view ownSettings) {
+    // The application's own keys and the comparable form of their values.
+    OwnSettings own;
+    const auto ownRefusal = readTopLevel(
+        ownSettings, [](std::string_view) { return true; },
+        [&own](TopLevelEntry& entry) -> std::optional<std::string> {
+            own.emplace(std::move(entry.key), std::move(entry.value));
+            return std::nullopt;
+        });
+    if (ownRefusal) return "the application's own settings are not readable: " + *ownRefusal;
+
+    // The quick reading: the body's top-level lines and the application's
+    // settings whole. Nested content can only hide top-level lines from the
+    // core (inside an unclosed quote or bracket, say), never add one, and the
+    // application's settings, last, hold no character that closes either; so
+    // what the quick reading accepts, the core reads no worse. What it
+    // refuses is read again whole, for the core's own reading and message.
+    if (yaml.ends_with(ownSettings) && ownSettings.find_first_of("\"'[]{}") == std::string_view::npos) {
+        const std::string_view body = yaml.substr(0, yaml.size() - ownSettings.size());
+        if (!checkTopLevel(withoutNestedLines(body) + std::string(ownSettings), own)) return std::nullopt;
+    }
+    return checkTopLevel(yaml, own);
 }
 
 }  // namespace lumox

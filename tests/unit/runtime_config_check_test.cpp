@@ -60,6 +60,26 @@ TEST(CheckRuntimeConfigTopLevel, RefusesWhatIsNotOneBlockMappingOfPlainKeys) {
     for (const auto& [text, reason] : cases) EXPECT_EQ(checkRuntimeConfigTopLevel(text, own), reason) << text;
 }
 
+// Nested lines decide what stands at the top level where they open or close
+// a quote or a bracket, or continue a complex key: the answer is the one the
+// whole text gives.
+TEST(CheckRuntimeConfigTopLevel, ReadsNestedLinesWhereTheyDecideTheTopLevel) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"note: \"a long\n  wrapped text\"\n" + body + own, std::nullopt},
+        {"x:\n  - \"open\ntun: {enable: true}\n  close\"\n" + body + own, std::nullopt},
+        {"a: [1,\n  2]\ntun: {enable: true}\n" + body + own, "the subscription sets \"tun\", which Lumox does not allow"},
+        {"?\n  \"t\\x75n\"\n: {enable: true}\n" + body + own, "the subscription sets \"tun\", which Lumox does not allow"},
+        {"a: |\n  tun: {enable: true}\n" + body + own, std::nullopt},
+        // A document whose top level is indented.
+        {"---\n  tun: {enable: true}\n" + own, "the subscription sets \"tun\", which Lumox does not allow"},
+        // A tab cannot indent: the core refuses the file, and so does the check.
+        {"a:\n\t- b\n" + body + own,
+         "the subscription is not valid YAML: while scanning for the next token, found character that cannot start "
+         "any token at line 2, column 1"},
+    };
+    for (const auto& [text, reason] : cases) EXPECT_EQ(checkRuntimeConfigTopLevel(text, own), reason) << text;
+}
+
 TEST(CheckRuntimeConfigTopLevel, NamesWhereTheTextIsNotYaml) {
     const auto reason = checkRuntimeConfigTopLevel("a: 1\nb: [1, 2\n" + own, own);
     ASSERT_TRUE(reason);
