@@ -14,7 +14,9 @@ namespace lumox {
 // each key of `ownSettings` appears with exactly the value written there; and
 // no other key may set what only the application decides (listeners, the
 // controller and its UI, authentication, TUN, DNS, traffic redirection).
-// Keys the core does not know are allowed.
+// Keys the core does not know are allowed. Nested values are read only where
+// they can change the top level: a fault inside one (a bracket left open
+// within a proxy, say) is the core's to report when it starts.
 std::optional<std::string> checkRuntimeConfigTopLevel(std::string_view yaml, std::string_view ownSettings);
 
 }  // namespace lumox

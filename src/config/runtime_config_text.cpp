@@ -197,13 +197,15 @@ std::string ensureRule(std::string_view rule, std::string_view text) {
         return trimmed == entry || trimmed == singleQuoted || trimmed == doubleQuoted;
     });
 
-    const auto rulesLine = std::find_if(lines.begin(), lines.end(), [](std::string_view line) {
-        const std::string_view trimmed = trimSpacesAndTabs(line);
-        if (trimmed == "rules:") return true;
+    auto rulesLine =
+        std::find_if(lines.begin(), lines.end(), [](std::string_view line) { return trimSpacesAndTabs(line) == "rules:"; });
+    if (rulesLine == lines.end()) {
         // "rules: # comment" opens the same block list.
-        const TopLevelRulesValue value = topLevelRulesValue(line);
-        return value.isRules && (value.rest.empty() || value.rest.starts_with('#'));
-    });
+        rulesLine = std::find_if(lines.begin(), lines.end(), [](std::string_view line) {
+            const TopLevelRulesValue value = topLevelRulesValue(line);
+            return value.isRules && (value.rest.empty() || value.rest.starts_with('#'));
+        });
+    }
     if (rulesLine == lines.end()) {
         // A flow list ("rules: ['MATCH,DIRECT']") takes the rule as its first
         // item; a second "rules:" key would make the core refuse the file.
