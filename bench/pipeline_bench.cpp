@@ -1,13 +1,17 @@
-// The runtime rebuild on a large subscription as the panel writes it (10,000
-// proxies, 20 groups that each list every proxy inline, 2,000 rules) against
+// The runtime rebuild, with the check of its top level, on a large
+// subscription as the panel writes it (10,000 proxies, 20 groups that each
+// list every proxy inline, 2,000 rules) against
 // a yaml-cpp load and emit of the same text, measured in the same run; the
-// rebuild with its file writes (normalizeTmpYaml); the sanitiser alone; and
+// rebuild with its file writes (normalizeTmpYaml); the sanitiser and the
+// check alone; and
 // the peak of live heap bytes during one rebuild, counted by this program's
 // own operator new and delete.
 
 #include "bench_folder.hpp"
 #include "config/protected_store.hpp"
 #include "config/runtime_config_builder.hpp"
+#include "config/runtime_config_check.hpp"
+#include "config/runtime_config_text.hpp"
 #include "config/settings_store.hpp"
 #include "config/subscription_sanitizer.hpp"
 #include "lumox/build_settings.hpp"
@@ -118,9 +122,11 @@ const std::string& subscription() {
     return text;
 }
 
+constexpr std::string_view benchSecret = "3f9c2a7e5b1d4c8a9e0f6b2d7a4c1e85";
+
+// The rebuild as normalizeTmpYaml makes it: built, then checked.
 std::string rebuild(std::string text) {
-    return lumox::RuntimeConfigBuilder::buildRuntimeConfigText(std::move(text), "rule", false, {},
-                                                               "3f9c2a7e5b1d4c8a9e0f6b2d7a4c1e85");
+    return lumox::RuntimeConfigBuilder::buildCheckedRuntimeConfigText(std::move(text), "rule", false, {}, benchSecret);
 }
 
 void setBytes(benchmark::State& state) {
@@ -209,6 +215,19 @@ void BM_SanitizeSubscriptionYaml(benchmark::State& state) {
     setBytes(state);
 }
 
+// The check alone, on the configuration built from the subscription.
+void BM_CheckRuntimeConfigTopLevel(benchmark::State& state) {
+    const std::string config = lumox::RuntimeConfigBuilder::buildRuntimeConfigText(subscription(), "rule", false, {},
+                                                                                   benchSecret);
+    const std::string own = lumox::runtimeSettingsTail("rule", false, {}, benchSecret);
+    for (auto _ : state) {
+        auto refusal = lumox::checkRuntimeConfigTopLevel(config, own);
+        if (refusal) state.SkipWithError(refusal->c_str());
+        benchmark::DoNotOptimize(refusal);
+    }
+    setBytes(state);
+}
+
 // The peak of live heap bytes during one rebuild, its input copy included.
 void BM_BuildRuntimeConfigTextPeakMemory(benchmark::State& state) {
     const std::string& text = subscription();
@@ -253,6 +272,7 @@ BENCHMARK(BM_BuildRuntimeConfigText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NormalizeTmpYaml)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_YamlCppLoadEmit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SanitizeSubscriptionYaml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckRuntimeConfigTopLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildRuntimeConfigTextPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NormalizeTmpYamlPeakMemory)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_YamlCppLoadEmitPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "config/runtime_config_builder.hpp"
 
+#include "config/runtime_config_check.hpp"
 #include "config/runtime_config_text.hpp"
 #include "config/subscription_sanitizer.hpp"
 #include "platform/files.hpp"
@@ -46,10 +47,19 @@ std::string RuntimeConfigBuilder::buildRuntimeConfigText(std::string subscriptio
     return text;
 }
 
+std::string RuntimeConfigBuilder::buildCheckedRuntimeConfigText(std::string subscription, std::string_view mode,
+                                                                bool tun, const RuntimePorts& ports,
+                                                                std::string_view controllerSecret) {
+    std::string text = buildRuntimeConfigText(std::move(subscription), mode, tun, ports, controllerSecret);
+    if (const auto refusal = checkRuntimeConfigTopLevel(text, runtimeSettingsTail(mode, tun, ports, controllerSecret)))
+        throw std::runtime_error(*refusal);
+    return text;
+}
+
 void RuntimeConfigBuilder::normalizeTmpYaml(bool tun) {
     if (!hasRawSubscriptionConfig()) return;
     const std::string text =
-        buildRuntimeConfigText(readRawSubscriptionConfigText(), settings_.readModeSetting(), tun, ports_,
+        buildCheckedRuntimeConfigText(readRawSubscriptionConfigText(), settings_.readModeSetting(), tun, ports_,
                                controllerSecret_ ? controllerSecret_() : std::string());
     store_.writeProtectedString(text, paths_.protectedConfigPath);
     writeRuntimeConfig(text);

@@ -25,9 +25,16 @@ public:
     // subscription by value and frees each stage as soon as the next exists.
     static std::string buildRuntimeConfigText(std::string subscription, std::string_view mode, bool tun,
                                               const RuntimePorts& ports = {}, std::string_view controllerSecret = {});
+    // buildRuntimeConfigText, then its top level read as the core reads it
+    // (checkRuntimeConfigTopLevel): throws std::runtime_error naming what the
+    // subscription set that the core must not be given.
+    static std::string buildCheckedRuntimeConfigText(std::string subscription, std::string_view mode, bool tun,
+                                                     const RuntimePorts& ports = {},
+                                                     std::string_view controllerSecret = {});
 
     // Rebuilds both copies from the stored subscription; nothing to do when
-    // none is stored. Throws the first failing read or write.
+    // none is stored. Throws the first failing read or write, or the refusal
+    // of the built text, before anything is written.
     void normalizeTmpYaml(bool tun);
 
     std::string readRawSubscriptionConfigText() const;

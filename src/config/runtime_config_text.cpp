@@ -1,5 +1,6 @@
 #include "config/runtime_config_text.hpp"
 
+#include "config/yaml_flow.hpp"
 #include "config/yaml_lines.hpp"
 #include "platform/unicode_text.hpp"
 
@@ -97,6 +98,53 @@ TopLevelKey topLevelKey(std::string_view line) {
     return key;
 }
 
+// The value written after a top-level "rules" key on its line, trimmed.
+struct TopLevelRulesValue {
+    bool isRules = false;
+    std::string_view rest;
+};
+
+TopLevelRulesValue topLevelRulesValue(std::string_view line) {
+    if (startsWithSpaceOrTab(line)) return {};
+    const TopLevelKey key = topLevelKey(line);
+    if (key.kind != TopLevelKey::Kind::Plain || key.name != "rules") return {};
+    // The key is "rules", plain or quoted, so the first colon ends it.
+    const std::size_t colon = line.find(':');
+    return {true, trimSpacesAndTabs(line.substr(colon + 1))};
+}
+
+// The top-level flow list line with `rule`, quoted (a flow list splits plain
+// text at its commas), as its first item. Copies of the rule in the part of
+// the list on this line are removed; the other items are then written with
+// ", " between them.
+std::string withRuleFirstInFlowList(std::string_view line, std::string_view rule) {
+    const std::size_t open = line.find('[', line.find(':')) + 1;
+    const std::size_t close = findFlowListEnd(line, open);
+    const std::string quotedRule = "'" + std::string(rule) + "'";
+    std::string out(line.substr(0, open));
+    out += quotedRule;
+    if (close == std::string_view::npos) {
+        out += ", ";
+        out += trimSpacesAndTabs(line.substr(open));
+        return out;
+    }
+    const std::vector<std::string_view> items = splitFlowList(line.substr(open, close - open));
+    const bool hasCopy = std::any_of(items.begin(), items.end(),
+                                     [&](std::string_view item) { return unquoteYamlScalar(item) == rule; });
+    if (hasCopy) {
+        for (const std::string_view item : items) {
+            if (unquoteYamlScalar(item) == rule) continue;
+            out += ", ";
+            out += item;
+        }
+    } else if (!trimSpacesAndTabs(line.substr(open, close - open)).empty()) {
+        out += ", ";
+        out += trimSpacesAndTabs(line.substr(open, close - open));
+    }
+    out += line.substr(close);
+    return out;
+}
+
 }  // namespace
 
 std::string removeTopLevelYamlBlocks(std::string_view text, std::span<const std::string_view> names) {
@@ -128,28 +176,14 @@ std::string removeTopLevelYamlBlocks(std::string_view text, std::span<const std:
 }
 
 std::string removeForcedKeyLines(std::string_view text) {
-    // "secret:" too: the application writes its own controller secret, and
-    // the core refuses a file that sets a key twice.
+    // "secret" too: the application writes its own controller secret, and
+    // the core refuses a file that sets a key twice. Only top-level keys are
+    // the application's: a block-form proxy's "port", a plugin's "mode" or a
+    // WireGuard node's "ipv6" belong to that proxy and stay.
     static constexpr std::array<std::string_view, 10> forcedKeys = {
-        "mixed-port:", "port:", "socks-port:", "external-controller:", "allow-lan:",
-        "bind-address:", "geo-auto-update:", "mode:", "ipv6:", "secret:"};
-    std::vector<std::string_view> kept;
-    for (const std::string_view line : splitYamlLines(text)) {
-        const std::string_view trimmed = trimSpacesAndTabs(line);
-        bool forced = std::any_of(forcedKeys.begin(), forcedKeys.end(),
-                                  [&](std::string_view key) { return trimmed.starts_with(key); });
-        // At the top level a quoted or spaced spelling ("'secret': x",
-        // "mixed-port\t: 1") is the same key to the core.
-        if (!forced && !startsWithSpaceOrTab(line)) {
-            const TopLevelKey key = topLevelKey(line);
-            forced = key.kind == TopLevelKey::Kind::Plain &&
-                     std::any_of(forcedKeys.begin(), forcedKeys.end(), [&](std::string_view forcedKey) {
-                         return forcedKey.substr(0, forcedKey.size() - 1) == key.name;
-                     });
-        }
-        if (!forced) kept.push_back(line);
-    }
-    return joinLines(kept, text.size());
+        "mixed-port", "port", "socks-port", "external-controller", "allow-lan",
+        "bind-address", "geo-auto-update", "mode", "ipv6", "secret"};
+    return removeTopLevelYamlBlocks(text, forcedKeys);
 }
 
 std::string ensureRule(std::string_view rule, std::string_view text) {
@@ -163,9 +197,26 @@ std::string ensureRule(std::string_view rule, std::string_view text) {
         return trimmed == entry || trimmed == singleQuoted || trimmed == doubleQuoted;
     });
 
-    const auto rulesLine =
+    auto rulesLine =
         std::find_if(lines.begin(), lines.end(), [](std::string_view line) { return trimSpacesAndTabs(line) == "rules:"; });
     if (rulesLine == lines.end()) {
+        // "rules: # comment" opens the same block list.
+        rulesLine = std::find_if(lines.begin(), lines.end(), [](std::string_view line) {
+            const TopLevelRulesValue value = topLevelRulesValue(line);
+            return value.isRules && (value.rest.empty() || value.rest.starts_with('#'));
+        });
+    }
+    if (rulesLine == lines.end()) {
+        // A flow list ("rules: ['MATCH,DIRECT']") takes the rule as its first
+        // item; a second "rules:" key would make the core refuse the file.
+        const auto flowLine = std::find_if(lines.begin(), lines.end(), [](std::string_view line) {
+            return topLevelRulesValue(line).rest.starts_with('[');
+        });
+        if (flowLine != lines.end()) {
+            std::string withRule = withRuleFirstInFlowList(*flowLine, rule);
+            *flowLine = withRule;
+            return joinLines(lines, text.size() + rule.size() + 4);
+        }
         std::string out(text);
         if (out.empty() || out.back() != '\n') out.push_back('\n');
         out += "rules:\n  " + entry + "\n";

@@ -47,9 +47,10 @@ inline std::string removeTopLevelYamlBlocks(std::string_view text, std::initiali
     return removeTopLevelYamlBlocks(text, std::span<const std::string_view>(names.begin(), names.size()));
 }
 
-// Drops every line, at any depth, that sets a key the application decides
-// itself (listening ports, controller and its secret, LAN access, geo
-// updates, mode, IPv6).
+// Drops every top-level key the application decides itself (listening
+// ports, controller and its secret, LAN access, geo updates, mode, IPv6),
+// with the indented lines of its value, as removeTopLevelYamlBlocks does.
+// Keys of the same names deeper down (a proxy's port) stay.
 std::string removeForcedKeyLines(std::string_view text);
 
 // Puts `rule` first in the rule list, exactly once.

@@ -5,6 +5,7 @@
 #include "config/yaml_lines.hpp"
 #include "platform/unicode_text.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -164,6 +165,107 @@ void appendRetargetedRule(std::string& out, std::string_view line, const std::un
     out += quote;
 }
 
+// The number of spaces and tabs a line begins with.
+std::size_t indentWidth(std::string_view line) {
+    std::size_t width = 0;
+    while (width < line.size() && (line[width] == ' ' || line[width] == '\t')) ++width;
+    return width;
+}
+
+bool isBlockSequenceEntry(std::string_view trimmed) {
+    return trimmed == "-" || trimmed.starts_with("- ") || trimmed.starts_with("-\t");
+}
+
+// An indented "proxies:" key with its value on the following lines (a
+// comment may follow the colon).
+bool opensBlockMemberList(std::string_view line, std::string_view trimmed) {
+    if (indentWidth(line) == 0 || !trimmed.starts_with("proxies:")) return false;
+    const std::string_view rest = trimSpacesAndTabs(trimmed.substr(8));
+    return rest.empty() || rest.starts_with('#');
+}
+
+// The value of a block sequence entry ("- 'HK 01' # note"), quotes kept,
+// without a trailing comment.
+std::string_view blockEntryValue(std::string_view trimmed) {
+    const std::string_view value = trimSpacesAndTabs(trimmed.substr(1));
+    if (value.starts_with('\'') || value.starts_with('"')) {
+        const char quote = value.front();
+        for (std::size_t position = 1; position < value.size(); ++position) {
+            if (quote == '"' && value[position] == '\\') {
+                ++position;
+            } else if (value[position] == quote) {
+                if (quote == '\'' && position + 1 < value.size() && value[position + 1] == '\'') {
+                    ++position;
+                    continue;
+                }
+                return value.substr(0, position + 1);
+            }
+        }
+        return value;
+    }
+    std::size_t comment = value.find(" #");
+    comment = std::min(comment, value.find("\t#"));
+    return trimSpacesAndTabs(value.substr(0, comment));
+}
+
+// A group's member list written as block sequence entries, one name a line
+// ("proxies:" then "- HK 01" lines). Hidden names are dropped as they are
+// from inline lists; when no member would remain, the list keeps the DIRECT
+// and REJECT entries it held or, when it held none, gets a DIRECT entry, since
+// the core refuses a group without members.
+class BlockMemberList {
+public:
+    bool isOpen() const { return open_; }
+
+    void open(std::size_t keyIndent) {
+        open_ = true;
+        keyIndent_ = keyIndent;
+        members_ = 0;
+        kept_ = 0;
+        memberIndent_ = {};
+        builtIns_.clear();
+    }
+
+    // True when the line still belongs to the list: blank and comment lines,
+    // the entries (at the key's indentation or deeper) and deeper lines.
+    bool holds(std::string_view line, std::string_view trimmed) const {
+        if (trimmed.empty() || trimmed.starts_with('#')) return true;
+        const std::size_t indent = indentWidth(line);
+        return indent > keyIndent_ || (indent == keyIndent_ && isBlockSequenceEntry(trimmed));
+    }
+
+    // False when the line is a member to drop; the list then remembers it
+    // when it names a built-in policy.
+    template <typename IsHidden>
+    bool keeps(std::string_view line, std::string_view trimmed, IsHidden& isHidden) {
+        if (!isBlockSequenceEntry(trimmed) || indentWidth(line) < keyIndent_) return true;
+        const std::string_view value = blockEntryValue(trimmed);
+        if (members_++ == 0) memberIndent_ = line.substr(0, indentWidth(line));
+        if (!isHidden(value)) {
+            ++kept_;
+            return true;
+        }
+        if (isBuiltInPolicy(value)) builtIns_.push_back(line);
+        return false;
+    }
+
+    // Ends the list; the lines to write at its end, if any.
+    std::vector<std::string> close() {
+        open_ = false;
+        if (members_ == 0 || kept_ > 0) return {};
+        if (builtIns_.empty()) return {std::string(memberIndent_) + "- DIRECT"};
+        return {builtIns_.begin(), builtIns_.end()};
+    }
+
+private:
+    bool open_ = false;
+    std::size_t keyIndent_ = 0;
+    std::size_t members_ = 0;
+    std::size_t kept_ = 0;
+    std::string_view memberIndent_;
+    std::vector<std::string_view> builtIns_;
+};
+
 }  // namespace
 
 std::string sanitizeSubscriptionYaml(std::string_view text) {
@@ -173,9 +275,30 @@ std::string sanitizeSubscriptionYaml(std::string_view text) {
     HiddenMemberTest isHiddenMember;
     std::unordered_set<std::string> droppedGroups;
     std::string mainGroup;  // the first selector group kept
+    BlockMemberList blockMembers;
     bool firstLine = true;
+    const auto startLine = [&out, &firstLine] {
+        if (!firstLine) out += '\n';
+        firstLine = false;
+    };
+    const auto closeBlockMembers = [&] {
+        for (const std::string& entry : blockMembers.close()) {
+            startLine();
+            out += entry;
+        }
+    };
     for (const std::string_view line : splitYamlLines(text)) {
         const std::string_view trimmed = trimSpacesAndTabs(line);
+        if (blockMembers.isOpen()) {
+            if (blockMembers.holds(line, trimmed)) {
+                if (blockMembers.keeps(line, trimmed, isHiddenMember)) {
+                    startLine();
+                    out += line;
+                }
+                continue;
+            }
+            closeBlockMembers();
+        }
         if (!line.starts_with(' ') && !line.starts_with('\t') && trimmed.ends_with(':'))
             section = trimmed.substr(0, trimmed.size() - 1);
 
@@ -191,18 +314,23 @@ std::string sanitizeSubscriptionYaml(std::string_view text) {
             if (inGroups && name && mainGroup.empty() && asciiLowercased(trimmed).find("type: select") != std::string::npos)
                 mainGroup = std::string(*name);
         }
+        // A group written in block form: its member list, inline or one
+        // name a line.
+        const bool inBlockGroup = !flowMap && section == proxyGroupsSection && indentWidth(line) > 0;
+        const bool inlineMembers = inBlockGroup && trimmed.starts_with("proxies: [");
 
-        if (!firstLine) out += '\n';
-        firstLine = false;
+        startLine();
         if (inProxies)
             appendNormalizedFlowProxyLine(out, line);
-        else if (inGroups)
+        else if (inGroups || inlineMembers)
             appendFilteredFlowProxyList(out, line, isHiddenMember);
         else if (section == rulesSection && !droppedGroups.empty() && trimmed.starts_with("- ") && !flowMap)
             appendRetargetedRule(out, line, droppedGroups, mainGroup);
         else
             out += line;
+        if (inBlockGroup && opensBlockMemberList(line, trimmed)) blockMembers.open(indentWidth(line));
     }
+    if (blockMembers.isOpen()) closeBlockMembers();
     return out;
 }
 

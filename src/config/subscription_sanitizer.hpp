@@ -9,12 +9,14 @@ namespace lumox {
 // A line processor, not a YAML parser: it cuts the text at every line-break
 // character and joins the lines it keeps with line feeds. Within the top-level
 // "proxies" and "proxy-groups" blocks it changes only one-line flow maps
-// (lines whose trimmed text begins with "- {"):
+// (lines whose trimmed text begins with "- {") and group member lists:
 // - a proxy or group whose name is hidden (isHiddenProxyChoice) is dropped;
 // - a proxy gets a client fingerprint where the core needs one
 //   (normalizeFlowProxyLine);
 // - a group's inline member list loses its hidden names (filterFlowProxyList).
-// Every other line is written byte for byte as read.
+// A group written in block form loses the hidden names of its member list,
+// inline ("proxies: [...]") or one "- name" line each, so that no group names
+// an entry that was dropped. Every other line is written byte for byte as read.
 std::string sanitizeSubscriptionYaml(std::string_view text);
 
 // A "proxies" flow-map line with " client-fingerprint: chrome" added before its

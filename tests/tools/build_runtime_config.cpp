@@ -1,10 +1,12 @@
 // Prints the runtime configuration that the client builds from a
 // subscription file, for the schema test: lumox-build-runtime-config FILE
-// [--tun] [--mode MODE] [--secret SECRET]. The default ports are used.
+// [--tun] [--mode MODE] [--secret SECRET]. The default ports are used; a
+// subscription the client refuses gives the reason and exit status 1.
 
 #include "config/runtime_config_builder.hpp"
 
 #include <fstream>
+#include <stdexcept>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -39,6 +41,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string subscription((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::cout << lumox::RuntimeConfigBuilder::buildRuntimeConfigText(std::move(subscription), mode, tun, {}, secret);
+    try {
+        std::cout << lumox::RuntimeConfigBuilder::buildCheckedRuntimeConfigText(std::move(subscription), mode, tun, {},
+                                                                                secret);
+    } catch (const std::runtime_error& refusal) {
+        std::cerr << "lumox-build-runtime-config: " << refusal.what() << "\n";
+        return 1;
+    }
     return std::cout ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <map>
+#include <stdexcept>
 
 namespace lumox {
 namespace {
@@ -62,7 +63,10 @@ TEST(HostileSubscription, ForcedKeysOnceAndNoListenerTunOrDnsFromTheSubscription
 
     for (const bool tun : {false, true}) {
         for (const auto& [name, subscription] : cases) {
-            const std::string text = RuntimeConfigBuilder::buildRuntimeConfigText(subscription, "rule", tun, {}, secret);
+            std::string text;
+            ASSERT_NO_THROW(text = RuntimeConfigBuilder::buildCheckedRuntimeConfigText(subscription, "rule", tun, {},
+                                                                                        secret))
+                << name;
             YAML::Node root;
             ASSERT_NO_THROW(root = YAML::Load(text)) << name << "\n" << text;
             const auto counts = topLevelKeyCounts(root);
@@ -78,6 +82,78 @@ TEST(HostileSubscription, ForcedKeysOnceAndNoListenerTunOrDnsFromTheSubscription
                 EXPECT_EQ(root["tun"]["stack"].as<std::string>(), "system") << name;
             }
             EXPECT_EQ(root["proxies"].size(), 1u) << name;
+        }
+    }
+}
+
+// Spellings the line rules cannot know, as the core's YAML reader resolves
+// them: each is refused with a message naming the key, or, where allowed,
+// leaves the configuration as harmless as the table above requires.
+TEST(HostileSubscription, SpellingsOnlyAYamlParserReadsAreRefusedOrHarmless) {
+    struct Case {
+        const char* name;
+        std::string subscription;
+        const char* refusal;  // nullptr: allowed
+    };
+    const Case cases[] = {
+        {"escaped tun", "\"t\\x75n\": {enable: true, stack: gvisor}\n" + body,
+         "the subscription sets \"tun\", which Lumox does not allow"},
+        {"escaped listeners", "\"listen\\x65rs\":\n  - {name: lan, type: mixed, port: 7777, listen: 0.0.0.0}\n" + body,
+         "the subscription sets \"listeners\", which Lumox does not allow"},
+        {"escaped tunnels", "\"tunn\\x65ls\": [\"tcp,0.0.0.0:2222,192.0.2.9:22,DIRECT\"]\n" + body,
+         "the subscription sets \"tunnels\", which Lumox does not allow"},
+        {"escaped redir-port", "\"redir\\x2dport\": 7892\n" + body,
+         "the subscription sets \"redir-port\", which Lumox does not allow"},
+        {"escaped tproxy-port", "\"tproxy\\x2dport\": 7893\n" + body,
+         "the subscription sets \"tproxy-port\", which Lumox does not allow"},
+        {"escaped unix controller", "\"external\\x2dcontroller\\x2dunix\": /tmp/lumox.sock\n" + body,
+         "the subscription sets \"external-controller-unix\", which Lumox does not allow"},
+        {"escaped dns", "\"dn\\u0073\": {enable: true, listen: 0.0.0.0:53}\n" + body,
+         "the subscription sets \"dns\", which Lumox does not allow"},
+        {"one flow mapping after a directive",
+         "%YAML 1.1\n---\n{external-controller: \"0.0.0.0:9090\", tun: {enable: true}, proxies: []}\n",
+         "the subscription writes its settings as one flow mapping, which Lumox does not read"},
+        {"DoH endpoint", "external-doh-server: /dns-query\n" + body,
+         "the subscription sets \"external-doh-server\", which Lumox does not allow"},
+        {"UI download", "external-ui-url: https://ui.example/ui.zip\n" + body,
+         "the subscription sets \"external-ui-url\", which Lumox does not allow"},
+        {"authentication", "authentication: ['user:pass']\n" + body,
+         "the subscription sets \"authentication\", which Lumox does not allow"},
+        {"escaped forced key", "\"mixed\\x2dport\": 7890\n" + body,
+         "the subscription sets \"mixed-port\", which Lumox does not allow"},
+        {"duplicated forced key", "\"p\\x6frt\": 7890\n" + body,
+         "the subscription sets \"port\", which Lumox does not allow"},
+        {"duplicated secret", "\"s\\x65cret\": ''\n" + body,
+         "the subscription sets \"secret\", which Lumox does not allow"},
+        {"two documents", body + "---\ntun: {enable: true}\n", "the subscription holds more than one YAML document"},
+        {"escaped key the core reads harmlessly", "\"log\\x2dlevel\": debug\n" + body, nullptr},
+        {"escaped key the core does not know", "\"ebpf\\x21\": {enable: true}\n" + body, nullptr},
+        {"outgoing interface", "interface-name: eth0\nrouting-mark: 6666\n" + body, nullptr},
+    };
+    const char* never[] = {"mixed-port", "bind-address", "external-controller-unix", "external-controller-pipe",
+                           "external-controller-tls", "external-ui", "external-ui-url", "external-doh-server",
+                           "listeners", "tunnels", "redir-port", "tproxy-port", "authentication", "<<"};
+    for (const bool tun : {false, true}) {
+        for (const auto& [name, subscription, refusal] : cases) {
+            SCOPED_TRACE(name);
+            if (refusal) {
+                try {
+                    RuntimeConfigBuilder::buildCheckedRuntimeConfigText(subscription, "rule", tun, {}, secret);
+                    ADD_FAILURE() << "accepted";
+                } catch (const std::runtime_error& error) {
+                    EXPECT_STREQ(error.what(), refusal);
+                }
+                continue;
+            }
+            const std::string text =
+                RuntimeConfigBuilder::buildCheckedRuntimeConfigText(subscription, "rule", tun, {}, secret);
+            const YAML::Node root = YAML::Load(text);
+            const auto counts = topLevelKeyCounts(root);
+            for (const char* key : {"port", "socks-port", "external-controller", "secret", "mode"})
+                EXPECT_EQ(counts.at(key), 1) << key;
+            for (const char* key : never) EXPECT_EQ(counts.count(key), 0u) << key;
+            EXPECT_EQ(counts.count("tun"), tun ? 1u : 0u);
+            EXPECT_EQ(counts.count("dns"), tun ? 1u : 0u);
         }
     }
 }

@@ -8,7 +8,6 @@
 #include "config/protected_store.hpp"
 #include "config/runtime_config_builder.hpp"
 #include "config/runtime_config_text.hpp"
-#include "config/subscription_sanitizer.hpp"
 #include "subscription_generator.hpp"
 #include "support/temp_folder.hpp"
 
@@ -20,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,8 +37,9 @@ std::string readBytes(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The runtime configuration as the client writes it: built and checked.
 std::string build(std::string subscription, bool tun) {
-    return RuntimeConfigBuilder::buildRuntimeConfigText(std::move(subscription), "rule", tun, {}, secret);
+    return RuntimeConfigBuilder::buildCheckedRuntimeConfigText(std::move(subscription), "rule", tun, {}, secret);
 }
 
 std::vector<std::string> lines(std::string_view text) {
@@ -372,7 +373,10 @@ TEST(HostileSubscription, AMemberListContinuedOnTheNextLineIsLeftAsWritten) {
 TEST(HostileSubscription, IllFormedUtf8PassesThroughTheBuilderByteForByte) {
     const std::string input = readBytes(subscriptions / "hostile_invalid_utf8.yaml");
     ASSERT_NE(input.find("\x80\xc3"), std::string::npos);
-    const std::string output = build(input, false);
+    // The check refuses such a text (so does the core's reader); a stored
+    // subscription that is not UTF-8 is read as the empty text (below).
+    EXPECT_THROW(build(input, false), std::runtime_error);
+    const std::string output = RuntimeConfigBuilder::buildRuntimeConfigText(input, "rule", false, {}, secret);
     expectClientPartsInPlace(output);
     // The broken name stands in its proxy line and in the main group's
     // list; the url-test and fallback groups that also listed it are dropped.
@@ -414,17 +418,43 @@ TEST(HostileSubscription, AnEmptyFileGetsTheRuleAndTheClientKeysOnly) {
     EXPECT_FALSE(out["proxies"]);
 }
 
-TEST(HostileSubscription, BlockFormProxiesAndGroupsAreLeftAlone) {
+TEST(HostileSubscription, BlockFormProxiesAndGroupsKeepAllButTheirHiddenMembers) {
     const std::string input = readBytes(subscriptions / "block_form.yaml");
-    EXPECT_EQ(sanitizeSubscriptionYaml(input), input);
     const std::string output = build(input, false);
     expectClientPartsInPlace(output);
     const YAML::Node out = YAML::Load(output);
     EXPECT_EQ(out["proxies"][0]["name"].as<std::string>(), "剩余流量：12.3 GB");
     EXPECT_EQ(out["proxy-groups"][0]["name"].as<std::string>(), "自动选择");
     EXPECT_FALSE(out["proxies"][1]["client-fingerprint"]);
-    // Every line that sets a port is dropped, a block-form proxy's too.
-    EXPECT_FALSE(out["proxies"][1]["port"]);
+    // A block-form proxy keeps its port: the core refuses a proxy without.
+    for (const YAML::Node& proxy : out["proxies"]) EXPECT_TRUE(proxy["port"]) << proxy["name"].as<std::string>();
+    for (const YAML::Node& group : out["proxy-groups"])
+        EXPECT_EQ(group["proxies"].as<std::vector<std::string>>(), std::vector<std::string>{"JP 02"});
+}
+
+// Block-form nodes and groups as the core reads them: a node keeps its port,
+// its plugin's mode and its IPv6 address; a group's block member list loses
+// the notices the sanitiser dropped; the configuration loads.
+TEST(HostileSubscription, BlockFormNodesKeepTheirOwnSettings) {
+    const std::string input =
+        "proxies:\n"
+        "  - {name: '剩余流量：187 GB', type: ss, server: 192.0.2.1, port: 443, cipher: aes-128-gcm, password: p}\n"
+        "  - name: HK 01\n    type: ss\n    server: 192.0.2.2\n    port: 443\n    cipher: aes-128-gcm\n"
+        "    password: p\n    plugin: v2ray-plugin\n    plugin-opts:\n      mode: websocket\n"
+        "  - name: WG\n    type: wireguard\n    server: 192.0.2.3\n    port: 51820\n    ip: 172.16.0.2\n"
+        "    ipv6: fd01::2\n    private-key: k\n    public-key: k\n"
+        "proxy-groups:\n"
+        "  - name: G\n    type: select\n    proxies:\n      - '剩余流量：187 GB'\n      - HK 01\n      - WG\n"
+        "rules: ['DOMAIN-SUFFIX,local,DIRECT', 'MATCH,G']\n";
+    const std::string output = build(input, false);
+    const YAML::Node out = YAML::Load(output);
+    EXPECT_EQ(out["proxies"][0]["port"].as<int>(), 443);
+    EXPECT_EQ(out["proxies"][0]["plugin-opts"]["mode"].as<std::string>(), "websocket");
+    EXPECT_EQ(out["proxies"][1]["ipv6"].as<std::string>(), "fd01::2");
+    EXPECT_EQ(out["proxy-groups"][0]["proxies"].as<std::vector<std::string>>(), (std::vector<std::string>{"HK 01", "WG"}));
+    EXPECT_EQ(out["rules"].as<std::vector<std::string>>(),
+              (std::vector<std::string>{std::string(ensuredRejectQuicRule), "DOMAIN-SUFFIX,local,DIRECT", "MATCH,G"}));
+    expectLoadableByTheCore(output);
 }
 
 TEST(HostileSubscription, AOneMegabyteGroupLineIsFilteredWhole) {

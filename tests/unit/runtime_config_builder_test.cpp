@@ -66,6 +66,24 @@ TEST_F(RuntimeConfigBuilderTest, BuildsBothCopiesWithTheStoredModeLast) {
     EXPECT_TRUE(readText(paths().configYamlPath).ends_with("mode: direct\n" + std::string(tunAndDnsBlock)));
 }
 
+TEST_F(RuntimeConfigBuilderTest, ARefusedSubscriptionLeavesBothCopiesAsTheyWere) {
+    harness.bridge->protectedStore().writeProtectedString(subscription, paths().protectedRawConfigPath);
+    builder().normalizeTmpYaml(false);
+    const std::string runtimeFile = readText(paths().configYamlPath);
+    const std::string protectedFile = readText(paths().protectedConfigPath);
+
+    harness.bridge->protectedStore().writeProtectedString("\"t\\x75n\": {enable: true}\n" + subscription,
+                                                          paths().protectedRawConfigPath);
+    try {
+        builder().normalizeTmpYaml(false);
+        ADD_FAILURE() << "the subscription was accepted";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "the subscription sets \"tun\", which Lumox does not allow");
+    }
+    EXPECT_EQ(readText(paths().configYamlPath), runtimeFile);
+    EXPECT_EQ(readText(paths().protectedConfigPath), protectedFile);
+}
+
 TEST_F(RuntimeConfigBuilderTest, WithoutASubscriptionNothingIsWritten) {
     builder().normalizeTmpYaml(false);
     EXPECT_FALSE(std::filesystem::exists(paths().protectedConfigPath));

@@ -36,14 +36,24 @@ TEST(RemoveTopLevelYamlBlocks, DropsNamedBlocksUpToTheNextOtherTopLevelLine) {
               "  - {name: a}");
 }
 
-TEST(RemoveForcedKeyLines, DropsTheNineKeysAtAnyDepth) {
+TEST(RemoveForcedKeyLines, DropsTheApplicationsKeysAtTheTopLevelOnly) {
     const std::string text =
         "mixed-port: 7890\nport: 7891\nsocks-port: 7892\nexternal-controller: 0.0.0.0:9090\nallow-lan: true\n"
         "bind-address: '*'\ngeo-auto-update: true\nmode: global\nipv6: true\nsecret: theirs\n"
-        "proxies:\n  - name: block\n    port: 443\n  - {name: flow, port: 443}\n"
-        "  \tmode: nested\nportal: kept\nlog-level: info\n";
-    EXPECT_EQ(removeForcedKeyLines(text),
-              "proxies:\n  - name: block\n  - {name: flow, port: 443}\nportal: kept\nlog-level: info\n");
+        "'port' : 1\nmode:\n  global\n"
+        "proxies:\n  - {name: flow, port: 443}\nportal: kept\nlog-level: info\n";
+    EXPECT_EQ(removeForcedKeyLines(text), "proxies:\n  - {name: flow, port: 443}\nportal: kept\nlog-level: info\n");
+
+    // The same names deeper down belong to a proxy: the core refuses a
+    // block-form proxy without its port, and a plugin's mode or a WireGuard
+    // node's ipv6 are that node's settings.
+    const std::string nested =
+        "proxies:\n"
+        "  - name: block\n    type: ss\n    port: 443\n"
+        "    plugin: obfs\n    plugin-opts:\n      mode: tls\n"
+        "  - name: wg\n    type: wireguard\n    ipv6: fd00::2\n"
+        "- name: at the key's column\n  port: 8443\n  \tmode: nested\n";
+    EXPECT_EQ(removeForcedKeyLines(nested), nested);
 }
 
 TEST(EnsureRule, PutsTheRuleFirstExactlyOnce) {
@@ -64,6 +74,15 @@ TEST(EnsureRule, PutsTheRuleFirstExactlyOnce) {
         {"no rules key", "proxies: []", "proxies: []\nrules:\n  - " + rule + "\n"},
         {"no rules key, final line feed", "proxies: []\n", "proxies: []\nrules:\n  - " + rule + "\n"},
         {"empty text", "", "\nrules:\n  - " + rule + "\n"},
+        {"a comment after the key", "rules: # ours\n  - MATCH,DIRECT\n", "rules: # ours\n  - " + rule + "\n  - MATCH,DIRECT\n"},
+        // A flow list takes the rule, quoted, as its first item, not a second
+        // "rules:" key.
+        {"flow list", "rules: ['DOMAIN-SUFFIX,local,DIRECT', 'MATCH,DIRECT']\n",
+         "rules: ['" + rule + "', 'DOMAIN-SUFFIX,local,DIRECT', 'MATCH,DIRECT']\n"},
+        {"empty flow list", "rules: []", "rules: ['" + rule + "']"},
+        {"flow list holding the rule", "\"rules\": [ 'MATCH,DIRECT',\"" + rule + "\" ] # end",
+         "\"rules\": ['" + rule + "', 'MATCH,DIRECT'] # end"},
+        {"flow list over several lines", "rules: [\n  'MATCH,DIRECT']\n", "rules: ['" + rule + "', \n  'MATCH,DIRECT']\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(ensureRule(rule, c.text), c.expected) << c.name;
 }

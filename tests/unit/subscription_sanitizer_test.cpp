@@ -207,12 +207,88 @@ TEST(SanitizeSubscriptionYaml, SplitsAtEveryLineBreakCharacter) {
     for (const auto& [input, output] : cases) EXPECT_EQ(sanitizeSubscriptionYaml(input), output) << input;
 }
 
-TEST(SanitizeSubscriptionYaml, PassesEveryLineOutsideFlowMapsThroughByteForByte) {
+// A group in block form names its members one a line or inline; hidden
+// names leave both lists, as they leave a flow-map group's, so that no group
+// names a dropped entry (the core refuses the whole file for one).
+TEST(SanitizeSubscriptionYaml, DropsHiddenNamesFromBlockFormMemberLists) {
+    const std::string input =
+        "proxies:\n"
+        "  - {name: '剩余流量：187 GB', type: ss, server: 192.0.2.1, port: 443}\n"
+        "  - {name: HK 01, type: ss, server: 192.0.2.2, port: 443}\n"
+        "proxy-groups:\n"
+        "  - name: G\n"
+        "    type: select\n"
+        "    proxies:\n"
+        "      - '剩余流量：187 GB'\n"
+        "      - \"套餐到期：2026-01-01\"\n"
+        "      - 剩余流量：187 GB # the notice\n"
+        "      # a comment stays\n"
+        "      - HK 01\n"
+        "      - 'Auto, HK'\n"
+        "    url: http://www.gstatic.com/generate_204\n"
+        "  - name: Built-ins only\n"
+        "    type: select\n"
+        "    proxies: # at the key's column\n"
+        "    - 自动选择\n"
+        "    - REJECT\n"
+        "    - DIRECT\n"
+        "  - name: Notices only\n"
+        "    type: select\n"
+        "    proxies:\n"
+        "      - 剩余流量：187 GB\n"
+        "  - name: Inline\n"
+        "    type: select\n"
+        "    proxies: [自动选择, HK 01]\n"
+        "rules:\n"
+        "  - MATCH,G";
+    const std::string expected =
+        "proxies:\n"
+        "  - {name: HK 01, type: ss, server: 192.0.2.2, port: 443}\n"
+        "proxy-groups:\n"
+        "  - name: G\n"
+        "    type: select\n"
+        "    proxies:\n"
+        "      # a comment stays\n"
+        "      - HK 01\n"
+        "      - 'Auto, HK'\n"
+        "    url: http://www.gstatic.com/generate_204\n"
+        "  - name: Built-ins only\n"
+        "    type: select\n"
+        "    proxies: # at the key's column\n"
+        "    - REJECT\n"
+        "    - DIRECT\n"
+        "  - name: Notices only\n"
+        "    type: select\n"
+        "    proxies:\n"
+        "      - DIRECT\n"
+        "  - name: Inline\n"
+        "    type: select\n"
+        "    proxies: [HK 01]\n"
+        "rules:\n"
+        "  - MATCH,G";
+    EXPECT_EQ(sanitizeSubscriptionYaml(input), expected);
+    // A list at the end of the text is closed there.
+    EXPECT_EQ(sanitizeSubscriptionYaml("proxy-groups:\n  - name: G\n    proxies:\n      - Auto"),
+              "proxy-groups:\n  - name: G\n    proxies:\n      - DIRECT");
+    // Lists under other keys, and outside the groups, are not member lists.
+    const std::string others =
+        "proxy-groups:\n  - name: G\n    exclude:\n      - Auto\nrules:\n  - name: x\n    proxies:\n      - Auto";
+    EXPECT_EQ(sanitizeSubscriptionYaml(others), others);
+}
+
+TEST(SanitizeSubscriptionYaml, PassesEveryLineOutsideFlowMapsAndMemberListsThroughByteForByte) {
     const std::string lf = testing::readText(std::string(LUMOX_TEST_FIXTURES) + "/subscriptions/block_form.yaml");
     ASSERT_FALSE(lf.empty());
-    EXPECT_EQ(sanitizeSubscriptionYaml(lf), lf);
-    // CR LF line ends: each line intact, every break a line feed and a blank line.
-    EXPECT_EQ(sanitizeSubscriptionYaml(replaceAll(lf, "\n", "\r\n")), replaceAll(lf, "\n", "\n\n"));
+    // Only the groups' member lists change: their hidden names go.
+    const auto withoutHiddenMembers = [](const std::string& text) {
+        return replaceAll(replaceAll(text, "      - DIRECT\n", ""), "proxies: [自动选择, DIRECT, JP 02]",
+                          "proxies: [JP 02]");
+    };
+    ASSERT_NE(withoutHiddenMembers(lf), lf);
+    EXPECT_EQ(sanitizeSubscriptionYaml(lf), withoutHiddenMembers(lf));
+    // CR LF line ends: each line intact, every break a line feed and a blank
+    // line (a dropped line's blank stays, as it does for a dropped flow map).
+    EXPECT_EQ(sanitizeSubscriptionYaml(replaceAll(lf, "\n", "\r\n")), withoutHiddenMembers(replaceAll(lf, "\n", "\n\n")));
 }
 
 TEST(SanitizeSubscriptionYaml, OnlyTopLevelKeysWithoutValueOpenASection) {
