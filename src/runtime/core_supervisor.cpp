@@ -5,10 +5,12 @@
 #include "platform/global_queue.hpp"
 #include "platform/redaction.hpp"
 #include "platform/utf8.hpp"
+#include "runtime/stale_core_patterns.hpp"
 
 #include <algorithm>
 #include <array>
 #include <thread>
+#include <unistd.h>
 
 namespace lumox {
 namespace {
@@ -27,11 +29,6 @@ std::uintmax_t sizeOrZero(const std::filesystem::path& file) {
     return error ? 0 : size;
 }
 
-// "Application Support/lumox" on darwin, "share/lumox" for ~/.local/share.
-std::string lastTwoComponents(const std::filesystem::path& folder) {
-    return (folder.parent_path().filename() / folder.filename()).string();
-}
-
 }  // namespace
 
 CoreSupervisor::CoreSupervisor(const Platform& platform, const DataPaths& paths, SettingsStore& settings,
@@ -47,22 +44,18 @@ CoreSupervisor::CoreSupervisor(const Platform& platform, const DataPaths& paths,
       timings_(timings) {}
 
 std::vector<std::string> CoreSupervisor::staleCorePatterns() const {
-    const std::string current = lastTwoComponents(paths_.appSupportPath);
-    const std::string legacy = lastTwoComponents(paths_.legacyAppSupportPath);
-    return {
-        "clash.mihomo.*" + current + "/.*config.yaml",
-        "clash.mihomo.*" + current + "/config.yaml",
-        "clash.mihomo.*" + legacy + "/.*config.yaml",
-        "clash.mihomo.*" + legacy + "/config.yaml",
-    };
+    return lumox::staleCorePatterns(paths_.appSupportPath, paths_.legacyAppSupportPath);
 }
 
+// Only our own processes (-u, the effective user id, as pkill matches it):
+// run as root, an unrestricted pattern would reach every user's cores.
 void CoreSupervisor::killStaleMihomo() {
     const auto pkill = platform_.tool("pkill");
     const auto patterns = staleCorePatterns();
-    for (const auto& pattern : patterns) runProcess(pkill, {"-f", pattern});
+    const std::string user = std::to_string(::geteuid());
+    for (const auto& pattern : patterns) runProcess(pkill, {"-u", user, "-f", "--", pattern});
     std::this_thread::sleep_for(timings_.killPause);
-    for (const auto& pattern : patterns) runProcess(pkill, {"-9", "-f", pattern});
+    for (const auto& pattern : patterns) runProcess(pkill, {"-9", "-u", user, "-f", "--", pattern});
 }
 
 void CoreSupervisor::ensureGeoDataFiles() {
@@ -75,8 +68,10 @@ void CoreSupervisor::ensureGeoDataFiles() {
     }
 }
 
+// Only darwin's launcher leaves markers; on linux the core itself says
+// whether TUN came up (TunMode), and stray markers mean nothing.
 bool CoreSupervisor::tunAdminAuthorizationFailed() const {
-    return fileExists(paths_.appSupportPath / ".lumox-tun-cancel") && !fileExists(paths_.appSupportPath / ".lumox-tun-admin.ok");
+    return platform_.kind == PlatformKind::Darwin && fileExists(paths_.appSupportPath / ".lumox-tun-cancel") && !fileExists(paths_.appSupportPath / ".lumox-tun-admin.ok");
 }
 
 void CoreSupervisor::rollbackTunAfterAdminFailure() {
