@@ -5,6 +5,7 @@
 #include "platform/global_queue.hpp"
 #include "platform/redaction.hpp"
 #include "platform/utf8.hpp"
+#include "runtime/core_tun_state.hpp"
 #include "runtime/stale_core_patterns.hpp"
 
 #include <algorithm>
@@ -286,14 +287,14 @@ void CoreSupervisor::ensureMihomoRunning(Completion completion) {
         life->run([&](CoreSupervisor& self) {
             if (!ready) {
                 if (self.runtimeConfig_.hasRunnableConfig()) {
-                    self.restartMihomoSerialized("start", std::move(completion));
+                    self.restartMihomoSerialized("start", self.checkingTunCameUp(std::move(completion)));
                 } else {
                     completion(false);
                 }
                 return;
             }
             if (self.settings_.readTunSetting() && !self.tunRuntimeEnsured_.exchange(true)) {
-                self.restartMihomoSerialized("ensureTunRestart", std::move(completion));
+                self.restartMihomoSerialized("ensureTunRestart", self.checkingTunCameUp(std::move(completion)));
                 return;
             }
             completion(true);
@@ -301,9 +302,38 @@ void CoreSupervisor::ensureMihomoRunning(Completion completion) {
     });
 }
 
+// linux: after a restart with TUN in the configuration, a core that could
+// not open its interface (it lacks CAP_NET_ADMIN, say its binary was
+// replaced since it was given it) runs on without TUN while the setting says
+// on. The setting goes back to off and the core runs again without TUN;
+// asking for the right is left to the user's own switch (TunMode).
+CoreSupervisor::Completion CoreSupervisor::checkingTunCameUp(Completion completion) {
+    if (platform_.kind != PlatformKind::Linux || !settings_.readTunSetting()) return completion;
+    return [life = lifeline_, completion = std::move(completion)](bool ok) {
+        if (!ok) {
+            completion(false);
+            return;
+        }
+        life->run([&](CoreSupervisor& self) {
+            readCoreTunEnabled(self.controller_, *self.log_, [life, completion](std::optional<bool> running) {
+                if (running != false) {
+                    completion(true);
+                    return;
+                }
+                life->run([&](CoreSupervisor& again) {
+                    again.log_->append("native.tun.rollback.notRunning");
+                    again.rollbackTunAfterAdminFailure();
+                    again.tunRuntimeEnsured_ = false;
+                    again.restartMihomoSerialized("tunCancelFallback", completion);
+                });
+            });
+        });
+    };
+}
+
 void CoreSupervisor::reloadOrRestartMihomo(Completion completion) {
     if (settings_.readTunSetting()) {
-        restartMihomoSerialized("restartForTun", std::move(completion));
+        restartMihomoSerialized("restartForTun", checkingTunCameUp(std::move(completion)));
         return;
     }
     controller_.isControllerReady([life = lifeline_, completion = std::move(completion)](bool ready) mutable {

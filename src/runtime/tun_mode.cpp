@@ -1,6 +1,7 @@
 #include "runtime/tun_mode.hpp"
 
 #include "platform/global_queue.hpp"
+#include "runtime/core_tun_state.hpp"
 #include "platform/unicode_text.hpp"
 
 namespace lumox {
@@ -80,10 +81,7 @@ void TunMode::confirmTunRunning(bool mayAskForRight, Completion completion) {
         }
         return;
     }
-    // A core without CAP_NET_ADMIN accepts the configuration, logs that the
-    // interface could not be configured and runs on without it: only its own
-    // account tells (mihomo hub/route/configs.go getConfigs, the "tun" object).
-    readCoreTunEnabled([this, mayAskForRight, completion](std::optional<bool> running) {
+    readCoreTunEnabled(controller_, log_, [this, mayAskForRight, completion](std::optional<bool> running) {
         if (running == true) {
             keepTun(true, completion);
             return;
@@ -142,26 +140,6 @@ void TunMode::refuseTun(Completion completion) {
     supervisor_.rollbackTunAfterAdminFailure();
     supervisor_.setTunRuntimeEnsured(false);
     supervisor_.restartMihomoSerialized("tunCancelFallback", [completion](bool) { completion(std::nullopt); });
-}
-
-void TunMode::readCoreTunEnabled(std::function<void(std::optional<bool>)> completion) {
-    controller_.httpJSON("GET", controller_.base() + "/configs", std::nullopt,
-                         [this, completion = std::move(completion)](const ControllerResult& result) {
-                             if (const auto error = controllerError(result)) {
-                                 log_.append("native.tun.state.error: " + error->description);
-                                 completion(std::nullopt);
-                                 return;
-                             }
-                             const Json& body = *replyBody(result);
-                             const Json* tun = body.is_object() && body.contains("tun") ? &body["tun"] : nullptr;
-                             const Json* enable = tun && tun->is_object() && tun->contains("enable") ? &(*tun)["enable"] : nullptr;
-                             if (!enable || !enable->is_boolean()) {
-                                 log_.append("native.tun.state.error: no tun.enable in the core's settings");
-                                 completion(std::nullopt);
-                                 return;
-                             }
-                             completion(enable->get<bool>());
-                         });
 }
 
 }  // namespace lumox

@@ -57,9 +57,6 @@ private:
     void grantEnded(const TunGrantResult& result, Completion completion);
     void keepTun(bool enabled, Completion completion);
     void refuseTun(Completion completion);
-    // GET /configs: the "enable" of the core's "tun" object; nothing when
-    // the core gives no readable answer.
-    void readCoreTunEnabled(std::function<void(std::optional<bool>)> completion);
 
     SettingsStore& settings_;
     RuntimeConfigBuilder& runtimeConfig_;

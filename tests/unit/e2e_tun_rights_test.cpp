@@ -107,5 +107,34 @@ TEST_F(TunRights, TunComesUpOnlyWhenTheCoreHoldsTheRightAndRollsBackOtherwise) {
     }
 }
 
+// The capability goes with the binary: a replaced core has lost it, and the
+// setting saved as on must not claim TUN at the next start.
+TEST_F(TunRights, ASavedTunSettingTurnsOffWhenTheCoreStartsWithoutTheRight) {
+    lumox::testing::writeText(capability(), "");
+    addTool("pkexec", "exit 0");
+    {
+        auto host = startHost(environment());
+        ASSERT_EQ(host->call("1", "updateConfig", Json::array({subscribeURL()})), resolved("1", "true"));
+        ASSERT_NE(host->call("2", "setTun", Json::array({true})).find(R"("tun":true)"), std::string::npos);
+        ASSERT_EQ(host->shutdown(), 0);
+    }
+    fs::remove(capability());
+
+    auto host = startHost(environment());
+    // Any command that needs the core starts it, with TUN in its configuration.
+    EXPECT_NE(host->call("3", "getServers").find("Lumox"), std::string::npos);
+    EXPECT_EQ(Json::parse(readText(dataFolder() / "lumox-local.json"))["tun"], false);
+    EXPECT_NE(host->call("4", "getSettings").find(R"("tun":false)"), std::string::npos);
+    const auto configs = lumox::testing::httpRequest(
+        "GET", "http://127.0.0.1:33212/configs", {"Authorization: Bearer " + readText(dataFolder() / ".lumox-controller-secret")});
+    EXPECT_EQ(Json::parse(configs.body)["tun"]["enable"], false) << configs.body;
+    EXPECT_EQ(host->shutdown(), 0);
+    const std::string log = logText();
+    EXPECT_NE(log.find("native.tun.rollback.notRunning"), std::string::npos) << log;
+    EXPECT_NE(log.find("native.mihomo.tunCancelFallback"), std::string::npos) << log;
+    // Nobody is asked at start: the right is asked for from the user's switch.
+    EXPECT_EQ(pkexecCalls(), std::vector<std::string>{}) << log;
+}
+
 }  // namespace
 }  // namespace lumox
