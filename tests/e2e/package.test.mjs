@@ -88,8 +88,9 @@ test('the package depends on the package of every library its programs name', (t
       assert.ok(depends.includes(packageName), `${program} links ${library} of ${packageName}; Depends: ${depends.join(', ')}`);
     }
   }
-  // And nothing else.
-  assert.deepEqual(depends.filter((name) => !owners.has(name)), []);
+  // And nothing else, apart from the package of a program the client runs
+  // (pkill, for the stale-core kill).
+  assert.deepEqual(depends.filter((name) => !owners.has(name) && name !== 'procps'), []);
 });
 
 // Left at lintian's info level: hardening-no-bindnow and
