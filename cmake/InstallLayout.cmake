@@ -9,3 +9,7 @@ include(GNUInstallDirs)
 set(LUMOX_INSTALL_PROGRAMS_DIR ${CMAKE_INSTALL_LIBDIR}/lumox/bin)
 set(LUMOX_INSTALL_RESOURCES_DIR ${CMAKE_INSTALL_LIBDIR}/lumox/resources CACHE PATH
     "Where the app's resources (dist, icons, libs) are installed, relative to the prefix")
+# TUN mode's grant helper lives with the programs (lib/lumox/bin, where the
+# client looks for it beside its resources); its polkit action goes where
+# polkit reads actions.
+set(LUMOX_INSTALL_POLKIT_ACTIONS_DIR ${CMAKE_INSTALL_DATAROOTDIR}/polkit-1/actions)

@@ -69,6 +69,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Package dependencies from the libraries the installed programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The desktop settings programs the system proxy drives are used when present.
+# pkill (procps) ends the cores this user left running; TUN mode asks for
+# the core's capabilities through pkexec, and the helper sets them with setcap.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "procps")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec | policykit-1, libcap2-bin")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libglib2.0-bin, gsettings-desktop-schemas, libkf5config-bin")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

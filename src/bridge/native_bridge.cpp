@@ -43,7 +43,7 @@ NativeBridge::NativeBridge(Platform platform, SequencedExecutor& mainQueue, Brid
                    options_.healthProbeURL.empty() ? std::string(build_settings::healthProbeURL) : options_.healthProbeURL),
       coreWatch_(supervisor_, controller_, selection_, systemProxy_, *log_,
                  [this](const std::string& script) { mainQueue_.async([this, script] { evaluateInPage(script); }); }),
-      tunMode_(settings_, runtimeConfig_, supervisor_, selection_, *log_),
+      tunMode_(settings_, runtimeConfig_, supervisor_, selection_, controller_, *log_, TunCheck::forPlatform(platform_, paths_)),
       configuration_({paths_, settings_, protectedStore_, runtimeConfig_, controller_, supervisor_, selection_, *log_,
                       HttpSession::shared()}),
       connectFlow_(configuration_, selection_, controller_, healthCheck_, systemProxy_, *log_),

@@ -141,7 +141,7 @@ ProcessOutput runProcessOutput(const std::filesystem::path& executable, const st
     try {
         pid = spawn(executable, arguments, {{1, out.write}, {2, err.write}});
     } catch (const std::system_error& error) {
-        return {false, error.code().message()};
+        return {false, -1, error.code().message()};
     }
     out.closeWrite();
     err.closeWrite();
@@ -149,7 +149,7 @@ ProcessOutput runProcessOutput(const std::filesystem::path& executable, const st
     const std::size_t unlimited = std::string().max_size();
     drain({out.read, err.read}, {&standardOutput, &standardError}, {unlimited, unlimited});
     const int status = waitForExit(pid);
-    return {status == 0, standardOutput + standardError};
+    return {status == 0, status, standardOutput + standardError};
 }
 
 struct LaunchedProcess::State {

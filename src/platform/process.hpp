@@ -16,6 +16,7 @@ bool runProcess(const std::filesystem::path& executable, const std::vector<std::
 
 struct ProcessOutput {
     bool ok = false;
+    int status = -1;  // the exit status (128 + signal); -1 when it could not be started
     // Standard output followed by standard error; on a launch failure, the
     // reason.
     std::string output;

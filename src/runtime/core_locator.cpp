@@ -53,4 +53,9 @@ std::optional<fs::path> requestedCorePath(const std::optional<fs::path>& flag) {
     return std::nullopt;
 }
 
+std::filesystem::path coreBinaryOf(const CoreProgram& program) {
+    if (program.source == CoreSource::Resources) return program.path.parent_path() / "clash.mihomo";
+    return program.path;
+}
+
 }  // namespace lumox

@@ -43,6 +43,11 @@ struct CoreSearch {
 // must be an executable regular file (a link to one counts).
 CoreLookup locateCore(const CoreSearch& search);
 
+// The binary that runs as the core: the program itself, or for the resources
+// launcher the "clash.mihomo" beside it, which the launcher execs. This is the
+// file that has to hold TUN mode's capabilities.
+std::filesystem::path coreBinaryOf(const CoreProgram& program);
+
 // The place a user puts a core of their own.
 std::filesystem::path userCorePath(const std::filesystem::path& dataFolder);
 

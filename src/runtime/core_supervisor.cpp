@@ -6,10 +6,13 @@
 #include "platform/redaction.hpp"
 #include "platform/utf8.hpp"
 #include "runtime/geodata_files.hpp"
+#include "runtime/core_tun_state.hpp"
+#include "runtime/stale_core_patterns.hpp"
 
 #include <algorithm>
 #include <array>
 #include <thread>
+#include <unistd.h>
 
 namespace lumox {
 namespace {
@@ -19,11 +22,6 @@ constexpr std::size_t exitReportCharacters = 1000;
 constexpr auto shutdownGrace = std::chrono::milliseconds(2000);
 // Enough bytes for 1000 characters of any script.
 constexpr std::size_t exitReportBytes = exitReportCharacters * 16;
-
-// "Application Support/lumox" on darwin, "share/lumox" for ~/.local/share.
-std::string lastTwoComponents(const std::filesystem::path& folder) {
-    return (folder.parent_path().filename() / folder.filename()).string();
-}
 
 }  // namespace
 
@@ -42,28 +40,26 @@ CoreSupervisor::CoreSupervisor(const Platform& platform, const DataPaths& paths,
       coreSearch_(std::move(coreSearch)) {}
 
 std::vector<std::string> CoreSupervisor::staleCorePatterns() const {
-    const std::string current = lastTwoComponents(paths_.appSupportPath);
-    const std::string legacy = lastTwoComponents(paths_.legacyAppSupportPath);
-    return {
-        "clash.mihomo.*" + current + "/.*config.yaml",
-        "clash.mihomo.*" + current + "/config.yaml",
-        "clash.mihomo.*" + legacy + "/.*config.yaml",
-        "clash.mihomo.*" + legacy + "/config.yaml",
-    };
+    return lumox::staleCorePatterns(paths_.appSupportPath, paths_.legacyAppSupportPath);
 }
 
+// Only our own processes (-u, the effective user id, as pkill matches it):
+// run as root, an unrestricted pattern would reach every user's cores.
 void CoreSupervisor::killStaleMihomo() {
     const auto pkill = platform_.tool("pkill");
     const auto patterns = staleCorePatterns();
-    for (const auto& pattern : patterns) runProcess(pkill, {"-f", pattern});
+    const std::string user = std::to_string(::geteuid());
+    for (const auto& pattern : patterns) runProcess(pkill, {"-u", user, "-f", "--", pattern});
     std::this_thread::sleep_for(timings_.killPause);
-    for (const auto& pattern : patterns) runProcess(pkill, {"-9", "-f", pattern});
+    for (const auto& pattern : patterns) runProcess(pkill, {"-9", "-u", user, "-f", "--", pattern});
 }
 
 void CoreSupervisor::ensureGeoDataFiles() { provideGeoDataFiles(paths_.libsPath, paths_.appSupportPath, *log_); }
 
+// Only darwin's launcher leaves markers; on linux the core itself says
+// whether TUN came up (TunMode), and stray markers mean nothing.
 bool CoreSupervisor::tunAdminAuthorizationFailed() const {
-    return fileExists(paths_.appSupportPath / ".lumox-tun-cancel") && !fileExists(paths_.appSupportPath / ".lumox-tun-admin.ok");
+    return platform_.kind == PlatformKind::Darwin && fileExists(paths_.appSupportPath / ".lumox-tun-cancel") && !fileExists(paths_.appSupportPath / ".lumox-tun-admin.ok");
 }
 
 void CoreSupervisor::rollbackTunAfterAdminFailure() {
@@ -285,14 +281,14 @@ void CoreSupervisor::ensureMihomoRunning(Completion completion) {
         life->run([&](CoreSupervisor& self) {
             if (!ready) {
                 if (self.runtimeConfig_.hasRunnableConfig()) {
-                    self.restartMihomoSerialized("start", std::move(completion));
+                    self.restartMihomoSerialized("start", self.checkingTunCameUp(std::move(completion)));
                 } else {
                     completion(false);
                 }
                 return;
             }
             if (self.settings_.readTunSetting() && !self.tunRuntimeEnsured_.exchange(true)) {
-                self.restartMihomoSerialized("ensureTunRestart", std::move(completion));
+                self.restartMihomoSerialized("ensureTunRestart", self.checkingTunCameUp(std::move(completion)));
                 return;
             }
             completion(true);
@@ -300,9 +296,38 @@ void CoreSupervisor::ensureMihomoRunning(Completion completion) {
     });
 }
 
+// linux: after a restart with TUN in the configuration, a core that could
+// not open its interface (it lacks CAP_NET_ADMIN, say its binary was
+// replaced since it was given it) runs on without TUN while the setting says
+// on. The setting goes back to off and the core runs again without TUN;
+// asking for the right is left to the user's own switch (TunMode).
+CoreSupervisor::Completion CoreSupervisor::checkingTunCameUp(Completion completion) {
+    if (platform_.kind != PlatformKind::Linux || !settings_.readTunSetting()) return completion;
+    return [life = lifeline_, completion = std::move(completion)](bool ok) {
+        if (!ok) {
+            completion(false);
+            return;
+        }
+        life->run([&](CoreSupervisor& self) {
+            readCoreTunEnabled(self.controller_, *self.log_, [life, completion](std::optional<bool> running) {
+                if (running != false) {
+                    completion(true);
+                    return;
+                }
+                life->run([&](CoreSupervisor& again) {
+                    again.log_->append("native.tun.rollback.notRunning");
+                    again.rollbackTunAfterAdminFailure();
+                    again.tunRuntimeEnsured_ = false;
+                    again.restartMihomoSerialized("tunCancelFallback", completion);
+                });
+            });
+        });
+    };
+}
+
 void CoreSupervisor::reloadOrRestartMihomo(Completion completion) {
     if (settings_.readTunSetting()) {
-        restartMihomoSerialized("restartForTun", std::move(completion));
+        restartMihomoSerialized("restartForTun", checkingTunCameUp(std::move(completion)));
         return;
     }
     controller_.isControllerReady([life = lifeline_, completion = std::move(completion)](bool ready) mutable {

@@ -90,6 +90,7 @@ private:
     void coreExited(const std::shared_ptr<CoreLaunch>& launch, int status);
     void endLaunchWait(bool ok);
     void finishRestart(bool ok);
+    Completion checkingTunCameUp(Completion completion);
     void awaitEnd(const LaunchedProcess& process);
     std::shared_ptr<CoreLaunch> currentLaunch() const;
 

@@ -90,8 +90,9 @@ test('the package depends on the package of every library its programs name', (t
       assert.ok(depends.includes(packageName), `${program} links ${library} of ${packageName}; Depends: ${depends.join(', ')}`);
     }
   }
-  // And nothing else.
-  assert.deepEqual(depends.filter((name) => !owners.has(name)), []);
+  // And nothing else, apart from the package of a program the client runs
+  // (pkill, for the stale-core kill).
+  assert.deepEqual(depends.filter((name) => !owners.has(name) && name !== 'procps'), []);
 });
 
 // Left at lintian's info level: hardening-no-bindnow and
@@ -158,3 +159,27 @@ test('the installed app finds its installed resources and shows the front-end', 
     assert.deepEqual(await app.stop('SIGTERM'), { code: 0, signal: null });
     assert.ok(readLog(desktop).endsWith('native.shutdown.complete\n'));
   });
+
+test('the package ships TUN mode\'s grant helper, the polkit action that names it, and depends on procps', (t) => {
+  const root = installIntoThrowawayRoot();
+  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  const helper = path.join(root, 'usr/lib/lumox/bin/lumox-tun-grant');
+  assert.equal(fs.statSync(helper).mode & 0o7777, 0o755);
+  const policy = fs.readFileSync(path.join(root, 'usr/share/polkit-1/actions/com.lumox.native.policy'), 'utf8');
+  assert.match(policy, /<action id="com\.lumox\.native\.grant-tun">/);
+  assert.match(policy, /<allow_active>auth_admin_keep<\/allow_active>/);
+  // pkexec runs the helper only under the path the action names.
+  assert.match(policy, /key="org\.freedesktop\.policykit\.exec\.path">\/usr\/lib\/lumox\/bin\/lumox-tun-grant</);
+  // A copy of the core outside the installed place is refused, never given capabilities.
+  const copy = path.join(root, 'usr/lib/lumox/resources/libs/linux/clash.mihomo');
+  const run = spawnSync(helper, [copy], { encoding: 'utf8' });
+  if (process.getuid() === 0) {
+    assert.equal(run.status, 1, run.stderr);
+    assert.match(run.stderr, /refused: .* is not where the core is installed/);
+  } else {
+    assert.equal(run.status, 2, run.stderr);
+  }
+  assert.equal(spawnSync('getcap', [copy], { encoding: 'utf8' }).stdout.trim(), '');
+  const depends = execFileSync('dpkg-deb', ['--field', deb, 'Depends'], { encoding: 'utf8' });
+  assert.match(depends, /(^|, )procps(,|$)/m);
+});

@@ -1,4 +1,5 @@
 #include "runtime/core_supervisor.hpp"
+#include "runtime/stale_core_patterns.hpp"
 
 #include "standin_core/empty_country_database.hpp"
 #include "support/bridge_harness.hpp"
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <future>
 #include <thread>
+#include <unistd.h>
 
 namespace lumox {
 namespace {
@@ -28,6 +30,7 @@ using lumox::testing::writeText;
 // in-process server (or nothing, on an unused port).
 class CoreSupervisorTest : public ::testing::Test {
 protected:
+    explicit CoreSupervisorTest(PlatformKind kind = PlatformKind::Linux) : harness(kind) {}
     void SetUp() override {
         // Generous waits where the controller answers (a loaded machine is
         // slow); tests that expect a wait to run out shorten it.
@@ -227,12 +230,18 @@ TEST_F(CoreSupervisorTest, StaleCoresAreKilledPolitelyThenForcibly) {
     darwin.addFakeTool("pkill");
     darwin.start();
     darwin.bridge->supervisor().killStaleMihomo();
+    // The whole data folder, escaped (the temporary home's name may hold a
+    // metacharacter too), and only this user's processes.
+    const std::string support = extendedRegexLiteral(darwin.home.path().string()) + "/Library/Application Support/";
     const std::vector<std::string> patterns = {
-        "clash.mihomo.*Application Support/lumox/.*config.yaml", "clash.mihomo.*Application Support/lumox/config.yaml",
-        "clash.mihomo.*Application Support/velarin/.*config.yaml", "clash.mihomo.*Application Support/velarin/config.yaml"};
+        "-f " + support + "lumox/\\.lumox-runtime-config\\.yaml( |$)",
+        "clash\\.mihomo.* " + support + "lumox/config\\.yaml( |$)",
+        "clash\\.mihomo.* " + support + "velarin/[^/]*config\\.yaml( |$)",
+        "clash\\.mihomo.* " + support + "velarin/config\\.yaml( |$)"};
+    const std::string user = "-u " + std::to_string(::geteuid()) + " -f -- ";
     std::vector<std::string> expected;
-    for (const auto& pattern : patterns) expected.push_back("-f " + pattern);
-    for (const auto& pattern : patterns) expected.push_back("-9 -f " + pattern);
+    for (const auto& pattern : patterns) expected.push_back(user + pattern);
+    for (const auto& pattern : patterns) expected.push_back("-9 " + user + pattern);
     EXPECT_EQ(darwin.toolCalls("pkill"), expected);
 }
 
@@ -248,7 +257,27 @@ TEST_F(CoreSupervisorTest, StartUpHandsTheCoreOnlyValidGeoData) {
     EXPECT_FALSE(std::filesystem::exists(harness.platform.appSupport / "GeoSite.dat"));
 }
 
-TEST_F(CoreSupervisorTest, TunRefusalNeedsTheCancelMarkerAlone) {
+// darwin's launcher asks for the rights TUN needs and leaves markers.
+class DarwinCoreSupervisorTest : public CoreSupervisorTest {
+protected:
+    DarwinCoreSupervisorTest() : CoreSupervisorTest(PlatformKind::Darwin) {}
+};
+
+TEST_F(CoreSupervisorTest, LinuxTakesNoAccountOfLauncherMarkers) {
+    harness.options.timings.launchWaitMs = 300;  // nothing answers: the start gives up soon
+    writeText(harness.platform.appSupport / "lumox-local.json", R"({"tun": true})");
+    writeText(harness.platform.appSupport / ".lumox-tun-cancel", "");
+    harness.start();
+    harness.bridge->protectedStore().writeProtectedString("proxies: []\n", harness.bridge->paths().protectedRawConfigPath);
+    EXPECT_FALSE(harness.bridge->supervisor().tunAdminAuthorizationFailed());
+    std::promise<bool> result;
+    harness.bridge->supervisor().ensureMihomoRunning([&](bool ok) { result.set_value(ok); });
+    awaited(result.get_future());
+    EXPECT_TRUE(harness.bridge->settings().readTunSetting());
+    EXPECT_TRUE(linesStartingWith("native.tun.admin.rollback.startup").empty());
+}
+
+TEST_F(DarwinCoreSupervisorTest, TunRefusalNeedsTheCancelMarkerAlone) {
     harness.start();
     auto& supervisor = harness.bridge->supervisor();
     const auto folder = harness.platform.appSupport;
@@ -259,7 +288,7 @@ TEST_F(CoreSupervisorTest, TunRefusalNeedsTheCancelMarkerAlone) {
     EXPECT_FALSE(supervisor.tunAdminAuthorizationFailed());
 }
 
-TEST_F(CoreSupervisorTest, StartUpRollsBackARefusedTun) {
+TEST_F(DarwinCoreSupervisorTest, StartUpRollsBackARefusedTun) {
     writeText(harness.platform.appSupport / "lumox-local.json", R"({"tun": true})");
     writeText(harness.platform.appSupport / ".lumox-tun-cancel", "");
     harness.start();
@@ -275,7 +304,7 @@ TEST_F(CoreSupervisorTest, StartUpRollsBackARefusedTun) {
     EXPECT_NE(config.find("mode: rule"), std::string::npos);
 }
 
-TEST_F(CoreSupervisorTest, RefusedTunRightsRollBackWithASecondRestart) {
+TEST_F(DarwinCoreSupervisorTest, RefusedTunRightsRollBackWithASecondRestart) {
     answerOnlyTheLaunchedCore = true;
     useFakeController();
     harness.start();
@@ -294,7 +323,7 @@ TEST_F(CoreSupervisorTest, RefusedTunRightsRollBackWithASecondRestart) {
     EXPECT_FALSE(harness.bridge->supervisor().tunRuntimeEnsured());
 }
 
-TEST_F(CoreSupervisorTest, GrantedTunRightsKeepTunOn) {
+TEST_F(DarwinCoreSupervisorTest, GrantedTunRightsKeepTunOn) {
     answerOnlyTheLaunchedCore = true;
     useFakeController();
     harness.start();

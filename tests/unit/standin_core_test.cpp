@@ -504,6 +504,7 @@ TEST_F(StandinCore, Socks5ConnectReachesTheDestination) {
 TEST_F(StandinCore, LauncherLeavesTheTunMarkerTheTestAsksFor) {
     const std::filesystem::path granted = files.home / ".lumox-tun-admin.ok";
     const std::filesystem::path refused = files.home / ".lumox-tun-cancel";
+    const std::filesystem::path capability = files.home / "absent-capability";
     const std::string tun = "tun:\n  enable: true\n  stack: system\n  auto-route: true\n";
     const struct {
         std::string tunSwitch;
@@ -512,11 +513,16 @@ TEST_F(StandinCore, LauncherLeavesTheTunMarkerTheTestAsksFor) {
         std::filesystem::path present;      // after the start
         std::filesystem::path absent;
         bool tunRunning;
+        bool logsRefusal;  // the real core's line on standard output
     } cases[] = {
-        {"ok", tun, refused, granted, refused, true},
-        {"cancel", tun, granted, refused, granted, false},
+        {"ok", tun, refused, granted, refused, true, false},
+        {"cancel", tun, granted, refused, granted, false, true},
+        // Nobody asks for rights: no marker is written or removed.
+        {"unprivileged", tun, granted, granted, refused, false, true},
+        {"unprivileged:" + capability.string(), tun, granted, granted, refused, false, true},
         // Without TUN no rights are asked for, and earlier markers stay as they are.
-        {"ok", "", refused, refused, granted, false},
+        {"ok", "", refused, refused, granted, false, false},
+        {"unprivileged", "", refused, refused, granted, false, false},
     };
     for (const auto& run : cases) {
         std::filesystem::remove(granted);
@@ -528,8 +534,29 @@ TEST_F(StandinCore, LauncherLeavesTheTunMarkerTheTestAsksFor) {
         EXPECT_FALSE(std::filesystem::exists(run.absent)) << label;
         // A refused start still brings the controller up, running without TUN.
         EXPECT_EQ(get("/configs").at("tun").at("enable"), run.tunRunning) << label;
-        stop();
+        core->terminate();
+        ASSERT_EQ(core->waitForExit(exitLimit), std::optional<int>(0)) << label;
+        EXPECT_EQ(core->standardOutput().find("Start TUN listening error: configure tun interface: operation not permitted\n") !=
+                      std::string::npos,
+                  run.logsRefusal)
+            << label;
+        EXPECT_EQ(core->standardError(), "") << label;
+        core.reset();
     }
+}
+
+TEST_F(StandinCore, AnUnprivilegedCoreHoldsTheRightWhenItsCapabilityFileExistsAtStart) {
+    const std::filesystem::path capability = files.home / "cap_net_admin";
+    const std::string tun = "tun:\n  enable: true\n  stack: system\n  auto-route: true\n";
+    testing::writeText(capability, "");
+    start(runtimeFile("[HK 01, DIRECT]", "rule", tun), {{"LUMOX_STANDIN_TUN", "unprivileged:" + capability.string()}});
+    EXPECT_EQ(get("/configs").at("tun").at("enable"), true);
+    // Read at start only, as a binary's capabilities are at exec.
+    std::filesystem::remove(capability);
+    EXPECT_EQ(call("PUT", "/configs?force=true", "{}").status, 204);
+    EXPECT_EQ(get("/configs").at("tun").at("enable"), true);
+    EXPECT_FALSE(std::filesystem::exists(files.home / ".lumox-tun-admin.ok"));
+    EXPECT_FALSE(std::filesystem::exists(files.home / ".lumox-tun-cancel"));
 }
 
 }  // namespace

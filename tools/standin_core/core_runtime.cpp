@@ -37,9 +37,11 @@ bool CoreRuntime::shutdown() {
 void CoreRuntime::applyGeneral(const GeneralSettings& settings, bool applyInbound) {
     general_ = settings;
     if (applyInbound) inbounds_.apply(general_.inbound);
-    // Every apply tries TUN again, as the core does; without the rights it fails.
+    // Every apply tries TUN again, as the core does; without the rights it
+    // fails, logged on standard output and the core runs on (mihomo
+    // listener/listener.go ReCreateTun, listener/sing_tun/server.go).
     if (general_.tun.enable && !tunPermitted_)
-        std::cerr << "Start TUN listening error: configure tun interface: operation not permitted" << std::endl;
+        std::cout << "Start TUN listening error: configure tun interface: operation not permitted" << std::endl;
 }
 
 GoValue CoreRuntime::generalSettings() const {

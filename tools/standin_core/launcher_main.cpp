@@ -7,6 +7,8 @@
 // variable LUMOX_STANDIN_TUN (ok, the default, or cancel) decides, and the
 // outcome is left as a marker file in the -d folder. With cancel the core
 // still starts, and runs without TUN, as a core without the rights does.
+// With unprivileged the launcher asks for nothing and leaves no marker, as
+// a plain `exec` launcher in front of a real core does.
 
 #include "standin_core/command_line.hpp"
 #include "standin_core/core_config.hpp"
@@ -51,12 +53,12 @@ int main(int argc, char** argv) {
     std::string error;
     if (const std::optional<CommandLine> line = parseCommandLine(argc, argv, error);
         line && tunRequested(line->configFile)) {
-        const std::optional<TunRights> rights = tunRightsFromEnvironment();
-        if (!rights) {
-            std::cerr << tunSwitchVariable << " must be \"ok\" or \"cancel\"" << std::endl;
+        const std::optional<TunSwitch> tunSwitch = tunSwitchFromEnvironment();
+        if (!tunSwitch) {
+            std::cerr << tunSwitchVariable << " must be \"ok\", \"cancel\" or \"unprivileged[:FILE]\"" << std::endl;
             return 2;
         }
-        if (!leaveTunMarkers(line->homeFolder, *rights, error)) {
+        if (tunSwitch->leavesMarkers() && !leaveTunMarkers(line->homeFolder, tunSwitch->rights, error)) {
             std::cerr << "cannot record the TUN rights: " << error << std::endl;
             return 1;
         }

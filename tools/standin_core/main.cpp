@@ -2,8 +2,9 @@
 // machines without the real one. It reads the configuration given with -f,
 // serves the REST controller at `external-controller`, and forwards traffic
 // arriving on `port` (HTTP), `socks-port` (SOCKS5) and `mixed-port` straight to
-// its destination. Standard output stays quiet; reasons for failing go to
-// standard error.
+// its destination. Reasons for failing to start go to standard error; the
+// one line the running core logs (a TUN interface it may not open) goes to
+// standard output, where the real core logs.
 
 #include "standin_core/command_line.hpp"
 #include "standin_core/controller.hpp"
@@ -51,9 +52,9 @@ int main(int argc, char** argv) {
         std::cerr << error << std::endl;
         return 2;
     }
-    const std::optional<TunRights> rights = tunRightsFromEnvironment();
-    if (!rights) {
-        std::cerr << tunSwitchVariable << " must be \"ok\" or \"cancel\"" << std::endl;
+    const std::optional<TunSwitch> tunSwitch = tunSwitchFromEnvironment();
+    if (!tunSwitch) {
+        std::cerr << tunSwitchVariable << " must be \"ok\", \"cancel\" or \"unprivileged[:FILE]\"" << std::endl;
         return 2;
     }
     if (!prepareFiles(*line)) return 1;
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    CoreRuntime runtime(line->configFile, config, *rights == TunRights::Granted);
+    CoreRuntime runtime(line->configFile, config, tunSwitch->tunPermitted());
     runtime.start();
     Controller controller(runtime);
     if (!config.externalController.empty() && !controller.start(config.externalController, error))

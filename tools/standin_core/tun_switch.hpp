@@ -1,18 +1,36 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
 namespace lumox::standin {
 
-// Tests decide how the administrator-rights request for TUN mode ends, with
-// the environment variable LUMOX_STANDIN_TUN of the launcher (the core
-// inherits it): "ok" or unset grants the rights, "cancel" refuses them.
+// Tests decide how the core comes by the rights TUN mode needs with the
+// environment variable LUMOX_STANDIN_TUN of the launcher (the core inherits
+// it):
+//   "ok" or unset: a launcher that asks for administrator rights, granted;
+//   "cancel": the same launcher, refused;
+//   "unprivileged": no launcher asks; the core simply lacks CAP_NET_ADMIN,
+//     as a real core run by a user does;
+//   "unprivileged:FILE": the same, except that the core holds the right when
+//     FILE exists as it starts (a test's stand-in for the capability that
+//     setcap gives the core's binary).
 inline constexpr const char* tunSwitchVariable = "LUMOX_STANDIN_TUN";
 
-enum class TunRights { Granted, Refused };
+enum class TunRights { Granted, Refused, Unprivileged };
+
+struct TunSwitch {
+    TunRights rights = TunRights::Granted;
+    std::filesystem::path capabilityFile;  // Unprivileged only; may be empty
+
+    // Whether the launcher records the outcome of its rights request.
+    bool leavesMarkers() const { return rights != TunRights::Unprivileged; }
+    // Whether TUN can come up in a core starting now.
+    bool tunPermitted() const;
+};
 
 // Nothing when the variable holds another value.
-std::optional<TunRights> tunRightsFromEnvironment();
+std::optional<TunSwitch> tunSwitchFromEnvironment();
 
 }  // namespace lumox::standin

@@ -88,10 +88,12 @@ std::vector<std::string> EndToEnd::gsettingsCalls() const {
     return calls;
 }
 
-std::unique_ptr<HeadlessProcess> EndToEnd::startHost() {
-    return std::make_unique<HeadlessProcess>(std::vector<std::string>{
-        "--home", (folder / "home").string(), "--resources", std::string(LUMOX_BIN_DIR) + "/../resources", "--tools",
-        (folder / "tools").string(), "--user", "tester"});
+std::unique_ptr<HeadlessProcess> EndToEnd::startHost(const std::vector<std::string>& environment) {
+    return std::make_unique<HeadlessProcess>(
+        std::vector<std::string>{"--home", (folder / "home").string(), "--resources",
+                                 std::string(LUMOX_BIN_DIR) + "/../resources", "--tools", (folder / "tools").string(),
+                                 "--user", "tester"},
+        environment);
 }
 
 std::string EndToEnd::subscribeURL() const {

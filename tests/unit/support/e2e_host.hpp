@@ -49,7 +49,8 @@ protected:
 
     void addTool(const std::string& name, const std::string& body);
     std::vector<std::string> gsettingsCalls() const;
-    std::unique_ptr<HeadlessProcess> startHost();
+    // environment: "NAME=value" entries added to the host's (and so the core's).
+    std::unique_ptr<HeadlessProcess> startHost(const std::vector<std::string>& environment = {});
     std::string subscribeURL() const;
     std::filesystem::path dataFolder() const;
     std::string logText() const;

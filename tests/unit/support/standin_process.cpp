@@ -39,28 +39,38 @@ StandinProcess::StandinProcess(const std::filesystem::path& program, const std::
     argv.push_back(nullptr);
 
     int pipeFds[2];
+    int outputFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (::pipe2(outputFds, O_CLOEXEC) != 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        throw std::runtime_error("pipe failed");
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outputFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
     const int spawned = ::posix_spawn(&pid_, argText[0].c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
+    ::close(outputFds[1]);
     if (spawned != 0) {
         ::close(pipeFds[0]);
+        ::close(outputFds[0]);
         throw std::runtime_error("posix_spawn " + argText[0] + ": " + std::strerror(spawned));
     }
-    reader_ = std::thread([this, fd = pipeFds[0]] {
+    const auto collect = [this](int fd, std::string& text) {
         char buffer[4096];
         ssize_t received;
         while ((received = ::read(fd, buffer, sizeof buffer)) > 0 || (received < 0 && errno == EINTR))
             if (received > 0) {
                 std::lock_guard lock(errorMutex_);
-                errorText_.append(buffer, static_cast<std::size_t>(received));
+                text.append(buffer, static_cast<std::size_t>(received));
             }
         ::close(fd);
-    });
+    };
+    reader_ = std::thread(collect, pipeFds[0], std::ref(errorText_));
+    outputReader_ = std::thread(collect, outputFds[0], std::ref(outputText_));
 }
 
 StandinProcess::~StandinProcess() {
@@ -72,6 +82,7 @@ StandinProcess::~StandinProcess() {
         }
     }
     if (reader_.joinable()) reader_.join();
+    if (outputReader_.joinable()) outputReader_.join();
 }
 
 bool StandinProcess::running() { return !waitForExit(std::chrono::milliseconds(0)); }
@@ -96,6 +107,16 @@ std::string StandinProcess::standardError() {
     if (status_ && reader_.joinable()) reader_.join();
     std::lock_guard lock(errorMutex_);
     return errorText_;
+}
+
+}  // namespace lumox::testing
+
+namespace lumox::testing {
+
+std::string StandinProcess::standardOutput() {
+    if (status_ && outputReader_.joinable()) outputReader_.join();
+    std::lock_guard lock(errorMutex_);
+    return outputText_;
 }
 
 }  // namespace lumox::testing

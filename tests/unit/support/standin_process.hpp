@@ -16,8 +16,8 @@ namespace lumox::testing {
 // resources folder's libs/linux).
 std::filesystem::path standinLauncher();
 
-// A program started for a test, with its standard error collected and its
-// standard output discarded. Terminated (SIGTERM, then SIGKILL) if still
+// A program started for a test, with its standard error and standard
+// output collected. Terminated (SIGTERM, then SIGKILL) if still
 // running when the value goes away.
 class StandinProcess {
 public:
@@ -36,13 +36,17 @@ public:
     // What the program has written to standard error so far (all of it once
     // it has ended).
     std::string standardError();
+    // The same for standard output.
+    std::string standardOutput();
 
 private:
     pid_t pid_ = -1;
     std::optional<int> status_;
     std::thread reader_;
+    std::thread outputReader_;
     std::mutex errorMutex_;
     std::string errorText_;
+    std::string outputText_;
 };
 
 }  // namespace lumox::testing
