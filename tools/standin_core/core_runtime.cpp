@@ -1,9 +1,9 @@
 #include "standin_core/core_runtime.hpp"
 
+#include "standin_core/core_log.hpp"
 #include "standin_core/general_settings.hpp"
 #include "standin_core/yaml_values.hpp"
 
-#include <iostream>
 
 namespace lumox::standin {
 namespace {
@@ -39,7 +39,7 @@ void CoreRuntime::applyGeneral(const GeneralSettings& settings, bool applyInboun
     if (applyInbound) inbounds_.apply(general_.inbound);
     // Every apply tries TUN again, as the core does; without the rights it fails.
     if (general_.tun.enable && !tunPermitted_)
-        std::cerr << "Start TUN listening error: configure tun interface: operation not permitted" << std::endl;
+        logError("Start TUN listening error: configure tun interface: operation not permitted");
 }
 
 GoValue CoreRuntime::generalSettings() const {
