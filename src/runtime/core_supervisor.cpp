@@ -6,6 +6,7 @@
 #include "platform/redaction.hpp"
 #include "platform/utf8.hpp"
 #include "runtime/geodata_files.hpp"
+#include "runtime/core_exit_reason.hpp"
 
 #include <algorithm>
 #include <array>
@@ -19,6 +20,12 @@ constexpr std::size_t exitReportCharacters = 1000;
 constexpr auto shutdownGrace = std::chrono::milliseconds(2000);
 // Enough bytes for 1000 characters of any script.
 constexpr std::size_t exitReportBytes = exitReportCharacters * 16;
+
+// The kept last lines of a core's two streams, one log line each.
+void logOutputTail(DiagnosticLog& log, const LaunchedOutput& output) {
+    for (const auto& line : output.outputTail) log.append("native.mihomo.stdout: " + line);
+    for (const auto& line : output.errorTail) log.append("native.mihomo.stderr: " + line);
+}
 
 // "Application Support/lumox" on darwin, "share/lumox" for ~/.local/share.
 std::string lastTwoComponents(const std::filesystem::path& folder) {
@@ -116,22 +123,22 @@ void CoreSupervisor::setDeathHandler(DeathHandler handler) {
     deathHandler_ = std::move(handler);
 }
 
-// Whether the controller wait should run: not when there is no core at all.
-bool CoreSupervisor::restartMihomo(const std::shared_ptr<LaunchWait>& wait) {
+// Why the controller wait should not run: there is no core at all.
+std::optional<BridgeError> CoreSupervisor::restartMihomo(const std::shared_ptr<LaunchWait>& wait) {
     // The core being replaced ends through the kill below: not a death.
     if (auto previous = currentLaunch()) previous->stopRequested = true;
     killStaleMihomo();
     const CoreLookup core = locateCore();
     if (const auto* missing = std::get_if<MissingCore>(&core)) {
         log_->append("native.mihomo.missingCore: " + missing->reason);
-        return false;
+        return BridgeError::coreNotInstalled(missing->reason);
     }
     const auto& program = std::get<CoreProgram>(core).path;
     log_->append("native.mihomo.core: " + program.string());
     ensureGeoDataFiles();
     if (!runtimeConfig_.prepareRuntimeConfigFile()) {
         log_->append("native.mihomo.missingConfig");
-        return true;
+        return std::nullopt;
     }
     auto launch = std::make_shared<CoreLaunch>();
     launch->wait = wait;
@@ -139,14 +146,20 @@ bool CoreSupervisor::restartMihomo(const std::shared_ptr<LaunchWait>& wait) {
     try {
         launch->process = LaunchedProcess::launch(
             program, {"-d", paths_.appSupportPath.string(), "-f", paths_.configYamlPath.string()}, exitReportBytes,
-            [weakLog, life = lifeline_, launch](int status, const std::string& standardError) {
+            [weakLog, life = lifeline_, launch](int status, const LaunchedOutput& output) {
                 if (auto log = weakLog.lock()) {
-                    const std::string text = isValidUtf8(standardError) ? standardError : repairUtf8(standardError);
+                    const std::string& head = output.errorHead;
+                    const std::string text = isValidUtf8(head) ? head : repairUtf8(head);
                     log->append("native.mihomo.exit: status=" + std::to_string(status) + " " +
                                 firstCharacters(text, exitReportCharacters));
+                    // A core that ran until we stopped it has nothing to tell;
+                    // any other end is explained by its last lines.
+                    if (!(launch->stopRequested && launch->established)) logOutputTail(*log, output);
                 }
                 life->run([&](CoreSupervisor& supervisor) {
-                    supervisor.launchQueue_.async([&supervisor, launch, status] { supervisor.coreExited(launch, status); });
+                    supervisor.launchQueue_.async([&supervisor, launch, status, reason = coreExitReason(output)] {
+                        supervisor.coreExited(launch, status, reason);
+                    });
                 });
             });
         const pid_t pid = launch->process->pid();
@@ -159,10 +172,14 @@ bool CoreSupervisor::restartMihomo(const std::shared_ptr<LaunchWait>& wait) {
         consoleLog(std::string("failed to start mihomo: ") + error.what());
         log_->append(std::string("native.mihomo.start.error: ") + error.what());
     }
-    return true;
+    return std::nullopt;
 }
 
 void CoreSupervisor::restartMihomoSerialized(const std::string& reason, Completion completion) {
+    restartSerialized(reason, [completion = std::move(completion)](std::optional<BridgeError> failure) { completion(!failure); });
+}
+
+void CoreSupervisor::restartSerialized(const std::string& reason, ReadyCompletion completion) {
     bool starts = false;
     restartQueue_.sync([&] {
         if (!mihomoRestartInProgress_) {
@@ -186,7 +203,7 @@ void CoreSupervisor::runRestart() {
     if (stopping_) {
         if (destroying_) return;
         log_->append("native.mihomo.restart.cancelled: shutdown");
-        finishRestart(false);
+        finishRestart(BridgeError::mihomoStartTimeout());
         return;
     }
     auto wait = std::make_shared<LaunchWait>();
@@ -194,8 +211,8 @@ void CoreSupervisor::runRestart() {
         std::lock_guard lock(processMutex_);
         launchWait_ = wait;
     }
-    if (!restartMihomo(wait)) {
-        if (wait->settle()) endLaunchWait(false);
+    if (auto missing = restartMihomo(wait)) {
+        if (wait->settle()) endLaunchWait(wait, std::move(missing));
         return;
     }
     wait->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timings_.launchWaitMs);
@@ -207,27 +224,32 @@ void CoreSupervisor::runRestart() {
 // shutdown).
 void CoreSupervisor::pollLaunch(const std::shared_ptr<LaunchWait>& wait) {
     if (wait->settled) return;
-    controller_.isControllerReady([life = lifeline_, wait](bool ready) {
-        life->run([&](CoreSupervisor& supervisor) { supervisor.launchAnswered(wait, ready); });
+    controller_.probeController([life = lifeline_, wait](ControllerProbe probe) {
+        life->run([&](CoreSupervisor& supervisor) { supervisor.launchAnswered(wait, probe); });
     });
 }
 
-void CoreSupervisor::launchAnswered(const std::shared_ptr<LaunchWait>& wait, bool ready) {
+void CoreSupervisor::launchAnswered(const std::shared_ptr<LaunchWait>& wait, ControllerProbe probe) {
     if (wait->settled) return;
-    if (ready) {
+    if (probe == ControllerProbe::ours) {
         // Marked before the wait ends, so that an exit from here on counts as a death.
         const auto launch = currentLaunch();
         if (launch && launch->wait.lock() == wait) launch->established = true;
-        if (!wait->settle()) return;
-        controller_.ensureProxyPorts(ports_.http, ports_.socks, [life = lifeline_] {
-            life->run([](CoreSupervisor& supervisor) {
-                supervisor.launchQueue_.async([&supervisor] { supervisor.endLaunchWait(true); });
-            });
-        });
+        // The runtime file sets the ports: nothing more to send.
+        if (wait->settle()) launchQueue_.async([this, wait] { endLaunchWait(wait, std::nullopt); });
+        return;
+    }
+    if (probe == ControllerProbe::foreign) {
+        // Our core cannot open its controller there: waiting longer only
+        // drives the other program.
+        if (wait->settle()) {
+            log_->append("native.mihomo.portTaken: port=" + std::to_string(ports_.controller));
+            launchQueue_.async([this, wait] { endLaunchWait(wait, BridgeError::controllerPortTaken(ports_.controller)); });
+        }
         return;
     }
     if (std::chrono::steady_clock::now() >= wait->deadline) {
-        if (wait->settle()) launchQueue_.async([this] { endLaunchWait(false); });
+        if (wait->settle()) launchQueue_.async([this, wait] { endLaunchWait(wait, BridgeError::mihomoStartTimeout()); });
         return;
     }
     // A core that has just been spawned usually answers within a few tens of
@@ -240,24 +262,38 @@ void CoreSupervisor::launchAnswered(const std::shared_ptr<LaunchWait>& wait, boo
 }
 
 // On the launch queue, once per restart.
-void CoreSupervisor::endLaunchWait(bool ok) {
+void CoreSupervisor::endLaunchWait(const std::shared_ptr<LaunchWait>& wait, std::optional<BridgeError> failure) {
     {
         std::lock_guard lock(processMutex_);
-        launchWait_.reset();
+        if (launchWait_ == wait) launchWait_.reset();
     }
+    if (failure) stopUnreadyCore(wait);
     runtimeConfig_.removeRuntimePlaintextConfigs();
-    if (!destroying_) finishRestart(ok);
+    if (!destroying_) finishRestart(failure);
+}
+
+// On the launch queue: the core launched for a wait that failed is not left
+// running (with whatever controller and listeners it opened) until the next
+// start; the wait's callers hear of the failure once it is gone.
+void CoreSupervisor::stopUnreadyCore(const std::shared_ptr<LaunchWait>& wait) {
+    const auto launch = currentLaunch();
+    if (!launch || launch->wait.lock() != wait) return;
+    launch->stopRequested = true;
+    if (!launch->process->isRunning()) return;
+    log_->append("native.mihomo.start.stop: pid=" + std::to_string(launch->process->pid()));
+    launch->process->terminate();
+    awaitEnd(*launch->process);
 }
 
 // On the launch queue.
-void CoreSupervisor::coreExited(const std::shared_ptr<CoreLaunch>& launch, int status) {
-    // A core that fails before its controller answers ends the wait at once.
-    // A launcher that exits with 0 may have handed over to the core: the
-    // wait goes on.
+void CoreSupervisor::coreExited(const std::shared_ptr<CoreLaunch>& launch, int status, const std::string& reason) {
+    // A core that fails before its controller answers ends the wait at once,
+    // with what it said. A launcher that exits with 0 may have handed over to
+    // the core: the wait goes on.
     if (status != 0 && !launch->established) {
         if (auto wait = launch->wait.lock(); wait && wait->settle()) {
             log_->append("native.mihomo.start.exit: status=" + std::to_string(status));
-            endLaunchWait(false);
+            endLaunchWait(wait, BridgeError::coreExitedAtStart(status, redactURLString(reason)));
             return;
         }
     }
@@ -266,13 +302,13 @@ void CoreSupervisor::coreExited(const std::shared_ptr<CoreLaunch>& launch, int s
     if (deathHandler_) deathHandler_(CoreDeath{launch->process->pid(), status});
 }
 
-void CoreSupervisor::finishRestart(bool ok) {
-    std::vector<Completion> completions;
+void CoreSupervisor::finishRestart(const std::optional<BridgeError>& failure) {
+    std::vector<ReadyCompletion> completions;
     restartQueue_.sync([&] {
         completions.swap(mihomoRestartCompletions_);
         mihomoRestartInProgress_ = false;
     });
-    for (auto& completion : completions) completion(ok);
+    for (auto& completion : completions) completion(failure);
 }
 
 void CoreSupervisor::ensureMihomoRunning(Completion completion) {
@@ -300,32 +336,46 @@ void CoreSupervisor::ensureMihomoRunning(Completion completion) {
     });
 }
 
-void CoreSupervisor::reloadOrRestartMihomo(Completion completion) {
+void CoreSupervisor::reloadOrRestartMihomo(ReadyCompletion completion) {
     if (settings_.readTunSetting()) {
-        restartMihomoSerialized("restartForTun", std::move(completion));
+        restartSerialized("restartForTun", std::move(completion));
         return;
     }
     controller_.isControllerReady([life = lifeline_, completion = std::move(completion)](bool ready) mutable {
         life->run([&](CoreSupervisor& self) {
-            if (!ready) {
-                self.restartMihomoSerialized("restart", std::move(completion));
-                return;
+            if (ready) {
+                self.reloadRunningCore(std::move(completion));
+            } else {
+                self.restartSerialized("restart", std::move(completion));
             }
-            self.controller_.httpJSON(
-                "PUT", self.controller_.base() + "/configs?force=true", Json::object(),
-                [life, completion = std::move(completion)](const ControllerResult&) mutable {
-                    life->run([&](CoreSupervisor& again) {
-                        again.controller_.ensureProxyPorts(
-                            again.ports_.http, again.ports_.socks, [life, completion = std::move(completion)]() mutable {
-                                life->run([&](CoreSupervisor& last) {
-                                    last.runtimeConfig_.removeRuntimePlaintextConfigs();
-                                    last.controller_.waitForController(last.timings_.reloadWaitMs, std::move(completion));
-                                });
-                            });
-                    });
-                });
         });
     });
+}
+
+// The core answers 204 once it runs the re-read file, and 400 with the
+// parser's message when it refuses it, running on with the configuration
+// it had (mihomo hub/route/configs.go, updateConfigs).
+void CoreSupervisor::reloadRunningCore(ReadyCompletion completion) {
+    controller_.httpJSON(
+        "PUT", controller_.base() + "/configs?force=true", Json::object(),
+        [life = lifeline_, completion = std::move(completion)](const ControllerResult& result) mutable {
+            life->run([&](CoreSupervisor& self) {
+                self.runtimeConfig_.removeRuntimePlaintextConfigs();
+                if (auto error = controllerError(result)) {
+                    if (std::holds_alternative<ControllerReply>(result)) {
+                        self.log_->append("native.mihomo.reload.refused: " + error->description);
+                        completion(BridgeError::coreRefusedConfig(error->description));
+                    } else {
+                        self.log_->append("native.mihomo.reload.error: " + error->description);
+                        completion(std::move(error));
+                    }
+                    return;
+                }
+                self.controller_.waitForController(self.timings_.reloadWaitMs, [completion = std::move(completion)](bool ok) {
+                    completion(ok ? std::nullopt : std::optional(BridgeError::mihomoStartTimeout()));
+                });
+            });
+        });
 }
 
 void CoreSupervisor::stopForShutdown() {
@@ -338,7 +388,7 @@ void CoreSupervisor::stopForShutdown() {
             std::lock_guard lock(processMutex_);
             wait = launchWait_;
         }
-        if (wait && wait->settle()) endLaunchWait(false);
+        if (wait && wait->settle()) endLaunchWait(wait, BridgeError::mihomoStartTimeout());
     });
     const auto launch = currentLaunch();
     if (launch) {

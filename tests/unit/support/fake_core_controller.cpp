@@ -20,6 +20,9 @@ FakeCoreController::FakeCoreController(const std::map<std::string, std::vector<s
     proxies_["GLOBAL"] = Json{{"name", "GLOBAL"}, {"type", "Selector"}, {"all", globalAll}, {"now", "DIRECT"}};
 
     http.server.Get("/", [](const auto&, auto& response) { response.set_content("{\"hello\":\"mihomo\"}\n", "application/json"); });
+    http.server.Get("/version", [](const auto&, auto& response) {
+        response.set_content("{\"meta\":true,\"version\":\"v1.19.2\"}\n", "application/json");
+    });
     http.server.Get("/proxies", [this](const auto&, auto& response) {
         std::lock_guard lock(mutex_);
         response.set_content(Json{{"proxies", proxies_}}.dump() + "\n", "application/json");
