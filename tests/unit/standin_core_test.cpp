@@ -149,8 +149,8 @@ TEST(StandinCoreConfiguration, GeoRulesAreRefusedWithoutAValidDatabase) {
         StandinProcess core(program, {"-d", files.home.path().string(), "-f", files.configFile.string()});
         if (!each.refusal.empty()) {
             EXPECT_EQ(core.waitForExit(exitLimit), std::optional<int>(1)) << each.label;
-            EXPECT_NE(core.standardError().find("Parse config error: " + each.refusal), std::string::npos)
-                << each.label << ": " << core.standardError();
+            EXPECT_TRUE(fatalMessage(core.standardOutput()).starts_with("Parse config error: " + each.refusal))
+                << each.label << ": " << core.standardOutput();
             continue;
         }
         const auto deadline = std::chrono::steady_clock::now() + startLimit;
