@@ -113,6 +113,19 @@ TEST_F(ConfigCommandsTest, ADownloadTheCoreRefusesPutsThePreviousFilesBack) {
               std::vector<std::string>{"native.subscription.restored: mihomo refused the configuration: proxy A is the duplicate name"});
 }
 
+// The same when building the configuration fails: here its file cannot be
+// written (a folder stands at its path).
+TEST_F(ConfigCommandsTest, ADownloadWhoseConfigurationCannotBeBuiltPutsThePreviousSubscriptionBack) {
+    harness.start();
+    harness.bridge->protectedStore().writeProtectedString("old", paths().protectedRawConfigPath);
+    const std::string before = readText(paths().protectedRawConfigPath);
+    std::filesystem::create_directory(paths().protectedConfigPath);
+    const std::string answer = harness.call("1", "updateConfig", Json::array({panel.base() + "/sub"}));
+    EXPECT_TRUE(answer.starts_with(R"(window.__nativeBridgeReject && window.__nativeBridgeReject("1", ")")) << answer;
+    EXPECT_TRUE(readText(paths().protectedRawConfigPath) == before);
+    EXPECT_TRUE(core.requests().empty());
+}
+
 TEST_F(ConfigCommandsTest, DownloadsPastTheCapAreCutOffAndNothingIsStored) {
     // Past the 32 MiB cap: a plain body and a gzip bomb (256 MiB of zeros).
     lumox::testing::serveStreamedBody(panel.server, "/huge", 40u << 20);
