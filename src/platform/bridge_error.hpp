@@ -40,6 +40,19 @@ struct BridgeError {
     static BridgeError tunRestartTimeout() { return {"NativeBridge", 32, "mihomo restart timeout after TUN change"}; }
     // No core to start; the reason says where to put one.
     static BridgeError coreNotInstalled(std::string reason) { return {"NativeBridge", 33, std::move(reason)}; }
+    // The running core refused a configuration; it runs on with the old one.
+    static BridgeError coreRefusedConfig(const std::string& reason) {
+        return {"NativeBridge", 34, "mihomo refused the configuration: " + reason};
+    }
+    // Another program answers on the controller port.
+    static BridgeError controllerPortTaken(int port) {
+        return {"NativeBridge", 35, "port " + std::to_string(port) + " is used by another program"};
+    }
+    // The core ended before its controller answered; `reason` is its last word.
+    static BridgeError coreExitedAtStart(int status, const std::string& reason) {
+        return {"NativeBridge", 36,
+                "mihomo exited with status " + std::to_string(status) + (reason.empty() ? "" : ": " + reason)};
+    }
 };
 
 }  // namespace lumox

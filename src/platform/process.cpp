@@ -1,11 +1,15 @@
 #include "platform/process.hpp"
 
+#include "platform/output_tail.hpp"
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -97,8 +101,12 @@ int waitForExit(pid_t pid) {
     return -1;
 }
 
-// Reads every given descriptor to its end, concurrently, into `outputs`.
-void drain(const std::vector<int>& fds, std::vector<std::string*> outputs, std::vector<std::size_t> limits) {
+// Where the bytes read from one descriptor go.
+using Sink = std::function<void(std::string_view bytes)>;
+
+// Reads every given descriptor to its end, concurrently, handing each chunk
+// to that descriptor's sink.
+void drain(const std::vector<int>& fds, const std::vector<Sink>& sinks) {
     std::vector<pollfd> polls;
     for (int fd : fds) polls.push_back({fd, POLLIN, 0});
     std::size_t open = polls.size();
@@ -112,15 +120,17 @@ void drain(const std::vector<int>& fds, std::vector<std::string*> outputs, std::
             if (polls[i].fd < 0 || polls[i].revents == 0) continue;
             const ssize_t n = ::read(polls[i].fd, buffer, sizeof buffer);
             if (n > 0) {
-                std::string& out = *outputs[i];
-                const std::size_t room = limits[i] > out.size() ? limits[i] - out.size() : 0;
-                out.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+                sinks[i](std::string_view(buffer, static_cast<std::size_t>(n)));
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 polls[i].fd = -1;
                 --open;
             }
         }
     }
+}
+
+Sink appendingTo(std::string& out) {
+    return [&out](std::string_view bytes) { out.append(bytes); };
 }
 
 }  // namespace
@@ -146,8 +156,7 @@ ProcessOutput runProcessOutput(const std::filesystem::path& executable, const st
     out.closeWrite();
     err.closeWrite();
     std::string standardOutput, standardError;
-    const std::size_t unlimited = std::string().max_size();
-    drain({out.read, err.read}, {&standardOutput, &standardError}, {unlimited, unlimited});
+    drain({out.read, err.read}, {appendingTo(standardOutput), appendingTo(standardError)});
     const int status = waitForExit(pid);
     return {status == 0, status, standardOutput + standardError};
 }
@@ -159,17 +168,25 @@ struct LaunchedProcess::State {
 std::shared_ptr<LaunchedProcess> LaunchedProcess::launch(const std::filesystem::path& executable,
                                                          const std::vector<std::string>& arguments,
                                                          std::size_t keptErrorBytes, ExitHandler onExit) {
+    auto out = std::make_shared<Pipe>();
     auto err = std::make_shared<Pipe>();
-    const pid_t pid = spawn(executable, arguments, {{1, -1}, {2, err->write}});
+    const pid_t pid = spawn(executable, arguments, {{1, out->write}, {2, err->write}});
+    out->closeWrite();
     err->closeWrite();
     std::shared_ptr<LaunchedProcess> process(new LaunchedProcess(pid));
     process->state_ = std::make_shared<State>();
-    std::thread([pid, err, keptErrorBytes, state = process->state_, onExit = std::move(onExit)] {
-        std::string standardError;
-        drain({err->read}, {&standardError}, {keptErrorBytes});
+    std::thread([pid, out, err, keptErrorBytes, state = process->state_, onExit = std::move(onExit)] {
+        std::string errorHead;
+        OutputTail outputTail(tailLines, tailBytes), errorTail(tailLines, tailBytes);
+        const Sink toOutput = [&](std::string_view bytes) { outputTail.append(bytes); };
+        const Sink toError = [&](std::string_view bytes) {
+            errorHead.append(bytes.substr(0, keptErrorBytes - std::min(keptErrorBytes, errorHead.size())));
+            errorTail.append(bytes);
+        };
+        drain({out->read, err->read}, {toOutput, toError});
         const int status = waitForExit(pid);
         state->running = false;
-        if (onExit) onExit(status, standardError);
+        if (onExit) onExit(status, LaunchedOutput{std::move(errorHead), outputTail.lines(), errorTail.lines()});
     }).detach();
     return process;
 }

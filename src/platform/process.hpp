@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,12 +26,23 @@ struct ProcessOutput {
 // Runs a program and collects both output streams in full (read while it runs).
 ProcessOutput runProcessOutput(const std::filesystem::path& executable, const std::vector<std::string>& arguments);
 
-// A launched program that outlives the call: its standard output goes to
-// /dev/null, its standard error is drained while it runs (keeping the first
-// `keptErrorBytes`), and `onExit` runs on a waiter thread when it ends.
+// What a launched program wrote: the start of its standard error, and the
+// last lines of both streams (at most `tailLines` lines and `tailBytes`
+// bytes each).
+struct LaunchedOutput {
+    std::string errorHead;
+    std::vector<std::string> outputTail;
+    std::vector<std::string> errorTail;
+};
+
+// A launched program that outlives the call: both its streams are drained
+// while it runs (keeping the first `keptErrorBytes` of standard error and
+// the tails of both), and `onExit` runs on a waiter thread when it ends.
 class LaunchedProcess {
 public:
-    using ExitHandler = std::function<void(int status, const std::string& standardError)>;
+    using ExitHandler = std::function<void(int status, const LaunchedOutput& output)>;
+    static constexpr std::size_t tailLines = 20;
+    static constexpr std::size_t tailBytes = 4096;
 
     // Throws std::system_error when the program cannot be started.
     static std::shared_ptr<LaunchedProcess> launch(const std::filesystem::path& executable,

@@ -7,6 +7,17 @@
 
 namespace lumox {
 
+ControllerProbe classifyVersionReply(const HttpResult& result) {
+    const auto* response = std::get_if<HttpResponse>(&result);
+    if (!response) return ControllerProbe::silent;
+    if (response->status != 200) return ControllerProbe::foreign;
+    const Json body = parseJsonWithinDepth(response->body);
+    if (!body.is_object()) return ControllerProbe::foreign;
+    const auto meta = body.find("meta");
+    const auto version = body.find("version");
+    const bool mihomo = meta != body.end() && *meta == true && version != body.end() && version->is_string();
+    return mihomo ? ControllerProbe::ours : ControllerProbe::foreign;
+}
 
 std::optional<BridgeError> controllerError(const ControllerResult& result) {
     if (const auto* error = std::get_if<BridgeError>(&result)) return *error;
@@ -89,16 +100,20 @@ void ControllerClient::httpBody(const std::string& method, const std::string& ur
     });
 }
 
-void ControllerClient::isControllerReady(std::function<void(bool)> completion) {
-    const std::string url = base_ + "/";
+void ControllerClient::probeController(std::function<void(ControllerProbe)> completion) {
+    const std::string url = base_ + "/version";
     if (!isValidHttpURL(url)) {
-        completion(false);
+        completion(ControllerProbe::silent);
         return;
     }
     HttpRequest request = authorizedRequest("GET", url, probeTimeout);
     session_.send(std::move(request), [completion = std::move(completion)](HttpResult result) {
-        completion(std::holds_alternative<HttpResponse>(result));
+        completion(classifyVersionReply(result));
     });
+}
+
+void ControllerClient::isControllerReady(std::function<void(bool)> completion) {
+    probeController([completion = std::move(completion)](ControllerProbe probe) { completion(probe == ControllerProbe::ours); });
 }
 
 void ControllerClient::waitForController(int maxMs, std::function<void(bool)> completion) {
@@ -106,9 +121,9 @@ void ControllerClient::waitForController(int maxMs, std::function<void(bool)> co
 }
 
 void ControllerClient::pollUntil(std::chrono::steady_clock::time_point deadline, std::function<void(bool)> completion) {
-    isControllerReady([this, deadline, completion = std::move(completion)](bool ready) mutable {
-        if (ready) {
-            completion(true);
+    probeController([this, deadline, completion = std::move(completion)](ControllerProbe probe) mutable {
+        if (probe != ControllerProbe::silent) {
+            completion(probe == ControllerProbe::ours);
         } else if (std::chrono::steady_clock::now() >= deadline) {
             completion(false);
         } else {
@@ -116,11 +131,6 @@ void ControllerClient::pollUntil(std::chrono::steady_clock::time_point deadline,
                        [this, deadline, completion = std::move(completion)]() mutable { pollUntil(deadline, std::move(completion)); });
         }
     });
-}
-
-void ControllerClient::ensureProxyPorts(int httpPort, int socksPort, std::function<void()> completion) {
-    httpJSON("PUT", base_ + "/configs", Json{{"port", httpPort}, {"socks-port", socksPort}},
-             [completion = std::move(completion)](const ControllerResult&) { completion(); });
 }
 
 void ControllerClient::closeConnections(std::function<void()> completion) {

@@ -35,6 +35,16 @@ const Json* replyBody(const ControllerResult& result);
 // A reply's status, headers and body as they came, or why there is none.
 using ControllerBody = std::variant<HttpResponse, BridgeError>;
 
+// Who answers on the controller port: our core (its version, with our
+// secret accepted), nobody, or some other program (another user's core with
+// its own secret, any other server).
+enum class ControllerProbe { ours, silent, foreign };
+
+// How an answer to GET /version reads: the core answers 200 with
+// {"meta":true,"version":...} (mihomo hub/route/server.go, version); a 401
+// means another secret, anything else another program.
+ControllerProbe classifyVersionReply(const HttpResult& result);
+
 // The only way of talking to the core's REST controller. Every request
 // carries the controller secret as a Bearer credential.
 class ControllerClient {
@@ -52,9 +62,12 @@ public:
                   std::function<void(ControllerResult)> completion);
     // The same request for callers that read the body themselves.
     void httpBody(const std::string& method, const std::string& urlString, std::function<void(ControllerBody)> completion);
+    void probeController(std::function<void(ControllerProbe)> completion);
+    // Whether our core answers (the probe finds it).
     void isControllerReady(std::function<void(bool)> completion);
+    // Probes until our core answers or `maxMs` have passed; another
+    // program's answer ends the wait at once with false.
     void waitForController(int maxMs, std::function<void(bool)> completion);
-    void ensureProxyPorts(int httpPort, int socksPort, std::function<void()> completion);
     void closeConnections(std::function<void()> completion);
 
     // Authorization header for the controller, for callers that build their

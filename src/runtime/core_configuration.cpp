@@ -4,6 +4,10 @@
 #include "config/subscription_address.hpp"
 #include "platform/address_parts.hpp"
 #include "platform/global_queue.hpp"
+#include "runtime/stored_files_snapshot.hpp"
+
+#include <memory>
+#include <vector>
 
 namespace lumox {
 namespace {
@@ -78,17 +82,33 @@ void CoreConfiguration::downloadSubscription(const std::string& address, Complet
     });
 }
 
+// A new subscription replaces the stored one only once the core runs the
+// configuration built from it: on any failure on the way (the build refuses
+// it, the core refuses it, the core does not start with it) the previous
+// subscription and configuration are put back, so the next start runs what
+// ran before.
 void CoreConfiguration::installDownloadedSubscription(const std::string& body, Completion completion) {
+    auto previous = std::make_shared<StoredFilesSnapshot>(
+        std::vector{parts_.paths.protectedRawConfigPath, parts_.paths.protectedConfigPath});
+    auto failed = [this, previous, completion](BridgeError error) {
+        try {
+            previous->restore();
+            parts_.log.append("native.subscription.restored: " + error.description);
+        } catch (const std::exception& restoreError) {
+            parts_.log.append(std::string("native.subscription.restore.error: ") + restoreError.what());
+        }
+        completion(std::move(error));
+    };
     try {
         parts_.store.writeProtectedData(body, parts_.paths.protectedRawConfigPath);
         parts_.runtimeConfig.normalizeTmpYaml(parts_.settings.readTunSetting());
     } catch (const std::exception& error) {
-        completion(describe(error));
+        failed(describe(error));
         return;
     }
-    applyStoredConfig([this, completion](std::optional<BridgeError> error) {
+    applyStoredConfig([this, failed, completion](std::optional<BridgeError> error) {
         if (error) {
-            completion(std::move(error));
+            failed(std::move(*error));
             return;
         }
         parts_.selection.reapplyLastSelectedProxyIfNeeded([completion] { completion(std::nullopt); });
@@ -110,19 +130,7 @@ void CoreConfiguration::applyStoredConfig(Completion completion) {
             completion(std::nullopt);
             return;
         }
-        parts_.supervisor.reloadOrRestartMihomo([this, completion](bool ok) {
-            if (ok) {
-                completion(std::nullopt);
-                return;
-            }
-            // A start that failed for want of a core says so, and where to put one.
-            const CoreLookup core = parts_.supervisor.locateCore();
-            if (const auto* missing = std::get_if<MissingCore>(&core)) {
-                completion(BridgeError::coreNotInstalled(missing->reason));
-            } else {
-                completion(BridgeError::mihomoStartTimeout());
-            }
-        });
+        parts_.supervisor.reloadOrRestartMihomo(completion);
     });
 }
 

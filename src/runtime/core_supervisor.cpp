@@ -6,6 +6,7 @@
 #include "platform/redaction.hpp"
 #include "platform/utf8.hpp"
 #include "runtime/geodata_files.hpp"
+#include "runtime/core_exit_reason.hpp"
 #include "runtime/core_tun_state.hpp"
 #include "runtime/stale_core_patterns.hpp"
 
@@ -22,6 +23,12 @@ constexpr std::size_t exitReportCharacters = 1000;
 constexpr auto shutdownGrace = std::chrono::milliseconds(2000);
 // Enough bytes for 1000 characters of any script.
 constexpr std::size_t exitReportBytes = exitReportCharacters * 16;
+
+// The kept last lines of a core's two streams, one log line each.
+void logOutputTail(DiagnosticLog& log, const LaunchedOutput& output) {
+    for (const auto& line : output.outputTail) log.append("native.mihomo.stdout: " + line);
+    for (const auto& line : output.errorTail) log.append("native.mihomo.stderr: " + line);
+}
 
 }  // namespace
 
@@ -112,22 +119,22 @@ void CoreSupervisor::setDeathHandler(DeathHandler handler) {
     deathHandler_ = std::move(handler);
 }
 
-// Whether the controller wait should run: not when there is no core at all.
-bool CoreSupervisor::restartMihomo(const std::shared_ptr<LaunchWait>& wait) {
+// Why the controller wait should not run: there is no core at all.
+std::optional<BridgeError> CoreSupervisor::restartMihomo(const std::shared_ptr<LaunchWait>& wait) {
     // The core being replaced ends through the kill below: not a death.
     if (auto previous = currentLaunch()) previous->stopRequested = true;
     killStaleMihomo();
     const CoreLookup core = locateCore();
     if (const auto* missing = std::get_if<MissingCore>(&core)) {
         log_->append("native.mihomo.missingCore: " + missing->reason);
-        return false;
+        return BridgeError::coreNotInstalled(missing->reason);
     }
     const auto& program = std::get<CoreProgram>(core).path;
     log_->append("native.mihomo.core: " + program.string());
     ensureGeoDataFiles();
     if (!runtimeConfig_.prepareRuntimeConfigFile()) {
         log_->append("native.mihomo.missingConfig");
-        return true;
+        return std::nullopt;
     }
     auto launch = std::make_shared<CoreLaunch>();
     launch->wait = wait;
@@ -135,14 +142,20 @@ bool CoreSupervisor::restartMihomo(const std::shared_ptr<LaunchWait>& wait) {
     try {
         launch->process = LaunchedProcess::launch(
             program, {"-d", paths_.appSupportPath.string(), "-f", paths_.configYamlPath.string()}, exitReportBytes,
-            [weakLog, life = lifeline_, launch](int status, const std::string& standardError) {
+            [weakLog, life = lifeline_, launch](int status, const LaunchedOutput& output) {
                 if (auto log = weakLog.lock()) {
-                    const std::string text = isValidUtf8(standardError) ? standardError : repairUtf8(standardError);
+                    const std::string& head = output.errorHead;
+                    const std::string text = isValidUtf8(head) ? head : repairUtf8(head);
                     log->append("native.mihomo.exit: status=" + std::to_string(status) + " " +
                                 firstCharacters(text, exitReportCharacters));
+                    // A core that ran until we stopped it has nothing to tell;
+                    // any other end is explained by its last lines.
+                    if (!(launch->stopRequested && launch->established)) logOutputTail(*log, output);
                 }
                 life->run([&](CoreSupervisor& supervisor) {
-                    supervisor.launchQueue_.async([&supervisor, launch, status] { supervisor.coreExited(launch, status); });
+                    supervisor.launchQueue_.async([&supervisor, launch, status, reason = coreExitReason(output)] {
+                        supervisor.coreExited(launch, status, reason);
+                    });
                 });
             });
         const pid_t pid = launch->process->pid();
@@ -155,10 +168,14 @@ bool CoreSupervisor::restartMihomo(const std::shared_ptr<LaunchWait>& wait) {
         consoleLog(std::string("failed to start mihomo: ") + error.what());
         log_->append(std::string("native.mihomo.start.error: ") + error.what());
     }
-    return true;
+    return std::nullopt;
 }
 
 void CoreSupervisor::restartMihomoSerialized(const std::string& reason, Completion completion) {
+    restartSerialized(reason, [completion = std::move(completion)](std::optional<BridgeError> failure) { completion(!failure); });
+}
+
+void CoreSupervisor::restartSerialized(const std::string& reason, ReadyCompletion completion) {
     bool starts = false;
     restartQueue_.sync([&] {
         if (!mihomoRestartInProgress_) {
@@ -182,7 +199,7 @@ void CoreSupervisor::runRestart() {
     if (stopping_) {
         if (destroying_) return;
         log_->append("native.mihomo.restart.cancelled: shutdown");
-        finishRestart(false);
+        finishRestart(BridgeError::mihomoStartTimeout());
         return;
     }
     auto wait = std::make_shared<LaunchWait>();
@@ -190,8 +207,8 @@ void CoreSupervisor::runRestart() {
         std::lock_guard lock(processMutex_);
         launchWait_ = wait;
     }
-    if (!restartMihomo(wait)) {
-        if (wait->settle()) endLaunchWait(false);
+    if (auto missing = restartMihomo(wait)) {
+        if (wait->settle()) endLaunchWait(wait, std::move(missing));
         return;
     }
     wait->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timings_.launchWaitMs);
@@ -203,27 +220,32 @@ void CoreSupervisor::runRestart() {
 // shutdown).
 void CoreSupervisor::pollLaunch(const std::shared_ptr<LaunchWait>& wait) {
     if (wait->settled) return;
-    controller_.isControllerReady([life = lifeline_, wait](bool ready) {
-        life->run([&](CoreSupervisor& supervisor) { supervisor.launchAnswered(wait, ready); });
+    controller_.probeController([life = lifeline_, wait](ControllerProbe probe) {
+        life->run([&](CoreSupervisor& supervisor) { supervisor.launchAnswered(wait, probe); });
     });
 }
 
-void CoreSupervisor::launchAnswered(const std::shared_ptr<LaunchWait>& wait, bool ready) {
+void CoreSupervisor::launchAnswered(const std::shared_ptr<LaunchWait>& wait, ControllerProbe probe) {
     if (wait->settled) return;
-    if (ready) {
+    if (probe == ControllerProbe::ours) {
         // Marked before the wait ends, so that an exit from here on counts as a death.
         const auto launch = currentLaunch();
         if (launch && launch->wait.lock() == wait) launch->established = true;
-        if (!wait->settle()) return;
-        controller_.ensureProxyPorts(ports_.http, ports_.socks, [life = lifeline_] {
-            life->run([](CoreSupervisor& supervisor) {
-                supervisor.launchQueue_.async([&supervisor] { supervisor.endLaunchWait(true); });
-            });
-        });
+        // The runtime file sets the ports: nothing more to send.
+        if (wait->settle()) launchQueue_.async([this, wait] { endLaunchWait(wait, std::nullopt); });
+        return;
+    }
+    if (probe == ControllerProbe::foreign) {
+        // Our core cannot open its controller there: waiting longer only
+        // drives the other program.
+        if (wait->settle()) {
+            log_->append("native.mihomo.portTaken: port=" + std::to_string(ports_.controller));
+            launchQueue_.async([this, wait] { endLaunchWait(wait, BridgeError::controllerPortTaken(ports_.controller)); });
+        }
         return;
     }
     if (std::chrono::steady_clock::now() >= wait->deadline) {
-        if (wait->settle()) launchQueue_.async([this] { endLaunchWait(false); });
+        if (wait->settle()) launchQueue_.async([this, wait] { endLaunchWait(wait, BridgeError::mihomoStartTimeout()); });
         return;
     }
     // A core that has just been spawned usually answers within a few tens of
@@ -236,24 +258,38 @@ void CoreSupervisor::launchAnswered(const std::shared_ptr<LaunchWait>& wait, boo
 }
 
 // On the launch queue, once per restart.
-void CoreSupervisor::endLaunchWait(bool ok) {
+void CoreSupervisor::endLaunchWait(const std::shared_ptr<LaunchWait>& wait, std::optional<BridgeError> failure) {
     {
         std::lock_guard lock(processMutex_);
-        launchWait_.reset();
+        if (launchWait_ == wait) launchWait_.reset();
     }
+    if (failure) stopUnreadyCore(wait);
     runtimeConfig_.removeRuntimePlaintextConfigs();
-    if (!destroying_) finishRestart(ok);
+    if (!destroying_) finishRestart(failure);
+}
+
+// On the launch queue: the core launched for a wait that failed is not left
+// running (with whatever controller and listeners it opened) until the next
+// start; the wait's callers hear of the failure once it is gone.
+void CoreSupervisor::stopUnreadyCore(const std::shared_ptr<LaunchWait>& wait) {
+    const auto launch = currentLaunch();
+    if (!launch || launch->wait.lock() != wait) return;
+    launch->stopRequested = true;
+    if (!launch->process->isRunning()) return;
+    log_->append("native.mihomo.start.stop: pid=" + std::to_string(launch->process->pid()));
+    launch->process->terminate();
+    awaitEnd(*launch->process);
 }
 
 // On the launch queue.
-void CoreSupervisor::coreExited(const std::shared_ptr<CoreLaunch>& launch, int status) {
-    // A core that fails before its controller answers ends the wait at once.
-    // A launcher that exits with 0 may have handed over to the core: the
-    // wait goes on.
+void CoreSupervisor::coreExited(const std::shared_ptr<CoreLaunch>& launch, int status, const std::string& reason) {
+    // A core that fails before its controller answers ends the wait at once,
+    // with what it said. A launcher that exits with 0 may have handed over to
+    // the core: the wait goes on.
     if (status != 0 && !launch->established) {
         if (auto wait = launch->wait.lock(); wait && wait->settle()) {
             log_->append("native.mihomo.start.exit: status=" + std::to_string(status));
-            endLaunchWait(false);
+            endLaunchWait(wait, BridgeError::coreExitedAtStart(status, redactURLString(reason)));
             return;
         }
     }
@@ -262,13 +298,13 @@ void CoreSupervisor::coreExited(const std::shared_ptr<CoreLaunch>& launch, int s
     if (deathHandler_) deathHandler_(CoreDeath{launch->process->pid(), status});
 }
 
-void CoreSupervisor::finishRestart(bool ok) {
-    std::vector<Completion> completions;
+void CoreSupervisor::finishRestart(const std::optional<BridgeError>& failure) {
+    std::vector<ReadyCompletion> completions;
     restartQueue_.sync([&] {
         completions.swap(mihomoRestartCompletions_);
         mihomoRestartInProgress_ = false;
     });
-    for (auto& completion : completions) completion(ok);
+    for (auto& completion : completions) completion(failure);
 }
 
 void CoreSupervisor::ensureMihomoRunning(Completion completion) {
@@ -281,14 +317,14 @@ void CoreSupervisor::ensureMihomoRunning(Completion completion) {
         life->run([&](CoreSupervisor& self) {
             if (!ready) {
                 if (self.runtimeConfig_.hasRunnableConfig()) {
-                    self.restartMihomoSerialized("start", self.checkingTunCameUp(std::move(completion)));
+                    self.restartSerialized("start", self.checkingTunCameUp(std::move(completion)));
                 } else {
                     completion(false);
                 }
                 return;
             }
             if (self.settings_.readTunSetting() && !self.tunRuntimeEnsured_.exchange(true)) {
-                self.restartMihomoSerialized("ensureTunRestart", self.checkingTunCameUp(std::move(completion)));
+                self.restartSerialized("ensureTunRestart", self.checkingTunCameUp(std::move(completion)));
                 return;
             }
             completion(true);
@@ -301,56 +337,75 @@ void CoreSupervisor::ensureMihomoRunning(Completion completion) {
 // replaced since it was given it) runs on without TUN while the setting says
 // on. The setting goes back to off and the core runs again without TUN;
 // asking for the right is left to the user's own switch (TunMode).
-CoreSupervisor::Completion CoreSupervisor::checkingTunCameUp(Completion completion) {
+CoreSupervisor::ReadyCompletion CoreSupervisor::checkingTunCameUp(ReadyCompletion completion) {
     if (platform_.kind != PlatformKind::Linux || !settings_.readTunSetting()) return completion;
-    return [life = lifeline_, completion = std::move(completion)](bool ok) {
-        if (!ok) {
-            completion(false);
+    return [life = lifeline_, completion = std::move(completion)](std::optional<BridgeError> failure) {
+        if (failure) {
+            completion(std::move(failure));
             return;
         }
         life->run([&](CoreSupervisor& self) {
             readCoreTunEnabled(self.controller_, *self.log_, [life, completion](std::optional<bool> running) {
                 if (running != false) {
-                    completion(true);
+                    completion(std::nullopt);
                     return;
                 }
                 life->run([&](CoreSupervisor& again) {
                     again.log_->append("native.tun.rollback.notRunning");
                     again.rollbackTunAfterAdminFailure();
                     again.tunRuntimeEnsured_ = false;
-                    again.restartMihomoSerialized("tunCancelFallback", completion);
+                    again.restartSerialized("tunCancelFallback", completion);
                 });
             });
         });
     };
 }
 
-void CoreSupervisor::reloadOrRestartMihomo(Completion completion) {
+CoreSupervisor::ReadyCompletion CoreSupervisor::checkingTunCameUp(Completion completion) {
+    return checkingTunCameUp(
+        ReadyCompletion([completion = std::move(completion)](std::optional<BridgeError> failure) { completion(!failure); }));
+}
+
+void CoreSupervisor::reloadOrRestartMihomo(ReadyCompletion completion) {
     if (settings_.readTunSetting()) {
-        restartMihomoSerialized("restartForTun", checkingTunCameUp(std::move(completion)));
+        restartSerialized("restartForTun", checkingTunCameUp(std::move(completion)));
         return;
     }
     controller_.isControllerReady([life = lifeline_, completion = std::move(completion)](bool ready) mutable {
         life->run([&](CoreSupervisor& self) {
-            if (!ready) {
-                self.restartMihomoSerialized("restart", std::move(completion));
-                return;
+            if (ready) {
+                self.reloadRunningCore(std::move(completion));
+            } else {
+                self.restartSerialized("restart", std::move(completion));
             }
-            self.controller_.httpJSON(
-                "PUT", self.controller_.base() + "/configs?force=true", Json::object(),
-                [life, completion = std::move(completion)](const ControllerResult&) mutable {
-                    life->run([&](CoreSupervisor& again) {
-                        again.controller_.ensureProxyPorts(
-                            again.ports_.http, again.ports_.socks, [life, completion = std::move(completion)]() mutable {
-                                life->run([&](CoreSupervisor& last) {
-                                    last.runtimeConfig_.removeRuntimePlaintextConfigs();
-                                    last.controller_.waitForController(last.timings_.reloadWaitMs, std::move(completion));
-                                });
-                            });
-                    });
-                });
         });
     });
+}
+
+// The core answers 204 once it runs the re-read file, and 400 with the
+// parser's message when it refuses it, running on with the configuration
+// it had (mihomo hub/route/configs.go, updateConfigs).
+void CoreSupervisor::reloadRunningCore(ReadyCompletion completion) {
+    controller_.httpJSON(
+        "PUT", controller_.base() + "/configs?force=true", Json::object(),
+        [life = lifeline_, completion = std::move(completion)](const ControllerResult& result) mutable {
+            life->run([&](CoreSupervisor& self) {
+                self.runtimeConfig_.removeRuntimePlaintextConfigs();
+                if (auto error = controllerError(result)) {
+                    if (std::holds_alternative<ControllerReply>(result)) {
+                        self.log_->append("native.mihomo.reload.refused: " + error->description);
+                        completion(BridgeError::coreRefusedConfig(error->description));
+                    } else {
+                        self.log_->append("native.mihomo.reload.error: " + error->description);
+                        completion(std::move(error));
+                    }
+                    return;
+                }
+                self.controller_.waitForController(self.timings_.reloadWaitMs, [completion = std::move(completion)](bool ok) {
+                    completion(ok ? std::nullopt : std::optional(BridgeError::mihomoStartTimeout()));
+                });
+            });
+        });
 }
 
 void CoreSupervisor::stopForShutdown() {
@@ -363,7 +418,7 @@ void CoreSupervisor::stopForShutdown() {
             std::lock_guard lock(processMutex_);
             wait = launchWait_;
         }
-        if (wait && wait->settle()) endLaunchWait(false);
+        if (wait && wait->settle()) endLaunchWait(wait, BridgeError::mihomoStartTimeout());
     });
     const auto launch = currentLaunch();
     if (launch) {

@@ -3,6 +3,7 @@
 #include "config/runtime_config_builder.hpp"
 #include "config/settings_store.hpp"
 #include "platform/data_paths.hpp"
+#include "platform/completion.hpp"
 #include "platform/diagnostic_log.hpp"
 #include "platform/lifeline.hpp"
 #include "platform/platform_profile.hpp"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,10 @@ struct CoreDeath {
 class CoreSupervisor {
 public:
     using Completion = std::function<void(bool)>;
+    // Nothing when the core runs what it was given; otherwise why not: the
+    // core's refusal, its last words, the controller port held by another
+    // program, or the wait that ran out.
+    using ReadyCompletion = lumox::Completion;
     using DeathHandler = std::function<void(const CoreDeath&)>;
 
     CoreSupervisor(const Platform& platform, const DataPaths& paths, SettingsStore& settings,
@@ -53,7 +59,9 @@ public:
 
     void ensureMihomoRunning(Completion completion);
     void restartMihomoSerialized(const std::string& reason, Completion completion);
-    void reloadOrRestartMihomo(Completion completion);
+    // A running core re-reads the runtime file; a refusal leaves it on the
+    // configuration it runs and is answered with the core's message.
+    void reloadOrRestartMihomo(ReadyCompletion completion);
     void killStaleMihomo();
     void ensureGeoDataFiles();
     bool tunAdminAuthorizationFailed() const;
@@ -83,14 +91,18 @@ private:
     struct LaunchWait;
     struct CoreLaunch;
 
+    void restartSerialized(const std::string& reason, ReadyCompletion completion);
+    void reloadRunningCore(ReadyCompletion completion);
     void runRestart();
-    bool restartMihomo(const std::shared_ptr<LaunchWait>& wait);
+    std::optional<BridgeError> restartMihomo(const std::shared_ptr<LaunchWait>& wait);
     void pollLaunch(const std::shared_ptr<LaunchWait>& wait);
-    void launchAnswered(const std::shared_ptr<LaunchWait>& wait, bool ready);
-    void coreExited(const std::shared_ptr<CoreLaunch>& launch, int status);
-    void endLaunchWait(bool ok);
-    void finishRestart(bool ok);
-    Completion checkingTunCameUp(Completion completion);
+    void launchAnswered(const std::shared_ptr<LaunchWait>& wait, ControllerProbe probe);
+    void coreExited(const std::shared_ptr<CoreLaunch>& launch, int status, const std::string& reason);
+    void endLaunchWait(const std::shared_ptr<LaunchWait>& wait, std::optional<BridgeError> failure);
+    void stopUnreadyCore(const std::shared_ptr<LaunchWait>& wait);
+    void finishRestart(const std::optional<BridgeError>& failure);
+    ReadyCompletion checkingTunCameUp(ReadyCompletion completion);
+    ReadyCompletion checkingTunCameUp(Completion completion);
     void awaitEnd(const LaunchedProcess& process);
     std::shared_ptr<CoreLaunch> currentLaunch() const;
 
@@ -106,7 +118,7 @@ private:
 
     SerialQueue restartQueue_{"lumox.native.mihomo.restart"};
     bool mihomoRestartInProgress_ = false;          // restartQueue_ only
-    std::vector<Completion> mihomoRestartCompletions_;  // restartQueue_ only
+    std::vector<ReadyCompletion> mihomoRestartCompletions_;  // restartQueue_ only
 
     mutable std::mutex processMutex_;
     std::shared_ptr<CoreLaunch> launch_;       // the last launched core

@@ -39,6 +39,11 @@ protected:
         });
         panel.server.Get("/missing", [](const auto&, auto& response) { response.status = 404; });
         panel.server.Get("/empty", [](const auto&, auto& response) { response.status = 200; });
+        panel.server.Get("/other", [](const auto&, auto& response) {
+            response.set_content("proxies:\n    - { name: A, type: ss, server: 127.0.0.1, port: 2, cipher: c, password: p }\n",
+                                 "text/yaml");
+        });
+
         panel.start();
         harness.options.ports.controller = core.port();
         harness.options.timings = fastTimings;
@@ -88,6 +93,37 @@ TEST_F(ConfigCommandsTest, FailedDownloadsLeaveTheStoredFilesUntouched) {
     EXPECT_EQ(harness.call("2", "updateConfig", Json::array({panel.base() + "/empty"})), rejected("2", "subscribe HTTP 200"));
     EXPECT_EQ(harness.bridge->protectedStore().readProtectedData(paths().protectedRawConfigPath), "old");
     EXPECT_FALSE(std::filesystem::exists(paths().protectedConfigPath));
+}
+
+// A downloaded subscription replaces the stored one only once it runs: one
+// the core refuses leaves the previous subscription and configuration in
+// force, byte for byte, and the page hears the core's reason.
+TEST_F(ConfigCommandsTest, ADownloadTheCoreRefusesPutsThePreviousFilesBack) {
+    harness.start();
+    ASSERT_EQ(harness.call("1", "updateConfig", Json::array({panel.base() + "/sub"})), resolved("1", "true"));
+    const auto stored = [&] {
+        return std::make_pair(readText(paths().protectedRawConfigPath), readText(paths().protectedConfigPath));
+    };
+    const auto before = stored();
+    core.setReloadAnswer(400, R"({"message":"proxy A is the duplicate name"})" "\n");
+    EXPECT_EQ(harness.call("2", "updateConfig", Json::array({panel.base() + "/other"})),
+              rejected("2", "mihomo refused the configuration: proxy A is the duplicate name"));
+    EXPECT_TRUE(stored() == before);
+    EXPECT_EQ(linesStartingWith("native.subscription.restored: "),
+              std::vector<std::string>{"native.subscription.restored: mihomo refused the configuration: proxy A is the duplicate name"});
+}
+
+// The same when building the configuration fails: here its file cannot be
+// written (a folder stands at its path).
+TEST_F(ConfigCommandsTest, ADownloadWhoseConfigurationCannotBeBuiltPutsThePreviousSubscriptionBack) {
+    harness.start();
+    harness.bridge->protectedStore().writeProtectedString("old", paths().protectedRawConfigPath);
+    const std::string before = readText(paths().protectedRawConfigPath);
+    std::filesystem::create_directory(paths().protectedConfigPath);
+    const std::string answer = harness.call("1", "updateConfig", Json::array({panel.base() + "/sub"}));
+    EXPECT_TRUE(answer.starts_with(R"(window.__nativeBridgeReject && window.__nativeBridgeReject("1", ")")) << answer;
+    EXPECT_TRUE(readText(paths().protectedRawConfigPath) == before);
+    EXPECT_TRUE(core.requests().empty());
 }
 
 TEST_F(ConfigCommandsTest, DownloadsPastTheCapAreCutOffAndNothingIsStored) {

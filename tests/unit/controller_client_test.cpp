@@ -93,14 +93,48 @@ TEST_F(ControllerClientTest, BadAddressesFailAtOnceWithCodeFour) {
     EXPECT_EQ(error->description, "bad URL");
 }
 
-TEST_F(ControllerClientTest, ProbeAndPollFollowTheController) {
-    fake.server.Get("/", [](const auto&, auto& response) { response.status = 401; });
-    fake.start();
-    auto ready = std::make_shared<std::promise<bool>>();
-    client().isControllerReady([ready](bool answered) { ready->set_value(answered); });
-    EXPECT_EQ(valueWithin(ready->get_future()), true);
+// Only our core counts as ready: its version answer, with our secret
+// accepted. Another user's core (another secret) or any other server on the
+// port is told apart from a port where nothing listens.
+TEST_F(ControllerClientTest, TheProbeTellsOurCoreFromOtherPrograms) {
+    const struct {
+        const char* label;
+        int status;
+        std::string body;
+        ControllerProbe expected;
+    } cases[] = {
+        {"our core", 200, "{\"meta\":true,\"version\":\"v1.19.2\"}\n", ControllerProbe::ours},
+        {"a core with another secret", 401, "{\"message\":\"Unauthorized\"}\n", ControllerProbe::foreign},
+        {"a server that is no core", 200, "{\"hello\":\"world\"}", ControllerProbe::foreign},
+        {"a core without meta", 200, "{\"version\":\"v1.18.0\"}", ControllerProbe::foreign},
+        {"a web page", 200, "<html>hello</html>", ControllerProbe::foreign},
+        {"no such route", 404, "404 page not found\n", ControllerProbe::foreign},
+    };
+    for (const auto& answer : cases) {
+        FakeHttpServer server;
+        server.server.Get("/version", [&](const auto&, auto& response) {
+            response.status = answer.status;
+            response.set_content(answer.body, "application/json");
+        });
+        server.start();
+        ControllerClient probing(server.base(), secret, log);
+        auto probed = std::make_shared<std::promise<ControllerProbe>>();
+        probing.probeController([probed](ControllerProbe probe) { probed->set_value(probe); });
+        EXPECT_EQ(valueWithin(probed->get_future()), answer.expected) << answer.label;
+        // An answer that is not our core ends a wait at once, however long it may be.
+        auto waited = std::make_shared<std::promise<bool>>();
+        probing.waitForController(600000, [waited](bool ready) { waited->set_value(ready); });
+        EXPECT_EQ(valueWithin(waited->get_future()), answer.expected == ControllerProbe::ours) << answer.label;
+        const auto recorded = server.requests();
+        ASSERT_FALSE(recorded.empty()) << answer.label;
+        EXPECT_EQ(recorded.front().method + " " + recorded.front().target, "GET /version") << answer.label;
+        EXPECT_EQ(recorded.front().authorization, "Bearer " + secret.value()) << answer.label;
+    }
 
     ControllerClient down("http://127.0.0.1:" + std::to_string(lumox::testing::unusedPort()), secret, log);
+    auto probed = std::make_shared<std::promise<ControllerProbe>>();
+    down.probeController([probed](ControllerProbe probe) { probed->set_value(probe); });
+    EXPECT_EQ(valueWithin(probed->get_future()), ControllerProbe::silent);
     auto waited = std::make_shared<std::promise<bool>>();
     down.waitForController(0, [waited](bool answered) { waited->set_value(answered); });
     EXPECT_EQ(valueWithin(waited->get_future()), false);
@@ -110,15 +144,6 @@ TEST_F(ControllerClientTest, ProbeAndPollFollowTheController) {
     ASSERT_TRUE(readyWithin(closed->get_future()));
     EXPECT_NE(lumox::testing::readText(folder / "native-webview.log").find("native.connections.close.error: "),
               std::string::npos);
-}
-
-TEST_F(ControllerClientTest, EnsureProxyPortsSendsBothPorts) {
-    fake.server.Put("/configs", [](const auto&, auto& response) { response.status = 204; });
-    fake.start();
-    auto done = std::make_shared<std::promise<void>>();
-    client().ensureProxyPorts(33210, 33211, [done] { done->set_value(); });
-    ASSERT_TRUE(readyWithin(done->get_future()));
-    EXPECT_EQ(fake.requests().back().body, R"({"port":33210,"socks-port":33211})");
 }
 
 TEST(PercentEncodePathComponent, KeepsOnlyUnreservedAndColon) {

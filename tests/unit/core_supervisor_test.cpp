@@ -38,13 +38,20 @@ protected:
         harness.options.ports.controller = lumox::testing::unusedPort();
     }
     void useFakeController() {
-        fake.server.Get("/", [this](const auto&, auto& response) {
+        fake.server.Get("/version", [this](const auto&, auto& response) {
             if (answerOnlyTheLaunchedCore) waitUntilTheLaunchedCoreIsReady();
             std::unique_lock lock(gateMutex);
             gateOpen.wait(lock, [this] { return gate; });
-            response.set_content("{\"hello\":\"mihomo\"}", "application/json");
+            response.set_content("{\"meta\":true,\"version\":\"v1.19.2\"}\n", "application/json");
         });
-        fake.server.Put("/configs", [](const auto&, auto& response) { response.status = 204; });
+        fake.server.Put("/configs", [this](const auto&, auto& response) {
+            if (reloadRefusal.empty()) {
+                response.status = 204;
+                return;
+            }
+            response.status = 400;
+            response.set_content(Json{{"message", reloadRefusal}}.dump() + "\n", "application/json");
+        });
         fake.start();
         harness.options.ports.controller = fake.port();
     }
@@ -99,7 +106,14 @@ protected:
     std::condition_variable gateOpen;
     bool gate = true;
     bool answerOnlyTheLaunchedCore = false;
+    std::string reloadRefusal;  // the fake core's 400 message for PUT /configs; 204 when empty
 };
+
+// The pid of the one "native.mihomo.started" line.
+pid_t startedCore(const std::vector<std::string>& started) {
+    if (started.size() != 1) return -1;
+    return std::stoi(started.front().substr(std::string("native.mihomo.started: ").size()));
+}
 
 TEST_F(CoreSupervisorTest, RestartsThatArriveDuringARestartJoinIt) {
     useFakeController();
@@ -360,6 +374,132 @@ TEST_F(CoreSupervisorTest, ACoreThatExitsBeforeItsControllerAnswersEndsTheWaitAt
     EXPECT_FALSE(answered.get());
     EXPECT_EQ(linesStartingWith("native.mihomo.start.exit: "), std::vector<std::string>{"native.mihomo.start.exit: status=1"});
     EXPECT_FALSE(std::filesystem::exists(harness.bridge->paths().configYamlPath));
+}
+
+// The runtime file sets the ports: after a start and after reloads the only
+// configuration call is the forced reload, and the reload answers with what
+// the core said to it.
+TEST_F(CoreSupervisorTest, AReloadIsAnsweredWithWhatTheCoreSaidAndNoPortsAreSent) {
+    useFakeController();
+    harness.start();
+    addLauncher();
+    storeRunnableConfig();
+    auto& supervisor = harness.bridge->supervisor();
+    std::promise<bool> started;
+    supervisor.restartMihomoSerialized("start", [&](bool ok) { started.set_value(ok); });
+    ASSERT_TRUE(awaited(started.get_future()));
+
+    const auto reload = [&] {
+        std::promise<std::optional<BridgeError>> answered;
+        supervisor.reloadOrRestartMihomo([&](std::optional<BridgeError> error) { answered.set_value(std::move(error)); });
+        return awaited(answered.get_future());
+    };
+    EXPECT_EQ(reload(), std::nullopt);
+    reloadRefusal = "proxy A is the duplicate name";
+    const auto refused = reload();
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->description, "mihomo refused the configuration: proxy A is the duplicate name");
+    EXPECT_EQ(linesStartingWith("native.mihomo.reload.refused: "),
+              std::vector<std::string>{"native.mihomo.reload.refused: proxy A is the duplicate name"});
+    // The refused reload started no core of its own.
+    EXPECT_EQ(launches(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(harness.bridge->paths().configYamlPath));
+
+    std::vector<std::string> configurationCalls;
+    for (const auto& request : fake.requests())
+        if (request.target.starts_with("/configs")) configurationCalls.push_back(request.method + " " + request.target + " " + request.body);
+    EXPECT_EQ(configurationCalls, (std::vector<std::string>{"PUT /configs?force=true {}", "PUT /configs?force=true {}"}));
+}
+
+// Another user's core (its own secret) or any other server on the controller
+// port: the start fails at once, naming the port, and that program is never
+// driven; the core we launched, which cannot open its controller there, is
+// stopped first.
+TEST_F(CoreSupervisorTest, AnotherProgramOnTheControllerPortIsNamedAndNotDriven) {
+    const struct {
+        const char* label;
+        int status;
+        std::string body;
+    } cases[] = {
+        {"a core with another secret", 401, "{\"message\":\"Unauthorized\"}\n"},
+        {"a server that is no core", 200, "{\"hello\":\"world\"}"},
+    };
+    for (const auto& other : cases) {
+        FakeHttpServer foreign;
+        foreign.server.Get(".*", [&](const auto&, auto& response) {
+            response.status = other.status;
+            response.set_content(other.body, "application/json");
+        });
+        foreign.server.Put(".*", [](const auto&, auto& response) { response.status = 204; });
+        foreign.start();
+        BridgeHarness bridge;
+        bridge.options.timings = fastTimings;
+        // Far longer than the call's own bound: only noticing the port can answer in time.
+        bridge.options.timings.launchWaitMs = 120000;
+        bridge.options.ports.controller = foreign.port();
+        bridge.start();
+        const auto launcher = bridge.platform.libs / "clash";
+        writeText(launcher, "#!/bin/sh\nexec sleep 60\n");
+        std::filesystem::permissions(launcher, std::filesystem::perms::owner_all);
+        bridge.bridge->protectedStore().writeProtectedString("proxies: []\n", bridge.bridge->paths().protectedRawConfigPath);
+
+        EXPECT_EQ(bridge.call("1", "startProxy"),
+                  "window.__nativeBridgeReject && window.__nativeBridgeReject(\"1\", \"port " + std::to_string(foreign.port()) +
+                      " is used by another program\");")
+            << other.label;
+        EXPECT_EQ(bridge.logLinesStartingWith("native.mihomo.portTaken: "),
+                  std::vector<std::string>{"native.mihomo.portTaken: port=" + std::to_string(foreign.port())})
+            << other.label;
+        EXPECT_TRUE(bridge.logLinesStartingWith("native.setProxy.try").empty()) << other.label;
+        for (const auto& request : foreign.requests())
+            EXPECT_EQ(request.method + " " + request.target, "GET /version") << other.label;
+        const pid_t core = startedCore(bridge.logLinesStartingWith("native.mihomo.started: "));
+        ASSERT_GT(core, 0) << other.label;
+        EXPECT_NE(::kill(core, 0), 0) << other.label << ": the launched core still runs";
+    }
+}
+
+// The core logs to standard output; a start it refuses ends with its fatal
+// line (mihomo main.go), which the page is told at once, and its last lines
+// reach the log.
+TEST_F(CoreSupervisorTest, ACoreThatExitsAtStartRejectsAtOnceWithItsReasonAndItsLastLines) {
+    harness.options.timings.launchWaitMs = 120000;
+    harness.start();
+    addLauncher(
+        "i=1; while [ $i -le 30 ]; do echo \"line $i\"; i=$((i+1)); done\n"
+        "echo 'time=\"2025-02-21T13:06:54.123456789Z\" level=fatal msg=\"Parse config error: proxy 0: missing port\"'\n"
+        "echo 'launcher: core ended' >&2\n"
+        "exit 1");
+    harness.bridge->protectedStore().writeProtectedString("proxies: []\n", harness.bridge->paths().protectedRawConfigPath);
+
+    EXPECT_EQ(harness.call("1", "putConfig"),
+              "window.__nativeBridgeReject && window.__nativeBridgeReject(\"1\", "
+              "\"mihomo exited with status 1: Parse config error: proxy 0: missing port\");");
+    std::vector<std::string> expected;
+    for (int line = 12; line <= 30; ++line) expected.push_back("native.mihomo.stdout: line " + std::to_string(line));
+    expected.push_back(
+        "native.mihomo.stdout: time=\"2025-02-21T13:06:54.123456789Z\" level=fatal msg=\"Parse config error: proxy 0: missing port\"");
+    EXPECT_EQ(linesStartingWith("native.mihomo.stdout: "), expected);
+    EXPECT_EQ(linesStartingWith("native.mihomo.stderr: "), std::vector<std::string>{"native.mihomo.stderr: launcher: core ended"});
+}
+
+TEST_F(CoreSupervisorTest, ALaunchedCoreThatNeverAnswersIsStoppedBeforeTheStartFails) {
+    harness.options.timings.launchWaitMs = 300;
+    harness.start();
+    addLauncher("exec sleep 60");
+    storeRunnableConfig();
+    auto& supervisor = harness.bridge->supervisor();
+    std::promise<std::pair<bool, bool>> result;  // the start's answer, and whether the core ran then
+    supervisor.restartMihomoSerialized("start", [&](bool ok) {
+        const auto process = supervisor.mihomoProcess();
+        result.set_value({ok, process && process->isRunning()});
+    });
+    EXPECT_EQ(awaited(result.get_future()), std::make_pair(false, false));
+    const pid_t core = startedCore(linesStartingWith("native.mihomo.started: "));
+    ASSERT_GT(core, 0);
+    EXPECT_EQ(linesStartingWith("native.mihomo.start.stop: "), std::vector<std::string>{"native.mihomo.start.stop: pid=" + std::to_string(core)});
+    // It was stopped on purpose: no death for the watch.
+    EXPECT_TRUE(linesStartingWith("native.mihomo.watch.").empty());
 }
 
 // The stale-core kill of a launch blocks until the test creates `release`.

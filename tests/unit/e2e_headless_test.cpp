@@ -101,13 +101,14 @@ TEST_F(EndToEnd, ConnectReportsAFailedRebuildAndACoreThatNeverAnswers) {
     }
     fs::remove(dataFolder() / ".lumox-config.dat");
     // A subscription the core refuses (two proxies of one name): it exits at
-    // once and the controller never answers.
+    // once, its controller never answers, and the page hears why.
     ProtectedStore(std::string(build_settings::scramblerKeyText), "tester")
         .writeProtectedString("proxies:\n  - {name: A, type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, password: p}\n"
                               "  - {name: A, type: ss, server: 127.0.0.1, port: 2, cipher: aes-128-gcm, password: p}\n",
                               dataFolder() / ".lumox-subscribe.dat");
     auto host = startHost();
-    EXPECT_EQ(host->call("2", "startProxy", Json::array(), std::chrono::seconds(90)), rejected("2", "mihomo start timeout"));
+    EXPECT_EQ(host->call("2", "startProxy", Json::array(), std::chrono::seconds(90)),
+              rejected("2", "mihomo exited with status 1: Parse config error: proxy A is the duplicate name"));
     EXPECT_NE(logText().find("native.mihomo.exit: status=1 "), std::string::npos);
     EXPECT_EQ(gsettingsCalls().size(), 0u);
     EXPECT_EQ(host->shutdown(), 0);

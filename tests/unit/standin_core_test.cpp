@@ -1,6 +1,7 @@
 // The stand-in proxy core, run as the client runs it: through the installed
 // launcher, with a runtime file shaped like the client's.
 
+#include "runtime/core_exit_reason.hpp"
 #include "support/standin_http.hpp"
 #include "support/standin_net.hpp"
 #include "support/standin_process.hpp"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 namespace lumox {
@@ -55,7 +57,17 @@ struct CoreFiles {
     }
 };
 
-TEST(StandinCoreConfiguration, RefusesWhatTheCoreRefusesWithTheReasonOnStandardError) {
+// The fatal line the core ends a refused start with, on standard output
+// (mihomo main.go, log/log.go); nothing when there is none.
+std::string fatalMessage(const std::string& output) {
+    std::istringstream lines(output);
+    std::string line, message;
+    while (std::getline(lines, line))
+        if (line.find(" level=fatal ") != std::string::npos) message = logrusMessage(line);
+    return message;
+}
+
+TEST(StandinCoreConfiguration, RefusesWhatTheCoreRefusesWithTheReasonOnStandardOutput) {
     const std::string node = "  - {name: HK 01, type: ss, server: 127.0.0.1, port: 1, cipher: c, password: p}\n";
     const struct {
         const char* label;
@@ -72,7 +84,18 @@ TEST(StandinCoreConfiguration, RefusesWhatTheCoreRefusesWithTheReasonOnStandardE
         {"group without members", "proxy-groups:\n  - {name: Lumox, type: select}\n",
          "proxy group[0]: Lumox: `use` or `proxies` missing"},
         {"client key written twice", "port: 1\nmode: rule\nport: 2\n",
-         "yaml: unmarshal errors:\n  line 3: field port already set in type config.RawConfig"},
+         "yaml: unmarshal errors:\n  line 3: mapping key \"port\" already defined at line 1"},
+        {"rules as a flow list and again as a block", "rules: [MATCH,DIRECT]\nmode: rule\nrules:\n  - MATCH,DIRECT\n",
+         "yaml: unmarshal errors:\n  line 3: mapping key \"rules\" already defined at line 1"},
+        {"an unknown key written twice", "x-note: a\nx-note: b\n",
+         "yaml: unmarshal errors:\n  line 2: mapping key \"x-note\" already defined at line 1"},
+        {"a key written three times, after another repeat", "ipv6: true\nmode: rule\nipv6: false\nmode: rule\nmode: rule\n",
+         "yaml: unmarshal errors:\n  line 3: mapping key \"ipv6\" already defined at line 1\n"
+         "  line 4: mapping key \"mode\" already defined at line 2\n"
+         "  line 5: mapping key \"mode\" already defined at line 2\n"
+         "  line 5: mapping key \"mode\" already defined at line 4"},
+        {"tun setting written twice", "tun:\n  enable: true\n  enable: false\n",
+         "yaml: unmarshal errors:\n  line 3: mapping key \"enable\" already defined at line 2"},
         {"rule to a missing group", "rules:\n  - MATCH,Lumox\n",
          "rules[0] [MATCH,Lumox] error: proxy [Lumox] not found"},
         {"text that is not UTF-8",
@@ -85,8 +108,8 @@ TEST(StandinCoreConfiguration, RefusesWhatTheCoreRefusesWithTheReasonOnStandardE
         CoreFiles files;
         auto core = files.launch(refused.yaml);
         EXPECT_EQ(core->waitForExit(exitLimit), std::optional<int>(1)) << refused.label;
-        EXPECT_NE(core->standardError().find("Parse config error: " + refused.reason), std::string::npos)
-            << refused.label << ": " << core->standardError();
+        EXPECT_EQ(fatalMessage(core->standardOutput()), "Parse config error: " + refused.reason)
+            << refused.label << ": " << core->standardOutput();
     }
 }
 
@@ -126,8 +149,8 @@ TEST(StandinCoreConfiguration, GeoRulesAreRefusedWithoutAValidDatabase) {
         StandinProcess core(program, {"-d", files.home.path().string(), "-f", files.configFile.string()});
         if (!each.refusal.empty()) {
             EXPECT_EQ(core.waitForExit(exitLimit), std::optional<int>(1)) << each.label;
-            EXPECT_NE(core.standardError().find("Parse config error: " + each.refusal), std::string::npos)
-                << each.label << ": " << core.standardError();
+            EXPECT_TRUE(fatalMessage(core.standardOutput()).starts_with("Parse config error: " + each.refusal))
+                << each.label << ": " << core.standardOutput();
             continue;
         }
         const auto deadline = std::chrono::steady_clock::now() + startLimit;
@@ -185,7 +208,7 @@ protected:
         core = files.launch(yaml, environment);
         const auto deadline = std::chrono::steady_clock::now() + startLimit;
         while (call("GET", "/", "", "").status == 0) {
-            ASSERT_TRUE(core->running()) << core->standardError();
+            ASSERT_TRUE(core->running()) << core->standardOutput() << core->standardError();
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the controller never answered";
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -231,12 +254,17 @@ TEST_F(StandinCore, ServesOnlyRequestsCarryingTheExactBearerSecret) {
         {"Authorization: Token s3cret", 401},
         {authorization, 200},
     };
-    for (const auto& request : cases) {
-        const HttpReply reply = call("GET", "/proxies", "", request.header);
-        EXPECT_EQ(reply.status, request.status) << request.header;
-        if (request.status == 401) {
-            EXPECT_EQ(reply.body, errorBody("Unauthorized")) << request.header;
-            EXPECT_EQ(reply.header("content-type"), "application/json");
+    // The version too: the client takes it as the sign that the core on the
+    // port is its own (mihomo hub/route/server.go registers it in the
+    // checked group).
+    for (const char* path : {"/proxies", "/version"}) {
+        for (const auto& request : cases) {
+            const HttpReply reply = call("GET", path, "", request.header);
+            EXPECT_EQ(reply.status, request.status) << path << " " << request.header;
+            if (request.status == 401) {
+                EXPECT_EQ(reply.body, errorBody("Unauthorized")) << path << " " << request.header;
+                EXPECT_EQ(reply.header("content-type"), "application/json");
+            }
         }
     }
     // The secret is checked before the name is looked up; unknown paths are
@@ -447,6 +475,15 @@ TEST_F(StandinCore, ForcedReloadRereadsTheFileAndFailsOnceItIsGone) {
     EXPECT_EQ(lumox.at("now"), jpNode);  // the choice survives the reload
     EXPECT_EQ(get("/configs").at("mode"), "global");
 
+    // A file the core refuses is answered with the parser's message; the
+    // configuration it runs stays.
+    testing::writeText(files.configFile, runtimeFile("[HK 01]") + "rules: [MATCH,DIRECT]\n");
+    const HttpReply broken = call("PUT", "/configs?force=true", "{}");
+    EXPECT_EQ(broken.status, 400);
+    EXPECT_EQ(broken.body, errorBody("yaml: unmarshal errors:\n  line 19: mapping key \"rules\" already defined at line 7"));
+    EXPECT_EQ(get("/proxies/Lumox").at("all"), Json::array({jpNode, "DIRECT"}));
+    EXPECT_EQ(get("/configs").at("mode"), "global");
+
     std::filesystem::remove(files.configFile);
     const HttpReply gone = call("PUT", "/configs?force=true", "{}");
     EXPECT_EQ(gone.status, 400);
@@ -536,7 +573,7 @@ TEST_F(StandinCore, LauncherLeavesTheTunMarkerTheTestAsksFor) {
         EXPECT_EQ(get("/configs").at("tun").at("enable"), run.tunRunning) << label;
         core->terminate();
         ASSERT_EQ(core->waitForExit(exitLimit), std::optional<int>(0)) << label;
-        EXPECT_EQ(core->standardOutput().find("Start TUN listening error: configure tun interface: operation not permitted\n") !=
+        EXPECT_EQ(core->standardOutput().find("Start TUN listening error: configure tun interface: operation not permitted") !=
                       std::string::npos,
                   run.logsRefusal)
             << label;

@@ -19,24 +19,6 @@ std::string lowered(std::string_view text) {
     return out;
 }
 
-// Top-level keys the core knows; only these may not repeat (unknown keys are
-// ignored by the core, repeated or not).
-const std::set<std::string, std::less<>>& knownTopLevelKeys() {
-    static const std::set<std::string, std::less<>> keys = {
-        "port", "socks-port", "redir-port", "tproxy-port", "mixed-port", "allow-lan", "bind-address",
-        "external-controller", "external-controller-tls", "external-controller-unix", "external-controller-pipe",
-        "external-controller-cors", "external-ui", "external-ui-url", "external-ui-name", "external-doh-server",
-        "secret", "mode", "log-level", "ipv6", "unified-delay", "interface-name", "routing-mark", "geo-auto-update",
-        "geo-update-interval", "geox-url", "geodata-mode", "geodata-loader", "geosite-matcher", "tcp-concurrent",
-        "find-process-mode", "global-client-fingerprint", "global-ua", "etag-support", "keep-alive-idle",
-        "keep-alive-interval", "disable-keep-alive", "inbound-tfo", "inbound-mptcp", "authentication",
-        "skip-auth-prefixes", "lan-allowed-ips", "lan-disallowed-ips", "ss-config", "vmess-config", "tun", "dns",
-        "profile", "proxies", "proxy-groups", "rules", "sub-rules", "proxy-providers", "rule-providers", "tunnels",
-        "listeners", "hosts", "ntp", "tuic-server", "iptables", "experimental", "sniffer", "tls",
-        "clash-for-android"};
-    return keys;
-}
-
 void readInt(const YAML::Node& map, const char* key, std::int64_t& target) {
     if (const YAML::Node value = map[key]) target = yamlvalue::readInt(value);
 }
@@ -54,8 +36,7 @@ void readTun(const YAML::Node& root, TunSettings& tun) {
     if (!block) return;
     yamlvalue::requireMap(block, "config.RawTun");
     if (!block.IsMap()) return;
-    yamlvalue::rejectRepeatedFields(
-        block, {"enable", "device", "stack", "dns-hijack", "auto-route", "auto-detect-interface"}, "config.RawTun");
+    yamlvalue::rejectRepeatedKeysOf(block);
     readBool(block, "enable", tun.enable);
     readString(block, "device", tun.device);
     if (const YAML::Node stack = block["stack"]) {
@@ -173,7 +154,8 @@ CoreConfig parseConfigText(const std::string& text) {
     CoreConfig config;
     if (root.IsNull()) return config;
     yamlvalue::requireMap(root, "config.RawConfig");
-    yamlvalue::rejectRepeatedFields(root, knownTopLevelKeys(), "config.RawConfig");
+    // mihomo config/config.go reads the file with gopkg.in/yaml.v3.
+    yamlvalue::rejectRepeatedKeysOf(root);
     readGeneral(root, config);
     parseProxySection(root, config);
     return config;

@@ -1,9 +1,9 @@
 #include "standin_core/core_runtime.hpp"
 
+#include "standin_core/core_log.hpp"
 #include "standin_core/general_settings.hpp"
 #include "standin_core/yaml_values.hpp"
 
-#include <iostream>
 
 namespace lumox::standin {
 namespace {
@@ -41,7 +41,7 @@ void CoreRuntime::applyGeneral(const GeneralSettings& settings, bool applyInboun
     // fails, logged on standard output and the core runs on (mihomo
     // listener/listener.go ReCreateTun, listener/sing_tun/server.go).
     if (general_.tun.enable && !tunPermitted_)
-        std::cout << "Start TUN listening error: configure tun interface: operation not permitted" << std::endl;
+        logError("Start TUN listening error: configure tun interface: operation not permitted");
 }
 
 GoValue CoreRuntime::generalSettings() const {

@@ -1,10 +1,11 @@
 #include "standin_core/inbound_listener.hpp"
 
+#include "standin_core/core_log.hpp"
 #include "standin_core/http_proxy.hpp"
 #include "standin_core/socks5.hpp"
 
 #include <cerrno>
-#include <iostream>
+#include <string>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -118,8 +119,8 @@ void InboundSet::applyOne(std::unique_ptr<InboundListener>& slot, InboundKind ki
     if (port <= 65535)
         slot = InboundListener::start(kind, host, static_cast<std::uint16_t>(port), registry_, coreStop_, error);
     if (!slot)
-        std::cerr << "Start " << serverName(kind) << " server error: listen tcp " << host << ":" << port << ": "
-                  << error << std::endl;
+        logError("Start " + std::string(serverName(kind)) + " server error: listen tcp " + host + ":" +
+                 std::to_string(port) + ": " + error);
 }
 
 void InboundSet::closeAll() {

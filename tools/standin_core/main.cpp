@@ -2,12 +2,13 @@
 // machines without the real one. It reads the configuration given with -f,
 // serves the REST controller at `external-controller`, and forwards traffic
 // arriving on `port` (HTTP), `socks-port` (SOCKS5) and `mixed-port` straight to
-// its destination. Reasons for failing to start go to standard error; the
-// one line the running core logs (a TUN interface it may not open) goes to
-// standard output, where the real core logs.
+// its destination. It logs to standard output, as the core does (mihomo
+// log/log.go); only command-line mistakes go to standard error, as Go's flag
+// package writes them.
 
 #include "standin_core/command_line.hpp"
 #include "standin_core/controller.hpp"
+#include "standin_core/core_log.hpp"
 #include "standin_core/geo_rules.hpp"
 #include "standin_core/core_runtime.hpp"
 #include "standin_core/tun_switch.hpp"
@@ -29,14 +30,14 @@ bool prepareFiles(const CommandLine& line) {
     std::error_code status;
     std::filesystem::create_directories(line.homeFolder, status);
     if (status) {
-        std::cerr << "Initial configuration directory error: " << status.message() << std::endl;
+        logFatal("Initial configuration directory error: " + status.message());
         return false;
     }
     if (!std::filesystem::exists(line.configFile, status)) {
         std::ofstream file(line.configFile);
         file << "mixed-port: 7890";
         if (!file) {
-            std::cerr << "Initial configuration error: cannot create " << line.configFile.string() << std::endl;
+            logFatal("Initial configuration error: cannot create " + line.configFile.string());
             return false;
         }
     }
@@ -63,7 +64,8 @@ int main(int argc, char** argv) {
     try {
         config = readConfigFile(line->configFile);
     } catch (const ConfigError& failure) {
-        std::cerr << "Parse config error: " << failure.what() << std::endl;
+        // mihomo main.go: log.Fatalln("Parse config error: %s", …), exit status 1.
+        logFatal(std::string("Parse config error: ") + failure.what());
         return 1;
     }
 
@@ -79,8 +81,15 @@ int main(int argc, char** argv) {
     CoreRuntime runtime(line->configFile, config, tunSwitch->tunPermitted());
     runtime.start();
     Controller controller(runtime);
-    if (!config.externalController.empty() && !controller.start(config.externalController, error))
-        std::cerr << "External controller listen error: " << error << std::endl;
+    // mihomo hub/route/server.go: a controller that cannot listen is only
+    // logged; the core runs on without it.
+    if (!config.externalController.empty()) {
+        if (controller.start(config.externalController, error)) {
+            logInfo("RESTful API listening at: " + config.externalController);
+        } else {
+            logError("External controller listen error: " + error);
+        }
+    }
 
     int received = 0;
     while (sigwait(&stopSignals, &received) != 0) {

@@ -198,15 +198,24 @@ void requireSequence(const YAML::Node& node, std::string_view goType) {
     if (!node.IsSequence() && !node.IsNull()) failUnmarshal(node, goType);
 }
 
-void rejectRepeatedFields(const YAML::Node& map, const std::set<std::string, std::less<>>& knownFields,
-                          std::string_view goType) {
-    std::set<std::string, std::less<>> seen;
-    for (const auto& entry : map) {
-        const std::string key = entry.first.Scalar();
-        if (!knownFields.contains(key)) continue;
-        if (!seen.insert(key).second)
-            failType("line " + lineOf(entry.first) + ": field " + key + " already set in type " + std::string(goType));
+// go-yaml v3 (decode.go, mapping) checks every map it decodes, a struct's
+// included, before anything else: each later key equal to an earlier one is
+// one error, listed for the first key first, and the map is not decoded.
+void rejectRepeatedKeysOf(const YAML::Node& map) {
+    if (!map.IsMap()) return;
+    std::vector<YAML::Node> keys;
+    for (const auto& entry : map)
+        if (entry.first.IsScalar()) keys.push_back(entry.first);
+    std::string errors;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        for (std::size_t j = i + 1; j < keys.size(); ++j) {
+            if (keys[i].Scalar() != keys[j].Scalar()) continue;
+            if (!errors.empty()) errors += "\n  ";
+            errors += "line " + lineOf(keys[j]) + ": mapping key " + goQuoted(keys[j].Scalar()) + " already defined at line " +
+                      lineOf(keys[i]);
+        }
     }
+    if (!errors.empty()) failType(errors);
 }
 
 void rejectRepeatedKeys(const YAML::Node& node) {
@@ -215,15 +224,8 @@ void rejectRepeatedKeys(const YAML::Node& node) {
         return;
     }
     if (!node.IsMap()) return;
-    std::map<std::string, YAML::Node> seen;
-    for (const auto& entry : node) {
-        const std::string key = entry.first.Scalar();
-        auto [earlier, inserted] = seen.emplace(key, entry.first);
-        if (!inserted)
-            failType("line " + lineOf(entry.first) + ": mapping key " + goQuoted(key) + " already defined at line " +
-                     lineOf(earlier->second));
-        rejectRepeatedKeys(entry.second);
-    }
+    rejectRepeatedKeysOf(node);
+    for (const auto& entry : node) rejectRepeatedKeys(entry.second);
 }
 
 }  // namespace lumox::standin::yamlvalue

@@ -41,13 +41,11 @@ std::vector<std::string> readStringList(const YAML::Node& node);
 void requireMap(const YAML::Node& node, std::string_view goType);
 void requireSequence(const YAML::Node& node, std::string_view goType);
 
-// A struct's fields may be set once: a repeated key among knownFields fails
-// with "field <key> already set in type <goType>"; unknown keys are ignored.
-void rejectRepeatedFields(const YAML::Node& map, const std::set<std::string, std::less<>>& knownFields,
-                          std::string_view goType);
-
-// Maps decoded as Go maps may not repeat a key, at any depth:
-// "mapping key \"<key>\" already defined at line <n>".
+// A map may not repeat a key, whether it is decoded into a struct or a Go
+// map: "mapping key \"<key>\" already defined at line <n>", one line per
+// repeat (go-yaml v3 decode.go). rejectRepeatedKeysOf checks one map;
+// rejectRepeatedKeys checks every map at any depth.
+void rejectRepeatedKeysOf(const YAML::Node& map);
 void rejectRepeatedKeys(const YAML::Node& node);
 
 }  // namespace yamlvalue

@@ -20,6 +20,9 @@ FakeCoreController::FakeCoreController(const std::map<std::string, std::vector<s
     proxies_["GLOBAL"] = Json{{"name", "GLOBAL"}, {"type", "Selector"}, {"all", globalAll}, {"now", "DIRECT"}};
 
     http.server.Get("/", [](const auto&, auto& response) { response.set_content("{\"hello\":\"mihomo\"}\n", "application/json"); });
+    http.server.Get("/version", [](const auto&, auto& response) {
+        response.set_content("{\"meta\":true,\"version\":\"v1.19.2\"}\n", "application/json");
+    });
     http.server.Get("/proxies", [this](const auto&, auto& response) {
         std::lock_guard lock(mutex_);
         response.set_content(Json{{"proxies", proxies_}}.dump() + "\n", "application/json");
@@ -49,7 +52,11 @@ FakeCoreController::FakeCoreController(const std::map<std::string, std::vector<s
         response.set_content(delayBody_, "application/json");
     });
     http.server.Delete("/connections", [](const auto&, auto& response) { response.status = 204; });
-    http.server.Put("/configs", [](const auto&, auto& response) { response.status = 204; });
+    http.server.Put("/configs", [this](const auto&, auto& response) {
+        std::lock_guard lock(mutex_);
+        response.status = reloadStatus_;
+        if (!reloadBody_.empty()) response.set_content(reloadBody_, "application/json");
+    });
     http.server.Patch("/configs", [this](const auto&, auto& response) {
         std::lock_guard lock(mutex_);
         response.status = patchStatus_;
@@ -72,6 +79,12 @@ void FakeCoreController::setDelayAnswer(int status, const std::string& body) {
     std::lock_guard lock(mutex_);
     delayStatus_ = status;
     delayBody_ = body;
+}
+
+void FakeCoreController::setReloadAnswer(int status, const std::string& body) {
+    std::lock_guard lock(mutex_);
+    reloadStatus_ = status;
+    reloadBody_ = body;
 }
 
 }  // namespace lumox::testing

@@ -22,6 +22,8 @@ public:
     std::string now(const std::string& group) const;
     void setDelayAnswer(int status, const std::string& body);
     void setConfigPatchAnswer(int status, const std::string& body);
+    // The answer to PUT /configs (a reload); 204 until set.
+    void setReloadAnswer(int status, const std::string& body);
     std::vector<FakeHttpServer::Recorded> requests() const { return http.requests(); }
 
     FakeHttpServer http;
@@ -33,6 +35,8 @@ private:
     std::string delayBody_ = R"({"delay":85})";
     int patchStatus_ = 204;
     std::string patchBody_;
+    int reloadStatus_ = 204;
+    std::string reloadBody_;
 };
 
 }  // namespace lumox::testing

@@ -38,39 +38,41 @@ StandinProcess::StandinProcess(const std::filesystem::path& program, const std::
     for (auto& text : argText) argv.push_back(text.data());
     argv.push_back(nullptr);
 
-    int pipeFds[2];
-    int outputFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    if (::pipe2(outputFds, O_CLOEXEC) != 0) {
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
+    int outputFds[2], errorFds[2];
+    if (::pipe2(outputFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (::pipe2(errorFds, O_CLOEXEC) != 0) {
+        ::close(outputFds[0]);
+        ::close(outputFds[1]);
         throw std::runtime_error("pipe failed");
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, outputFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errorFds[1], STDERR_FILENO);
     const int spawned = ::posix_spawn(&pid_, argText[0].c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
     ::close(outputFds[1]);
+    ::close(errorFds[1]);
     if (spawned != 0) {
-        ::close(pipeFds[0]);
         ::close(outputFds[0]);
+        ::close(errorFds[0]);
         throw std::runtime_error("posix_spawn " + argText[0] + ": " + std::strerror(spawned));
     }
-    const auto collect = [this](int fd, std::string& text) {
+    collect(output_, outputFds[0]);
+    collect(error_, errorFds[0]);
+}
+
+void StandinProcess::collect(Stream& stream, int fd) {
+    stream.reader = std::thread([&stream, fd] {
         char buffer[4096];
         ssize_t received;
         while ((received = ::read(fd, buffer, sizeof buffer)) > 0 || (received < 0 && errno == EINTR))
             if (received > 0) {
-                std::lock_guard lock(errorMutex_);
-                text.append(buffer, static_cast<std::size_t>(received));
+                std::lock_guard lock(stream.mutex);
+                stream.text.append(buffer, static_cast<std::size_t>(received));
             }
         ::close(fd);
-    };
-    reader_ = std::thread(collect, pipeFds[0], std::ref(errorText_));
-    outputReader_ = std::thread(collect, outputFds[0], std::ref(outputText_));
+    });
 }
 
 StandinProcess::~StandinProcess() {
@@ -81,8 +83,8 @@ StandinProcess::~StandinProcess() {
             waitForExit(std::chrono::seconds(5));
         }
     }
-    if (reader_.joinable()) reader_.join();
-    if (outputReader_.joinable()) outputReader_.join();
+    for (Stream* stream : {&output_, &error_})
+        if (stream->reader.joinable()) stream->reader.join();
 }
 
 bool StandinProcess::running() { return !waitForExit(std::chrono::milliseconds(0)); }
@@ -103,20 +105,10 @@ std::optional<int> StandinProcess::waitForExit(std::chrono::milliseconds limit) 
     return status_;
 }
 
-std::string StandinProcess::standardError() {
-    if (status_ && reader_.joinable()) reader_.join();
-    std::lock_guard lock(errorMutex_);
-    return errorText_;
-}
-
-}  // namespace lumox::testing
-
-namespace lumox::testing {
-
-std::string StandinProcess::standardOutput() {
-    if (status_ && outputReader_.joinable()) outputReader_.join();
-    std::lock_guard lock(errorMutex_);
-    return outputText_;
+std::string StandinProcess::collected(Stream& stream) {
+    if (status_ && stream.reader.joinable()) stream.reader.join();
+    std::lock_guard lock(stream.mutex);
+    return stream.text;
 }
 
 }  // namespace lumox::testing

@@ -16,8 +16,8 @@ namespace lumox::testing {
 // resources folder's libs/linux).
 std::filesystem::path standinLauncher();
 
-// A program started for a test, with its standard error and standard
-// output collected. Terminated (SIGTERM, then SIGKILL) if still
+// A program started for a test, with both its output streams collected.
+// Terminated (SIGTERM, then SIGKILL) if still
 // running when the value goes away.
 class StandinProcess {
 public:
@@ -33,20 +33,24 @@ public:
     // The exit status once the program has ended within limit; -1 when it
     // ended by a signal; nothing when it is still running.
     std::optional<int> waitForExit(std::chrono::milliseconds limit);
-    // What the program has written to standard error so far (all of it once
-    // it has ended).
-    std::string standardError();
-    // The same for standard output.
-    std::string standardOutput();
+    // What the program has written to standard output or standard error so
+    // far (all of it once it has ended).
+    std::string standardOutput() { return collected(output_); }
+    std::string standardError() { return collected(error_); }
 
 private:
+    struct Stream {
+        std::thread reader;
+        std::mutex mutex;
+        std::string text;
+    };
+    void collect(Stream& stream, int fd);
+    std::string collected(Stream& stream);
+
     pid_t pid_ = -1;
     std::optional<int> status_;
-    std::thread reader_;
-    std::thread outputReader_;
-    std::mutex errorMutex_;
-    std::string errorText_;
-    std::string outputText_;
+    Stream output_;
+    Stream error_;
 };
 
 }  // namespace lumox::testing
