@@ -12,9 +12,9 @@ namespace lumox {
 namespace {
 
 // The main group's names tried first, the service's own first.
-constexpr std::array<std::string_view, 3> mainGroupNames = {build_settings::serviceGroupName, "Proxy", "🚀 节点选择"};
+constexpr std::array<std::string_view, 3> mainGroupNames = {build_settings::serviceGroupName, "Proxy",
+                                                            "🚀 节点选择"};
 constexpr std::string_view globalGroup = "GLOBAL";
-
 
 // Hidden-name answers for one shaping: groups list the same nodes again and
 // again, so each distinct name is tested once.

@@ -300,7 +300,8 @@ bool isSelector(const Tree& tree, const Node& entry) {
 
 // As selectorAliasKey (server_list.hpp): these names, then GLOBAL's first
 // selector, then GLOBAL.
-constexpr std::array<std::string_view, 3> mainGroupNames = {build_settings::serviceGroupName, "Proxy", "🚀 节点选择"};
+constexpr std::array<std::string_view, 3> mainGroupNames = {build_settings::serviceGroupName, "Proxy",
+                                                            "🚀 节点选择"};
 constexpr std::string_view globalKey = "GLOBAL";
 constexpr std::string_view selectKey = "SELECT";
 

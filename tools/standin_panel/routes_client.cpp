@@ -28,12 +28,14 @@ void serveSubscription(PanelState& state, const SubscriptionSettings& settings, 
     }
     response.set_header("subscription-userinfo", subscriptionUserInfo(*account));
     response.set_header("profile-update-interval", "24");
-    response.set_header("content-disposition", std::string("attachment;filename*=UTF-8''") + rawUrlEncoded(settings.mainGroup));
+    response.set_header("content-disposition",
+                        std::string("attachment;filename*=UTF-8''") + rawUrlEncoded(settings.mainGroup));
     response.set_header("Cache-Control", "no-cache, private");
     const std::string body =
         settings.failure == SubscribeFailure::EmptyBody
             ? std::string()
-            : clashMetaSubscription(*account, settings.nodes, call.request.get_header_value("Host"), settings.mainGroup, call.now);
+            : clashMetaSubscription(*account, settings.nodes, call.request.get_header_value("Host"),
+                                    settings.mainGroup, call.now);
     response.set_content(body, "text/yaml; charset=UTF-8");
 }
 
