@@ -101,7 +101,8 @@ test("tickets: list, conversation, refused and accepted replies, close and a new
   await waitForToast(page, "Ticket submitted");
   const created = await waitForScreen(page, (shown) => shown.cards.length === 3, "the list with the new ticket");
   assert.equal(created.cards[0].subject, evil);
-  assert.equal(created.cards[0].status, "Replied");
+  // A new ticket waits for support (reply_status 0) until support answers.
+  assert.equal(created.cards[0].status, "Open");
   assert.equal(created.markup, 0);
   assert.equal(await page.evaluate(() => window.__ran), undefined);
 

@@ -136,7 +136,7 @@ test('the installed headless host refuses to connect without a core and runs the
   const cores = coresOf(desktop);
   assert.equal(cores.length, 1);
   assert.ok(cores[0].commandLine.startsWith(`${standinCore} -d ${desktop.dataFolder} -f `), cores[0].commandLine);
-  assert.ok((await host.expect('getServers')).Lumox);
+  assert.ok((await host.expect('getServers')).XBoard);
   assert.deepEqual(await host.shutdown(), { code: 0, signal: null });
   assert.deepEqual(coresOf(desktop), []);
 });
