@@ -274,7 +274,7 @@ TEST(StandinPanel, FiveWrongPasswordsLockTheAddress) {
     EXPECT_EQ(panel.stop(), 0);
 }
 
-TEST(StandinPanel, UserRoutesTakeTheSessionInEveryFormThePanelAccepts) {
+TEST(StandinPanel, UserRoutesTakeTheSessionOnlyFromTheBearerHeader) {
     StandinPanelProcess panel;
     const std::string authData = login(panel);  // the panel's first session: number 1
     const std::string token = authData.substr(7);
@@ -286,10 +286,10 @@ TEST(StandinPanel, UserRoutesTakeTheSessionInEveryFormThePanelAccepts) {
     const std::vector<Form> accepted = {
         {"auth_data as login gave it", "", {"Authorization: " + authData}},
         {"lower-case header and scheme", "", {"authorization: bearer " + token}},
-        {"bare token", "", {"Authorization: " + token}},
         {"numbered token", "", {"Authorization: Bearer 1|" + token}},
-        {"auth_data in the query", "?auth_data=" + escaped(authData), {}},
-        {"empty auth_data leaves the header", "?auth_data=", {"Authorization: " + authData}},
+        {"the last Bearer of the header, up to a comma", "", {"Authorization: Basic eA==, Bearer " + token + ",x"}},
+        // The guard never reads an auth_data input.
+        {"a wrong auth_data beside a right header", "?auth_data=wrong", {"Authorization: " + authData}},
     };
     for (const Form& form : accepted) {
         SCOPED_TRACE(form.label);
@@ -297,14 +297,16 @@ TEST(StandinPanel, UserRoutesTakeTheSessionInEveryFormThePanelAccepts) {
         EXPECT_EQ(answer.status, 200) << answer.body;
     }
     EXPECT_EQ(postForm(panel.url("/api/v1/user/ticket/close"), "id=7&auth_data=" + escaped(authData)).body,
-              reference::kTicketActionOk);
+              reference::kUnauthenticated);
 
     const std::vector<Form> refused = {
         {"no credential", "", {}},
         {"unknown token", "", {"Authorization: Bearer " + std::string(48, 'a')}},
         {"the subscription token", "", {std::string("Authorization: Bearer ") + kSubscribeToken}},
         {"another session's number", "", {"Authorization: Bearer 2|" + token}},
-        {"a wrong auth_data before a right header", "?auth_data=wrong", {"Authorization: " + authData}},
+        {"bare token", "", {"Authorization: " + token}},
+        {"auth_data in the query", "?auth_data=" + escaped(authData), {}},
+        {"auth_data as a header of its own", "", {"auth_data: " + authData}},
     };
     for (const Form& form : refused) {
         for (const char* path : {"/api/v1/user/info", "/api/v1/user/getSubscribe", "/api/v1/user/ticket/fetch"}) {
@@ -347,6 +349,12 @@ TEST(StandinPanel, AccountAnswersMatchThePanelsExamples) {
     expected = replaced(expected, "\"reset_day\":12", "\"reset_day\":" + std::to_string(resetDay));
     // The short link points back at the panel that answered.
     expected = replaced(expected, R"(https:\/\/sub.example.com\/s\/)", slashEscaped(panel.url("/s/")));
+    // The demo plan lists its features as JSON and has no capacity limit.
+    expected = replaced(
+        expected,
+        R"("content":"<p>\u6bcf\u6708 200GB \u6d41\u91cf<\/p>\n<ul><li>IPLC \u4e13\u7ebf<\/li><li>\u6d41\u5a92\u4f53\u89e3\u9501<\/li><\/ul>")",
+        R"("content":"[{\"feature\":\"\u6bcf\u6708 200GB \u6d41\u91cf\",\"support\":true},{\"feature\":\"IPLC \u4e13\u7ebf\",\"support\":true},{\"feature\":\"\u6d41\u5a92\u4f53\u89e3\u9501\",\"support\":true},{\"feature\":\"\u6e38\u620f\u52a0\u901f\",\"support\":false}]")");
+    expected = replaced(expected, R"("capacity_limit":0)", R"("capacity_limit":null)");
     EXPECT_EQ(subscribe.body, expected);
     EXPECT_EQ(panel.stop(), 0);
 }
@@ -365,7 +373,7 @@ TEST(StandinPanel, SubscriptionIsTheClashMetaDocumentOfTheGivenNodes) {
         {"subscription-userinfo",
          "upload=2684354560; download=10898873794; total=214748364800; expire=" + std::to_string(expiry)},
         {"profile-update-interval", "24"},
-        {"content-disposition", "attachment;filename*=UTF-8''Lumox"},
+        {"content-disposition", "attachment;filename*=UTF-8''XBoard"},
         {"cache-control", "no-cache, private"},
     };
     for (const auto& [name, value] : headers) EXPECT_EQ(download.header(name), value) << name;
@@ -417,7 +425,7 @@ TEST(StandinPanel, SubscriptionIsTheClashMetaDocumentOfTheGivenNodes) {
     std::vector<std::string> mainMembers = {"自动选择", "故障转移"};
     mainMembers.insert(mainMembers.end(), names.begin(), names.end());
     const std::vector<std::tuple<std::string, std::string, std::vector<std::string>>> expectedGroups = {
-        {"Lumox", "select", mainMembers}, {"自动选择", "url-test", names}, {"故障转移", "fallback", names}};
+        {"XBoard", "select", mainMembers}, {"自动选择", "url-test", names}, {"故障转移", "fallback", names}};
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const auto& [name, type, members] = expectedGroups[i];
         SCOPED_TRACE(name);
@@ -430,7 +438,7 @@ TEST(StandinPanel, SubscriptionIsTheClashMetaDocumentOfTheGivenNodes) {
     const auto rules = document["rules"].as<std::vector<std::string>>();
     ASSERT_FALSE(rules.empty());
     EXPECT_EQ(rules.front(), "DOMAIN,127.0.0.1:" + std::to_string(panel.port()) + ",DIRECT");
-    EXPECT_EQ(rules.back(), "MATCH,Lumox");
+    EXPECT_EQ(rules.back(), "MATCH,XBoard");
 
     // The short link serves the same download.
     const Answer shortLink = get(panel.url(std::string("/s/") + kSubscribeToken));
@@ -467,7 +475,8 @@ TEST(StandinPanel, NodesFollowTheOptions) {
         EXPECT_EQ(panel.stop(), 0);
     }
     // A node may not take a group's name: the panel refuses to start.
-    EXPECT_THROW(StandinPanelProcess({"--node", "Lumox=127.0.0.1:1"}), std::runtime_error);
+    EXPECT_THROW(StandinPanelProcess({"--node", "XBoard=127.0.0.1:1"}), std::runtime_error);
+    EXPECT_THROW(StandinPanelProcess({"--app-name", "星河云", "--node", "星河云=127.0.0.1:1"}), std::runtime_error);
 }
 
 TEST(StandinPanel, SubscriptionRefusalsAndFailureModes) {
@@ -487,7 +496,12 @@ TEST(StandinPanel, SubscriptionRefusalsAndFailureModes) {
          tokenPath + "/more",
          404,
          R"({"message":"The route s\/)" + std::string(kSubscribeToken) + R"(\/more could not be found."})"},
-        {"expired account", {"--expired-at", "1"}, subscribePath(), 403, R"({"message":"Account unavailable"})"},
+        // An unusable user gets an empty 403.
+        {"expired account", {"--expired-at", "1"}, subscribePath(), 403, ""},
+        {"expiry 0", {"--expired-at", "0"}, tokenPath, 403, ""},
+        {"banned account", {"--banned"}, subscribePath(), 403, ""},
+        {"no plan, so no traffic", {"--no-plan"}, subscribePath(), 403, ""},
+        {"never expires", {"--never-expires", "--fail-subscribe", "empty"}, subscribePath(), 200, ""},
         {"--fail-subscribe 404",
          {"--fail-subscribe", "404"},
          subscribePath(),
@@ -502,6 +516,171 @@ TEST(StandinPanel, SubscriptionRefusalsAndFailureModes) {
         const Answer answer = get(panel.url(test.path), {"User-Agent: clash.meta"});
         EXPECT_EQ(answer.status, test.status);
         EXPECT_EQ(answer.body, test.body);
+        EXPECT_EQ(panel.stop(), 0);
+    }
+}
+
+TEST(StandinPanel, MainGroupIsNamedAfterTheSite) {
+    const std::vector<std::tuple<std::vector<std::string>, std::string, std::string>> cases = {
+        {{}, "XBoard", "XBoard"},
+        {{"--app-name", "星河云 Cloud"}, "星河云 Cloud", "%E6%98%9F%E6%B2%B3%E4%BA%91%20Cloud"},
+    };
+    for (const auto& [options, name, fileName] : cases) {
+        SCOPED_TRACE(name);
+        StandinPanelProcess panel(options);
+        const Answer download = get(panel.url(subscribePath()));
+        EXPECT_EQ(download.header("content-disposition"), "attachment;filename*=UTF-8''" + fileName);
+        const YAML::Node document = YAML::Load(download.body);
+        EXPECT_EQ(document["proxy-groups"][0]["name"].as<std::string>(), name);
+        EXPECT_EQ(document["proxy-groups"][0]["type"].as<std::string>(), "select");
+        const auto rules = document["rules"].as<std::vector<std::string>>();
+        EXPECT_EQ(rules.back(), "MATCH," + name);
+        EXPECT_EQ(panel.stop(), 0);
+    }
+}
+
+TEST(StandinPanel, AccountKindsAnswerAsThePanelDoes) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> options;
+        bool withPlan;
+        std::string expiredAt;  // as getSubscribe and user/info write it
+        bool resets;            // next_reset_at and reset_day given
+        long subscribeStatus;
+        std::string userinfoExpire;
+    };
+    const std::vector<Case> cases = {
+        {"never expires", {"--never-expires"}, true, "null", true, 200, ""},
+        {"expiry 0: unusable", {"--expired-at", "0"}, true, "0", false, 403, ""},
+        {"expired", {"--expired-at", "1000"}, true, "1000", false, 403, ""},
+        {"no plan", {"--no-plan"}, false, "", false, 403, ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.label);
+        StandinPanelProcess panel(test.options);
+        const std::vector<std::string> auth = {"Authorization: " + login(panel)};
+        const auto subscribe = nlohmann::json::parse(get(panel.url("/api/v1/user/getSubscribe"), auth).body)["data"];
+        const auto info = nlohmann::json::parse(get(panel.url("/api/v1/user/info"), auth).body)["data"];
+        EXPECT_EQ(subscribe.contains("plan"), test.withPlan);
+        EXPECT_EQ(subscribe["plan_id"].is_null(), !test.withPlan);
+        EXPECT_EQ(info["plan_id"].is_null(), !test.withPlan);
+        if (!test.expiredAt.empty()) {
+            EXPECT_EQ(subscribe["expired_at"].dump(), test.expiredAt);
+            EXPECT_EQ(info["expired_at"].dump(), test.expiredAt);
+        }
+        EXPECT_EQ(subscribe["reset_day"].is_null(), !test.resets);
+        if (!test.withPlan) {
+            EXPECT_TRUE(subscribe["next_reset_at"].is_null());
+        }
+        EXPECT_EQ(subscribe["subscribe_url"], panel.url(std::string("/s/") + kSubscribeToken));
+
+        const Answer download = get(panel.url(subscribePath()));
+        EXPECT_EQ(download.status, test.subscribeStatus);
+        if (download.status == 200) {
+            EXPECT_TRUE(download.header("subscription-userinfo").ends_with("; expire=" + test.userinfoExpire))
+                << download.header("subscription-userinfo");
+        } else {
+            EXPECT_EQ(download.body, "");
+        }
+        EXPECT_EQ(panel.stop(), 0);
+    }
+    // A never-expiring account's info entry says so.
+    StandinPanelProcess panel({"--never-expires"});
+    EXPECT_EQ(namesOf(YAML::Load(get(panel.url(subscribePath())).body)["proxies"])[2], "套餐到期：长期有效");
+    EXPECT_EQ(panel.stop(), 0);
+}
+
+TEST(StandinPanel, ResetSecurityGivesANewLinkAndRetiresTheOldToken) {
+    StandinPanelProcess panel;
+    const std::vector<std::string> auth = {"Authorization: " + login(panel)};
+    const Answer reset = get(panel.url("/api/v1/user/resetSecurity"), auth);
+    ASSERT_EQ(reset.status, 200) << reset.body;
+    const std::string link = nlohmann::json::parse(reset.body)["data"].get<std::string>();
+    std::string newToken;
+    ASSERT_TRUE(RE2::FullMatch(link, RE2::QuoteMeta(panel.url("/s/")) + "([0-9a-f]{32})", &newToken)) << link;
+    EXPECT_NE(newToken, kSubscribeToken);
+
+    const auto subscribe = nlohmann::json::parse(get(panel.url("/api/v1/user/getSubscribe"), auth).body)["data"];
+    EXPECT_EQ(subscribe["token"], newToken);
+    EXPECT_EQ(subscribe["subscribe_url"], link);
+    const std::string uuid = subscribe["uuid"].get<std::string>();
+    EXPECT_TRUE(RE2::FullMatch(uuid, "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")) << uuid;
+    EXPECT_NE(uuid, kUserUuid);
+    // The session outlives the reset.
+    EXPECT_EQ(get(panel.url("/api/v1/user/info"), auth).status, 200);
+
+    for (const std::string& path : {subscribePath(), std::string("/s/") + kSubscribeToken}) {
+        SCOPED_TRACE(path);
+        const Answer old = get(panel.url(path));
+        EXPECT_EQ(old.status, 403);
+        EXPECT_EQ(old.body, failBody("token is error"));
+    }
+    const Answer fresh = get(link);
+    EXPECT_EQ(fresh.status, 200);
+    // The nodes carry the new UUID as their secret.
+    EXPECT_EQ(YAML::Load(fresh.body)["proxies"][3]["uuid"].as<std::string>(), uuid);
+    EXPECT_EQ(get(panel.url("/api/v1/client/subscribe?flag=meta&token=" + newToken)).status, 200);
+    EXPECT_EQ(panel.stop(), 0);
+}
+
+TEST(StandinPanel, MessagesFollowTheContentLanguageHeader) {
+    StandinPanelProcess panel;
+    const std::string loginUrl = panel.url("/api/v1/passport/auth/login");
+    struct Case {
+        const char* language;  // "" sends no header
+        std::string wrongPassword;
+        std::string missingEmail;
+    };
+    // Locales without a language file fall back to zh-CN, as do misspelt ones.
+    const std::vector<Case> cases = {
+        {"", R"(\u90ae\u7bb1\u6216\u5bc6\u7801\u9519\u8bef)", R"(\u90ae\u7bb1\u4e0d\u80fd\u4e3a\u7a7a)"},
+        {"en-US", "Incorrect email or password", "Email can not be empty"},
+        {"zh-TW", R"(\u90f5\u7bb1\u6216\u5bc6\u78bc\u932f\u8aa4)", R"(\u90f5\u7bb1\u4e0d\u80fd\u70ba\u7a7a)"},
+        {"ja-JP", R"(\u90ae\u7bb1\u6216\u5bc6\u7801\u9519\u8bef)", R"(\u90ae\u7bb1\u4e0d\u80fd\u4e3a\u7a7a)"},
+        {"ko-KR", R"(\u90ae\u7bb1\u6216\u5bc6\u7801\u9519\u8bef)", R"(\u90ae\u7bb1\u4e0d\u80fd\u4e3a\u7a7a)"},
+        {"en-us", R"(\u90ae\u7bb1\u6216\u5bc6\u7801\u9519\u8bef)", R"(\u90ae\u7bb1\u4e0d\u80fd\u4e3a\u7a7a)"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.language);
+        std::vector<std::string> headers;
+        if (*test.language) headers.push_back(std::string("content-language: ") + test.language);
+        EXPECT_EQ(postForm(loginUrl, "email=bob%40example.com&password=lumox-demo", headers).body,
+                  failBody(test.wrongPassword));
+        EXPECT_EQ(postForm(loginUrl, "password=lumox-demo", headers).body,
+                  R"({"message":")" + test.missingEmail + R"(","errors":{"email":[")" + test.missingEmail + R"("]}})");
+        // The login guard's own message is not translated.
+        EXPECT_EQ(get(panel.url("/api/v1/user/info"), headers).body, reference::kUnauthenticated);
+    }
+    const std::vector<std::string> auth = {"Authorization: " + login(panel), "content-language: en-US"};
+    EXPECT_EQ(postForm(panel.url("/api/v1/user/ticket/reply"), "id=999&message=x", auth).body,
+              failBody("Ticket does not exist"));
+    EXPECT_EQ(panel.stop(), 0);
+}
+
+TEST(StandinPanel, CommonConfigsCarryTheSitesSettings) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> options;
+        std::string currency;
+        std::string symbol;
+        bool appUrl;
+    };
+    const std::vector<Case> cases = {
+        {"demo", {}, "CNY", "¥", true},
+        {"dollars, no site address", {"--currency", "USD", "--currency-symbol", "$", "--no-app-url"}, "USD", "$", false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.label);
+        StandinPanelProcess panel(test.options);
+        const auto guest = nlohmann::json::parse(get(panel.url("/api/v1/guest/comm/config")).body)["data"];
+        EXPECT_EQ(guest["app_url"], test.appUrl ? nlohmann::json(panel.url()) : nlohmann::json());
+        const Answer anonymous = get(panel.url("/api/v1/user/comm/config"));
+        EXPECT_EQ(anonymous.status, 403);
+        const auto user = nlohmann::json::parse(
+            get(panel.url("/api/v1/user/comm/config"), {"Authorization: " + login(panel)}).body)["data"];
+        EXPECT_EQ(user["currency"], test.currency);
+        EXPECT_EQ(user["currency_symbol"], test.symbol);
+        EXPECT_EQ(user["withdraw_methods"], nlohmann::json::array({"支付宝", "USDT", "Paypal"}));
         EXPECT_EQ(panel.stop(), 0);
     }
 }
@@ -584,6 +763,10 @@ TEST(StandinPanel, TicketsGoThroughTheirLifeAsOnThePanel) {
 
     const auto list = nlohmann::json::parse(fetch("").body)["data"];
     ASSERT_EQ(list.size(), 3u);
+    // reply_status: 1 once support answered last, 0 while the user waits.
+    EXPECT_EQ(list[0]["reply_status"], 0);  // just opened
+    EXPECT_EQ(list[1]["reply_status"], 0);  // the user answered support
+    EXPECT_EQ(list[2]["reply_status"], 1);
     EXPECT_EQ(list[0]["id"], 13);  // newest first
     EXPECT_EQ(list[0]["subject"], "新工单");
     EXPECT_EQ(list[0]["level"], 2);

@@ -20,12 +20,14 @@ Account demoAccount(const PanelOptions& options, std::int64_t now) {
     account.upload = 2684354560;
     account.download = 10898873794;
     account.transferEnable = 214748364800;  // the plan's 200 GB
-    account.expiredAt = options.expiredAt.value_or(endOfDayAfter(now, 365));
+    if (!options.neverExpires) account.expiredAt = options.expiredAt.value_or(endOfDayAfter(now, 365));
     account.createdAt = 1735689600;
     account.lastLoginAt = 1765872000;
     account.balance = 0;
     account.commissionBalance = 1250;
-    account.planId = 1;
+    account.planId = options.withoutPlan ? 0 : 1;
+    if (options.withoutPlan) account.transferEnable = 0;
+    account.banned = options.banned;
     return account;
 }
 
@@ -60,27 +62,6 @@ std::vector<Ticket> demoTickets(std::int64_t userId) {
         {19, kSupportAgentId, "在客户端的订阅页粘贴订阅链接并点击更新即可。", 1762090000},
     };
     return {slow, guide};
-}
-
-nlohmann::ordered_json demoPlan() {
-    using Json = nlohmann::ordered_json;
-    return Json{{"id", 1},
-                {"group_id", 1},
-                {"transfer_enable", 200},
-                {"name", "标准套餐 Pro"},
-                {"prices", Json{{"monthly", 15}, {"quarterly", 42}, {"yearly", 150}, {"reset_traffic", 10}}},
-                {"sell", 1},
-                {"speed_limit", nullptr},
-                {"device_limit", 3},
-                {"show", true},
-                {"sort", 1},
-                {"renew", true},
-                {"content", "<p>每月 200GB 流量</p>\n<ul><li>IPLC 专线</li><li>流媒体解锁</li></ul>"},
-                {"tags", Json::array({"IPLC", "流媒体解锁"})},
-                {"reset_traffic_method", nullptr},
-                {"capacity_limit", 0},
-                {"created_at", 1735689600},
-                {"updated_at", 1764547200}};
 }
 
 }  // namespace lumox::standin

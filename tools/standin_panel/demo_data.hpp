@@ -12,14 +12,12 @@ namespace lumox::standin {
 
 // The demo account: the options' address and password, the plan, traffic
 // and tokens of the panel's example answers, and an expiry one year after
-// `now` unless the options set one.
+// `now` unless the options set one or none. Without a plan it has no traffic
+// either, as the panel leaves a user who never bought one.
 Account demoAccount(const PanelOptions& options, std::int64_t now);
 
 // The account's earlier tickets: one open (its last message from support) and
 // one closed.
 std::vector<Ticket> demoTickets(std::int64_t userId);
-
-// The account's plan as the panel lists it.
-nlohmann::ordered_json demoPlan();
 
 }  // namespace lumox::standin

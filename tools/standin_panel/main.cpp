@@ -4,7 +4,8 @@
 //   lumox-standin-panel [--port N] [--email ADDRESS] [--password TEXT]
 //                       [--node-port N]... [--node NAME=HOST:PORT]...
 //                       [--fail-subscribe 404|500|empty] [--date-offset SECONDS]
-//                       [--expired-at UNIX_TIME]
+//                       [--expired-at UNIX_TIME | --never-expires] [--no-plan] [--banned]
+//                       [--app-name NAME] [--currency CODE] [--currency-symbol TEXT] [--no-app-url]
 //
 // It listens on 127.0.0.1 and prints {"port":N} as its first line once it
 // accepts requests; SIGTERM or SIGINT stops it.
@@ -70,8 +71,10 @@ int main(int argc, char** argv) {
     const Account account = demoAccount(options, started);
     PanelState state({account}, demoTickets(account.id));
     SubscriptionSettings subscription;
+    subscription.mainGroup = options.appName;
     try {
-        subscription.nodes = subscriptionNodes(options.nodes, "127.0.0.1", static_cast<std::uint16_t>(port));
+        subscription.nodes =
+            subscriptionNodes(options.nodes, "127.0.0.1", static_cast<std::uint16_t>(port), options.appName);
     } catch (const std::invalid_argument& error) {
         return fail(error.what());
     }
@@ -79,8 +82,9 @@ int main(int argc, char** argv) {
 
     Router router(state, static_cast<std::uint16_t>(port), options.dateOffsetSeconds);
     addPassportRoutes(router, state);
-    addGuestRoutes(router);
-    addUserRoutes(router);
+    const SiteSettings site{options.currency, options.currencySymbol, options.withoutAppUrl};
+    addGuestRoutes(router, site);
+    addUserRoutes(router, state, site);
     addTicketRoutes(router, state);
     addAccountRoutes(router);
     addClientRoutes(router, state, subscription);

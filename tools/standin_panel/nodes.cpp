@@ -26,11 +26,11 @@ constexpr std::size_t kCatalogSize = sizeof kCatalog / sizeof kCatalog[0];
 }  // namespace
 
 std::vector<PanelNode> subscriptionNodes(const std::vector<NodeEndpoint>& endpoints, const std::string& fallbackHost,
-                                         std::uint16_t fallbackPort) {
+                                         std::uint16_t fallbackPort, const std::string& mainGroup) {
     std::vector<NodeEndpoint> targets = endpoints;
     if (targets.empty()) targets.assign(kCatalogSize, NodeEndpoint{"", fallbackHost, fallbackPort});
     std::vector<PanelNode> nodes;
-    std::set<std::string> names = {kMainGroup, kAutoGroup, kFallbackGroup, "DIRECT", "REJECT"};
+    std::set<std::string> names = {mainGroup, kAutoGroup, kFallbackGroup, "DIRECT", "REJECT"};
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const CatalogEntry& entry = kCatalog[i % kCatalogSize];
         PanelNode node;

@@ -8,8 +8,8 @@
 
 namespace lumox::standin {
 
-// The subscription's groups: the main selector is named after the service.
-inline constexpr const char* kMainGroup = "Lumox";
+// The subscription's groups besides the main selector, which is named after
+// the site (Xboard resources/rules/default.clash.yaml).
 inline constexpr const char* kAutoGroup = "自动选择";
 inline constexpr const char* kFallbackGroup = "故障转移";
 
@@ -29,8 +29,8 @@ struct PanelNode {
 // and its name when the endpoint has none. Without endpoints, the whole
 // catalogue points at `fallbackHost`:`fallbackPort`. Throws
 // std::invalid_argument when two nodes share a name or a name is one of the
-// subscription's group names.
+// subscription's group names (`mainGroup` among them).
 std::vector<PanelNode> subscriptionNodes(const std::vector<NodeEndpoint>& endpoints, const std::string& fallbackHost,
-                                         std::uint16_t fallbackPort);
+                                         std::uint16_t fallbackPort, const std::string& mainGroup);
 
 }  // namespace lumox::standin

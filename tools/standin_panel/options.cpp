@@ -3,6 +3,7 @@
 #include "text.hpp"
 
 #include <charconv>
+#include <map>
 #include <stdexcept>
 
 namespace lumox::standin {
@@ -42,14 +43,21 @@ SubscribeFailure parseFailure(const std::string& text) {
     throw std::invalid_argument("--fail-subscribe needs 404, 500 or empty, not \"" + text + "\"");
 }
 
+// The options that take no value.
+const std::map<std::string, bool PanelOptions::*> kSwitches = {
+    {"--help", &PanelOptions::showHelp},         {"--never-expires", &PanelOptions::neverExpires},
+    {"--no-plan", &PanelOptions::withoutPlan},   {"--banned", &PanelOptions::banned},
+    {"--no-app-url", &PanelOptions::withoutAppUrl},
+};
+
 }  // namespace
 
 PanelOptions parseOptions(const std::vector<std::string>& arguments) {
     PanelOptions options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& flag = arguments[i];
-        if (flag == "--help") {
-            options.showHelp = true;
+        if (const auto found = kSwitches.find(flag); found != kSwitches.end()) {
+            options.*(found->second) = true;
             continue;
         }
         if (i + 1 >= arguments.size()) throw std::invalid_argument(flag + " needs a value");
@@ -73,6 +81,13 @@ PanelOptions parseOptions(const std::vector<std::string>& arguments) {
             options.dateOffsetSeconds = parseNumber<std::int64_t>(flag, value, -315360000, 315360000);
         } else if (flag == "--expired-at") {
             options.expiredAt = parseNumber<std::int64_t>(flag, value, 0, 253402300799);
+        } else if (flag == "--app-name") {
+            if (!isPrintableUtf8(value)) throw std::invalid_argument("--app-name needs printable UTF-8");
+            options.appName = value;
+        } else if (flag == "--currency") {
+            options.currency = value;
+        } else if (flag == "--currency-symbol") {
+            options.currencySymbol = value;
         } else {
             throw std::invalid_argument("unknown option " + flag);
         }
@@ -84,7 +99,9 @@ std::string usageText() {
     return "usage: lumox-standin-panel [--port N] [--email ADDRESS] [--password TEXT]\n"
            "                           [--node-port N]... [--node NAME=HOST:PORT]...\n"
            "                           [--fail-subscribe 404|500|empty] [--date-offset SECONDS]\n"
-           "                           [--expired-at UNIX_TIME]\n"
+           "                           [--expired-at UNIX_TIME | --never-expires] [--no-plan] [--banned]\n"
+           "                           [--app-name NAME] [--currency CODE] [--currency-symbol TEXT]\n"
+           "                           [--no-app-url]\n"
            "Serves the service panel's API on 127.0.0.1 and prints {\"port\":N} once it accepts requests.\n"
            "  --port N            port to listen on; 0 (the default) picks a free one\n"
            "  --email, --password the demo account (default alice@example.com / lumox-demo)\n"
@@ -93,7 +110,13 @@ std::string usageText() {
            "                      without either, every node points at the panel's own port\n"
            "  --fail-subscribe    answer subscription downloads with 404, 500 or an empty body\n"
            "  --date-offset S     shift the Date header of every answer by S seconds\n"
-           "  --expired-at T      the account's expiry (default: one year after start)\n";
+           "  --expired-at T      the account's expiry (default: one year after start; 0: unusable)\n"
+           "  --never-expires     the account never expires (expired_at null)\n"
+           "  --no-plan           the account has no plan\n"
+           "  --banned            the account is banned\n"
+           "  --app-name NAME     the site's name, which names the subscription's main group (default XBoard)\n"
+           "  --currency CODE, --currency-symbol TEXT  the money of user/comm/config (default CNY, ¥)\n"
+           "  --no-app-url        guest/comm/config answers app_url null\n";
 }
 
 }  // namespace lumox::standin

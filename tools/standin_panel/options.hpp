@@ -28,6 +28,14 @@ struct PanelOptions {
     SubscribeFailure subscribeFailure = SubscribeFailure::None;
     std::int64_t dateOffsetSeconds = 0;
     std::optional<std::int64_t> expiredAt;  // unset: one year after start
+    bool neverExpires = false;              // expired_at null: the panel's "never"
+    bool withoutPlan = false;
+    bool banned = false;
+    // The site's name (admin setting app_name), which names the subscription's main group.
+    std::string appName = "XBoard";
+    std::string currency = "CNY";
+    std::string currencySymbol = "¥";
+    bool withoutAppUrl = false;  // guest/comm/config answers app_url null
 };
 
 // Reads the command line (without the program name). Throws

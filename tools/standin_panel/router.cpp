@@ -1,6 +1,7 @@
 #include "router.hpp"
 
 #include "panel_clock.hpp"
+#include "panel_lang.hpp"
 #include "text.hpp"
 
 #include <charconv>
@@ -12,9 +13,11 @@ constexpr const char* kNotLoggedIn = "未登录或登陆已过期";
 
 }  // namespace
 
-SessionKey sessionKeyFromCredential(const std::string& credential) {
-    std::string token = credential;
-    if (lowercaseAscii(token.substr(0, 7)) == "bearer ") token = token.substr(7);
+std::optional<SessionKey> sessionKeyFromAuthorization(const std::string& header) {
+    const auto position = lowercaseAscii(header).rfind("bearer ");
+    if (position == std::string::npos) return std::nullopt;
+    std::string token = header.substr(position + 7);
+    if (const auto comma = token.find(','); comma != std::string::npos) token.resize(comma);
     SessionKey key;
     if (const auto bar = token.find('|'); bar != std::string::npos) {
         std::int64_t id = 0;
@@ -78,12 +81,13 @@ void Router::dispatch(const httplib::Request& request, httplib::Response& respon
                   .baseUrl = "http://" + (host.empty() ? "127.0.0.1:" + std::to_string(port_) : host),
                   .user = std::nullopt,
                   .pathRest = route.prefix ? path.substr(route.path.size()) : std::string(),
-                  .now = unixNow()};
+                  .now = unixNow(),
+                  .locale = requestLocale(request)};
         if (route.access == Access::User) {
-            // The panel reads an auth_data input first and the Authorization
-            // header only without one.
-            const std::string credential = input.get("auth_data").value_or(request.get_header_value("Authorization"));
-            if (!credential.empty()) call.user = state_.accountForSession(sessionKeyFromCredential(credential));
+            // The sanctum guard reads only the Authorization header (Xboard
+            // config/auth.php, app/Http/Middleware/User.php); its message is not translated.
+            if (const auto key = sessionKeyFromAuthorization(request.get_header_value("Authorization")))
+                call.user = state_.accountForSession(*key);
             if (!call.user) return sendFail(response, 403, kNotLoggedIn);
         }
         return route.handler(call, response);

@@ -21,6 +21,7 @@ struct Call {
     std::optional<Account> user;  // set on routes that require a login
     std::string pathRest;         // for prefix routes: the path after the prefix
     std::int64_t now = 0;
+    std::string locale;  // the language of the panel's messages
 };
 
 using Handler = std::function<void(const Call&, httplib::Response&)>;
@@ -58,8 +59,9 @@ private:
     std::vector<Route> routes_;
 };
 
-// The session a credential names: "Bearer " (any case) and the token, the
-// bare token, or the token library's "number|token" form in either.
-SessionKey sessionKeyFromCredential(const std::string& credential);
+// The session an Authorization header names, as Laravel's bearerToken reads
+// it: the text after its last "Bearer " (any case) up to a comma, in the token
+// library's "number|token" form or bare. None without "Bearer ".
+std::optional<SessionKey> sessionKeyFromAuthorization(const std::string& header);
 
 }  // namespace lumox::standin

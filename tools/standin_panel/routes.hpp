@@ -11,16 +11,24 @@ namespace lumox::standin {
 
 // What the subscription routes serve besides the account.
 struct SubscriptionSettings {
+    std::string mainGroup;  // the site's name
     std::vector<PanelNode> nodes;
     SubscribeFailure failure = SubscribeFailure::None;
+};
+
+// The site's settings the user and guest routes answer with.
+struct SiteSettings {
+    std::string currency;
+    std::string currencySymbol;
+    bool withoutAppUrl = false;
 };
 
 // POST /api/v1/passport/auth/login
 void addPassportRoutes(Router& router, PanelState& state);
 // GET /api/v1/guest/comm/config
-void addGuestRoutes(Router& router);
-// GET /api/v1/user/info, /api/v1/user/getSubscribe
-void addUserRoutes(Router& router);
+void addGuestRoutes(Router& router, const SiteSettings& site);
+// GET /api/v1/user/info, /getSubscribe, /resetSecurity, /comm/config
+void addUserRoutes(Router& router, PanelState& state, const SiteSettings& site);
 // GET /api/v1/user/ticket/fetch, POST /api/v1/user/ticket/save, /reply, /close
 void addTicketRoutes(Router& router, PanelState& state);
 // GET /api/v1/user/plan/fetch, /api/v1/user/order/fetch, /api/v1/user/notice/fetch

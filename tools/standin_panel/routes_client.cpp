@@ -1,6 +1,7 @@
 #include "routes.hpp"
 
 #include "subscription.hpp"
+#include "text.hpp"
 
 namespace lumox::standin {
 namespace {
@@ -13,8 +14,11 @@ void serveSubscription(PanelState& state, const SubscriptionSettings& settings, 
     if (token.empty()) return sendFail(response, 403, "token is null");
     const auto account = state.accountForSubscribeToken(token);
     if (!account) return sendFail(response, 403, "token is error");
-    if (account->expiredAt <= call.now)
-        return sendJson(response, 403, nlohmann::ordered_json{{"message", "Account unavailable"}});
+    // Xboard app/Http/Controllers/V1/Client/ClientController.php: an unusable user gets an empty 403.
+    if (!isAvailable(*account, call.now)) {
+        response.status = 403;
+        return response.set_content("", "text/plain");
+    }
 
     switch (settings.failure) {
     case SubscribeFailure::NotFound: return sendRouteNotFound(response, call.request.path);
@@ -24,12 +28,12 @@ void serveSubscription(PanelState& state, const SubscriptionSettings& settings, 
     }
     response.set_header("subscription-userinfo", subscriptionUserInfo(*account));
     response.set_header("profile-update-interval", "24");
-    response.set_header("content-disposition", std::string("attachment;filename*=UTF-8''") + kMainGroup);
+    response.set_header("content-disposition", std::string("attachment;filename*=UTF-8''") + rawUrlEncoded(settings.mainGroup));
     response.set_header("Cache-Control", "no-cache, private");
     const std::string body =
         settings.failure == SubscribeFailure::EmptyBody
             ? std::string()
-            : clashMetaSubscription(*account, settings.nodes, call.request.get_header_value("Host"), call.now);
+            : clashMetaSubscription(*account, settings.nodes, call.request.get_header_value("Host"), settings.mainGroup, call.now);
     response.set_content(body, "text/yaml; charset=UTF-8");
 }
 

@@ -1,5 +1,6 @@
 #include "routes.hpp"
 
+#include "panel_lang.hpp"
 #include "text.hpp"
 
 #include <string_view>
@@ -43,20 +44,25 @@ void addPassportRoutes(Router& router, PanelState& state) {
                    const auto password = call.input.get("password");
                    std::vector<std::pair<std::string, std::string>> errors;
                    if (!email)
-                       errors.emplace_back("email", "邮箱不能为空");
+                       errors.emplace_back("email", translated(call.locale, "Email can not be empty"));
                    else if (!isStrictEmail(*email))
-                       errors.emplace_back("email", "邮箱格式不正确");
+                       errors.emplace_back("email", translated(call.locale, "Email format is incorrect"));
                    if (!password)
-                       errors.emplace_back("password", "密码不能为空");
+                       errors.emplace_back("password", translated(call.locale, "Password can not be empty"));
                    else if (characterCount(*password) < 8)
-                       errors.emplace_back("password", "密码必须大于 8 个字符");
+                       errors.emplace_back("password", translated(call.locale, "Password must be greater than 8 digits"));
                    if (!errors.empty()) return sendValidationErrors(response, errors);
 
                    const LoginResult result = state.login(lowercaseAscii(*email), *password, call.now);
                    switch (result.outcome) {
-                   case LoginOutcome::TooManyFailures:
-                       return sendFail(response, 429, "密码错误次数过多，请 60 分钟后再试");
-                   case LoginOutcome::WrongCredentials: return sendFail(response, 400, "邮箱或密码错误");
+                   case LoginOutcome::TooManyFailures: {
+                       std::string message = translated(
+                           call.locale, "There are too many password errors, please try again after :minute minutes.");
+                       message.replace(message.find(":minute"), 7, "60");
+                       return sendFail(response, 429, message);
+                   }
+                   case LoginOutcome::WrongCredentials:
+                       return sendFail(response, 400, translated(call.locale, "Incorrect email or password"));
                    case LoginOutcome::Success:
                        // The session token goes out without its number, after "Bearer ".
                        return sendSuccess(response, nlohmann::ordered_json{{"token", result.account.subscribeToken},

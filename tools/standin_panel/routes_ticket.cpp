@@ -1,5 +1,7 @@
 #include "routes.hpp"
 
+#include "panel_lang.hpp"
+
 #include <charconv>
 
 namespace lumox::standin {
@@ -27,11 +29,12 @@ Json ticketJson(const Ticket& ticket, bool withMessages) {
                                     {"created_at", message.createdAt},
                                     {"updated_at", message.createdAt}});
     }
-    // The panel writes reply_status 1 when a user opens or answers a ticket;
-    // only a support reply sets 0, and the stand-in has no support side.
+    // 0 waiting for support, 1 replied: set by whoever wrote last (Xboard
+    // app/Services/TicketService.php, app/Models/Ticket.php REPLY_STATUS_*).
+    const bool supportSpokeLast = !ticket.messages.empty() && ticket.messages.back().userId != ticket.userId;
     return Json{{"id", ticket.id},
                 {"level", ticket.level},
-                {"reply_status", 1},
+                {"reply_status", supportSpokeLast ? 1 : 0},
                 {"status", ticket.status},
                 {"subject", ticket.subject},
                 {"message", messages},
@@ -60,12 +63,12 @@ void openTicket(PanelState& state, const Call& call, httplib::Response& response
     const auto level = call.input.get("level");
     const auto message = call.input.get("message");
     std::vector<std::pair<std::string, std::string>> errors;
-    if (!subject) errors.emplace_back("subject", "工单主题不能为空");
+    if (!subject) errors.emplace_back("subject", translated(call.locale, "Ticket subject cannot be empty"));
     if (!level)
-        errors.emplace_back("level", "工单等级不能为空");
+        errors.emplace_back("level", translated(call.locale, "Ticket level cannot be empty"));
     else if (*level != "0" && *level != "1" && *level != "2")
-        errors.emplace_back("level", "工单等级参数有误");
-    if (!message) errors.emplace_back("message", "消息不能为空");
+        errors.emplace_back("level", translated(call.locale, "Incorrect ticket level format"));
+    if (!message) errors.emplace_back("message", translated(call.locale, "Message cannot be empty"));
     if (!errors.empty()) return sendValidationErrors(response, errors);
     const TicketOutcome outcome = state.openTicket(call.user->id, *subject, (*level)[0] - '0', *message, call.now);
     if (outcome == TicketOutcome::OpenTicketExists) return sendFail(response, 400, "存在未关闭的工单");
@@ -75,24 +78,26 @@ void openTicket(PanelState& state, const Call& call, httplib::Response& response
 void replyToTicket(PanelState& state, const Call& call, httplib::Response& response) {
     const auto id = call.input.get("id");
     const auto message = call.input.get("message");
-    if (!id) return sendFail(response, 400, "参数错误");
-    if (!message) return sendFail(response, 400, "消息不能为空");
+    if (!id) return sendFail(response, 400, translated(call.locale, "Invalid parameter"));
+    if (!message) return sendFail(response, 400, translated(call.locale, "Message cannot be empty"));
     const auto ticketId = parseId(*id);
     switch (ticketId ? state.reply(call.user->id, *ticketId, *message, call.now) : TicketOutcome::NotFound) {
     case TicketOutcome::Done: return sendSuccess(response, true);
-    case TicketOutcome::Closed: return sendFail(response, 400, "工单已关闭，无法回复");
-    case TicketOutcome::AwaitingSupport: return sendFail(response, 400, "请等待技术支持回复");
-    default: return sendFail(response, 400, "工单不存在");
+    case TicketOutcome::Closed:
+        return sendFail(response, 400, translated(call.locale, "The ticket is closed and cannot be replied"));
+    case TicketOutcome::AwaitingSupport:
+        return sendFail(response, 400, translated(call.locale, "Please wait for the technical enginneer to reply"));
+    default: return sendFail(response, 400, translated(call.locale, "Ticket does not exist"));
     }
 }
 
 void closeTicket(PanelState& state, const Call& call, httplib::Response& response) {
     const auto id = call.input.get("id");
     // The panel answers a missing id with its fail envelope under HTTP 422.
-    if (!id) return sendFail(response, 422, "参数错误");
+    if (!id) return sendFail(response, 422, translated(call.locale, "Invalid parameter"));
     const auto ticketId = parseId(*id);
     if (!ticketId || state.close(call.user->id, *ticketId, call.now) != TicketOutcome::Done)
-        return sendFail(response, 400, "工单不存在");
+        return sendFail(response, 400, translated(call.locale, "Ticket does not exist"));
     sendSuccess(response, true);
 }
 

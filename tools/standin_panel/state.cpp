@@ -12,6 +12,10 @@ constexpr std::int64_t kLockSeconds = 60 * 60;
 
 }  // namespace
 
+bool isAvailable(const Account& account, std::int64_t now) {
+    return !account.banned && account.transferEnable != 0 && (!account.expiredAt || *account.expiredAt > now);
+}
+
 PanelState::PanelState(std::vector<Account> accounts, std::vector<Ticket> tickets)
     : accounts_(std::move(accounts)), tickets_(std::move(tickets)) {
     for (const Ticket& ticket : tickets_) {
@@ -64,6 +68,16 @@ std::optional<Account> PanelState::accountForSubscribeToken(const std::string& t
     for (const Account& account : accounts_)
         if (account.subscribeToken == token) return account;
     return std::nullopt;
+}
+
+std::optional<Account> PanelState::resetSecurity(std::int64_t userId, std::int64_t now) {
+    const std::lock_guard lock(mutex_);
+    const auto account =
+        std::find_if(accounts_.begin(), accounts_.end(), [&](const Account& candidate) { return candidate.id == userId; });
+    if (account == accounts_.end()) return std::nullopt;
+    account->uuid = newUuid();
+    account->subscribeToken = newSubscribeToken(now);
+    return *account;
 }
 
 std::vector<Ticket> PanelState::tickets(std::int64_t userId) const {

@@ -18,13 +18,18 @@ struct Account {
     std::int64_t upload = 0;
     std::int64_t download = 0;
     std::int64_t transferEnable = 0;
-    std::int64_t expiredAt = 0;
+    std::optional<std::int64_t> expiredAt;  // none: never expires
     std::int64_t createdAt = 0;
     std::int64_t lastLoginAt = 0;
     std::int64_t balance = 0;
     std::int64_t commissionBalance = 0;
-    std::int64_t planId = 0;
+    std::int64_t planId = 0;  // 0: no plan
+    bool banned = false;
 };
+
+// Whether the panel serves the account's subscription: not banned, with
+// traffic, and not expired (Xboard app/Services/UserService.php isAvailable).
+bool isAvailable(const Account& account, std::int64_t now);
 
 struct TicketMessage {
     std::int64_t id = 0;
@@ -73,6 +78,9 @@ public:
 
     std::optional<Account> accountForSession(const SessionKey& key) const;
     std::optional<Account> accountForSubscribeToken(const std::string& token) const;
+    // A new subscription token and UUID for the user; the old token stops
+    // working. Gives the account as it is now, none for an unknown user.
+    std::optional<Account> resetSecurity(std::int64_t userId, std::int64_t now);
 
     std::vector<Ticket> tickets(std::int64_t userId) const;  // newest first
     std::optional<Ticket> ticket(std::int64_t userId, std::int64_t ticketId) const;

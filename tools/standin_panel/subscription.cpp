@@ -40,7 +40,7 @@ std::vector<std::string> infoNames(const Account& account, std::int64_t now) {
     names.push_back("剩余流量：" + trafficText(account.transferEnable - account.upload - account.download));
     if (const auto days = resetDays(account, now); days && *days != 0)
         names.push_back("距离下次重置剩余：" + std::to_string(*days) + " 天");
-    names.push_back("套餐到期：" + (account.expiredAt ? panelDate(account.expiredAt) : std::string("长期有效")));
+    names.push_back("套餐到期：" + (account.expiredAt ? panelDate(*account.expiredAt) : std::string("长期有效")));
     return names;
 }
 
@@ -78,8 +78,7 @@ Json group(const char* name, const char* type, Json proxies, bool probes, int in
     return entry;
 }
 
-Json rules(const std::string& host) {
-    const std::string proxy = kMainGroup;
+Json rules(const std::string& host, const std::string& proxy) {
     Json list = Json::array();
     if (!host.empty()) list.push_back("DOMAIN," + host + ",DIRECT");
     list.push_back("DOMAIN-SUFFIX,services.googleapis.cn," + proxy);
@@ -103,12 +102,12 @@ Json rules(const std::string& host) {
 }  // namespace
 
 std::optional<std::int64_t> resetDays(const Account& account, std::int64_t now) {
-    if (account.expiredAt <= now) return std::nullopt;
+    if (account.planId == 0 || (account.expiredAt && *account.expiredAt <= now)) return std::nullopt;
     return daysUntil(nextMonthlyReset(now), now);
 }
 
 std::string clashMetaSubscription(const Account& account, const std::vector<PanelNode>& nodes, const std::string& host,
-                                  std::int64_t now) {
+                                  const std::string& mainGroup, std::int64_t now) {
     // The panel copies its first server for the info entries; there is always one.
     Json proxies = Json::array();
     Json names = Json::array();
@@ -125,16 +124,16 @@ std::string clashMetaSubscription(const Account& account, const std::vector<Pane
 
     Json config = generalSettings();
     config["proxies"] = proxies;
-    config["proxy-groups"] = Json::array({group(kMainGroup, "select", mainMembers, false, 0),
+    config["proxy-groups"] = Json::array({group(mainGroup.c_str(), "select", mainMembers, false, 0),
                                           group(kAutoGroup, "url-test", names, true, 86400),
                                           group(kFallbackGroup, "fallback", names, true, 7200)});
-    config["rules"] = rules(host);
+    config["rules"] = rules(host, mainGroup);
     return dumpYaml(config, 2, 4);
 }
 
 std::string subscriptionUserInfo(const Account& account) {
     return "upload=" + std::to_string(account.upload) + "; download=" + std::to_string(account.download) +
-           "; total=" + std::to_string(account.transferEnable) + "; expire=" + std::to_string(account.expiredAt);
+           "; total=" + std::to_string(account.transferEnable) + "; expire=" + (account.expiredAt ? std::to_string(*account.expiredAt) : std::string());
 }
 
 }  // namespace lumox::standin

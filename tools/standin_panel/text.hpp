@@ -21,4 +21,7 @@ std::string trimmed(std::string_view text);
 
 std::string lowercaseAscii(std::string_view text);
 
+// Every byte but ASCII letters, digits and "-_.~" as %XX, as PHP's rawurlencode.
+std::string rawUrlEncoded(std::string_view text);
+
 }  // namespace lumox::standin
