@@ -32,9 +32,8 @@ test('expiry and plan state on home, the account screens and the node list', asy
     }
 
     await page.evaluate(() => (location.hash = '#/me'));
-    const plan = page.locator('.me-plan');
-    await plan.filter({ hasText: /\S/ }).waitFor();
-    if (meLine) assert.match(await plan.innerText(), new RegExp(` · ${meLine}$`), label);
+    await page.locator('.tile-grid').waitFor();
+    if (meLine) await page.locator('.me-plan', { hasText: new RegExp(` · ${meLine}$`) }).waitFor();
 
     await page.evaluate(() => (location.hash = '#/route'));
     await page.locator('.route-count').waitFor();
