@@ -105,7 +105,7 @@ test('the account and order tiles open their screens with the panel data', async
   await page.locator('[data-tile="order"]').click();
   const orders = page.locator('.order');
   await orders.first().waitFor();
-  assert.deepEqual(await orders.locator('.pill').allInnerTexts(), ['待支付', '已完成', '已取消']);
-  assert.deepEqual(await orders.locator('.order-amount').allInnerTexts(), ['¥15.00', '¥150.00', '¥8.00']);
+  assert.deepEqual(await orders.locator('.pill').allInnerTexts(), ['待支付', '已完成', '已完成', '已完成', '已取消']);
+  assert.deepEqual(await orders.locator('.order-amount').allInnerTexts(), ['¥15.00', '¥37.80', '¥15.00', '¥150.00', '¥8.00']);
   await context.close();
 });
