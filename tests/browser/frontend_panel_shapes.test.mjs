@@ -52,11 +52,11 @@ test('plan descriptions: a feature list shows what is included and what is not, 
   await lite.getByRole('link', { name: '查看节点列表' }).click();
   assert.deepEqual(await page.evaluate(() => window.__opened), ['https://status.example.com/nodes']);
   assert.equal(new URL(page.url()).hash, '#/plans');
-  await screenshot(page, 'plans-light');
+  await screenshot(page, 'plans-described-light');
   await context.close();
   const dark = await openWith([], { hash: '#/plans', colorScheme: 'dark' });
   await dark.page.locator('[data-plan="3"]').waitFor();
-  await screenshot(dark.page, 'plans-dark');
+  await screenshot(dark.page, 'plans-described-dark');
   await dark.context.close();
 });
 
@@ -86,12 +86,12 @@ test('every notice is reachable: five a page, more on demand, Markdown drawn wit
   await update.locator('.notice-head').click();
   assert.deepEqual(await texts(update.locator('strong')), ['02:00–04:00', '更新订阅']);
   await page.locator('[data-notice="5"] .notice-head').click();
-  await screenshot(page, 'notices-light');
+  await screenshot(page, 'notices-all-light');
   await context.close();
   const dark = await openWith([], { hash: '#/notices', colorScheme: 'dark' });
   await dark.page.locator('.notice').first().waitFor();
   await dark.page.locator('[data-notice="6"] .notice-head').click();
-  await screenshot(dark.page, 'notices-dark');
+  await screenshot(dark.page, 'notices-all-dark');
   await dark.context.close();
 });
 
