@@ -48,6 +48,10 @@ function nativeAnswerMessage(answer) {
   return typeof message === "string" ? message : "";
 }
 
+// The panel words its messages in the language the content-language header
+// names (Xboard app/Http/Middleware/Language.php), Chinese without it.
+const nativeTicketLanguageTags = { zh: "zh-CN", zhHant: "zh-TW", en: "en-US", ja: "ja-JP", ko: "ko-KR" };
+
 // options: { method, form: [[key, value], ...] }.
 async function nativeTicketRequest(path, options = {}) {
   const method = options.method || "GET";
@@ -56,7 +60,7 @@ async function nativeTicketRequest(path, options = {}) {
   const credentials = nativeTicketCredentials();
   for (let attempt = 0; ; attempt += 1) {
     const credential = credentials[Math.min(attempt, credentials.length - 1)];
-    const headers = {};
+    const headers = { "content-language": nativeTicketLanguageTags[nativeLocaleCode()] || "zh-CN" };
     if (options.form) headers["Content-Type"] = nativeTicketFormType;
     if (credential) {
       headers.authorization = credential;

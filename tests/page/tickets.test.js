@@ -162,3 +162,12 @@ test("the list and the conversation show the same status for a ticket, in either
     assert.equal(document.querySelector("#__nativeTicketPage .nt-badge").textContent, badge, `detail, reply_status ${replyStatus}`);
   }
 });
+
+test("ticket calls name the screen's language, so the panel's refusals come in it", async () => {
+  for (const [language, tag] of [["zh-CN", "zh-CN"], ["zh-TW", "zh-TW"], ["en-US", "en-US"], ["ja", "ja-JP"], ["ko-KR", "ko-KR"]]) {
+    const page = ticketPage({ language, answers: { httpRequest: () => ({ status: 200, body: reference("ticket-fetch.json") }) } });
+    await page.probe.nativeTicketRequest("/api/v1/user/ticket/fetch");
+    await page.probe.nativeTicketRequest("/api/v1/user/ticket/close", { method: "POST", form: [["id", 1]] });
+    assert.deepEqual(page.calls("httpRequest").map((call) => call.args[0].headers["content-language"]), [tag, tag], language);
+  }
+});
