@@ -94,6 +94,14 @@ if(NOT LUMOX_SERVICE_API_HOST MATCHES "^[A-Za-z0-9.-]+$")
   message(FATAL_ERROR "LUMOX_SERVICE_API_HOST must be a bare host name or IPv4 address")
 endif()
 
+# The service panel's site name (its app_name), which names the main select
+# group of its subscriptions: the group a picked node is selected in.
+set(LUMOX_SERVICE_GROUP_NAME "Lumox" CACHE STRING
+    "The service panel's site name, which names its subscription's main select group")
+if(NOT LUMOX_SERVICE_GROUP_NAME MATCHES "^[^\t\r\n]+$" OR LUMOX_SERVICE_GROUP_NAME MATCHES "[\\\"]")
+  message(FATAL_ERROR "LUMOX_SERVICE_GROUP_NAME must be non-empty text without quotes, backslashes, tabs or line breaks")
+endif()
+
 set(LUMOX_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.hpp.in
                ${LUMOX_GENERATED_DIR}/lumox/build_settings.hpp @ONLY)

@@ -54,7 +54,9 @@ function rewriteApiUrl(input) {
     return apiBase() + url.pathname + url.search + url.hash;
   }
   if (isNativeControllerUrl(url) && url.pathname === "/proxies/SELECT") {
-    url.pathname = "/proxies/Lumox";
+    // The core has no "SELECT" of its own: the page's main group stands for it.
+    const group = nativeMainProxyGroup();
+    url.pathname = "/proxies/" + encodeURIComponent(group === "SELECT" ? nativeServiceGroupName : group);
     return url.href;
   }
   return input;

@@ -175,6 +175,9 @@ function persistLoginState(url, body) {
     if (isAdmin !== undefined) writeLocalItem("is_admin", String(isAdmin));
     nativeLog("login.persist: token=" + (token ? "yes" : "no") + " auth_data=" + (legacy ? "legacy" : "no") +
       " authorization=" + (server ? "yes" : "no"));
+    // A new login downloads the subscription again, even from an unchanged address.
+    window.__nativeSubscribeSyncedAddress = "";
+    window.localStorage.removeItem("__nativeLastSubscribeUrl");
     if (!window.sessionStorage.getItem("__nativeLoginReloaded")) {
       window.sessionStorage.setItem("__nativeLoginReloaded", "1");
       setTimeout(function () {
@@ -201,20 +204,45 @@ function installNativeSubscription(address, okLine, errorLine) {
   });
 }
 
-function syncNativeSubscription(body) {
-  let address = "";
+// The subscription address a getSubscribe answer names: its token on this
+// service's API, else its link. A reset changes both, so the answer wins over
+// the token saved at login, which serves only when the answer names neither.
+function subscribeAddressFromAnswer(body) {
+  let data = {};
   try {
-    const { data } = parsedAnswer(body);
-    address = data.subscribe_url || data.subscribeUrl || data.subscribe || "";
+    data = parsedAnswer(body).data;
   } catch {
     // An answer that is not JSON names no address; a stored token still does.
   }
+  if (data.token) return nativeSubscribeUrlForToken(data.token);
+  const link = data.subscribe_url || data.subscribeUrl || data.subscribe || "";
+  if (link) return link;
   const token = readLocalItem("token");
-  if (token) address = nativeSubscribeUrlForToken(token);
+  return token ? nativeSubscribeUrlForToken(token) : "";
+}
+
+// A refused download (HTTP 403, as after a reset elsewhere): the panel's
+// latest answer names the new address. Asked once; its answer is synced.
+function refetchNativeSubscription() {
+  nativeLog("native.subscribe.refetch");
+  const headers = {};
+  const authorization = readLocalItem("authorization");
+  if (authorization) headers.Authorization = authorization;
+  return nativeHttpRequest("GET", apiBase() + "/api/v1/user/getSubscribe", headers, null)
+    .then((response) => syncNativeSubscription(response && response.body, true), (error) => {
+      nativeLog("native.subscribe.refetch.error: " + (error && error.message));
+    });
+}
+
+function syncNativeSubscription(body, refetched) {
+  const address = subscribeAddressFromAnswer(body);
   if (!address) {
     nativeLog("native.subscribe.sync.skip: no-url");
     return Promise.resolve();
   }
+  // Every getSubscribe answer comes here; each address is synced once per document.
+  if (address === window.__nativeSubscribeSyncedAddress) return Promise.resolve();
+  window.__nativeSubscribeSyncedAddress = address;
   if (address === readLocalItem("__nativeLastSubscribeUrl")) {
     nativeLog("native.subscribe.sync.skip: unchanged");
     return callNative("getServers", []).then(function (servers) {
@@ -229,18 +257,33 @@ function syncNativeSubscription(body) {
     });
   }
   nativeLog("native.subscribe.sync.start");
-  return installNativeSubscription(address, "native.subscribe.sync.ok", "native.subscribe.sync.error: ");
+  return callNative("updateConfig", [address]).then(function () {
+    writeLocalItem("__nativeLastSubscribeUrl", address);
+    nativeLog("native.subscribe.sync.ok");
+  }, function (error) {
+    const message = String(error && error.message);
+    nativeLog("native.subscribe.sync.error: " + message);
+    if (refetched || !/\b403\b/.test(message)) return undefined;
+    return refetchNativeSubscription();
+  });
 }
 
 function warmProxyRuntimeFromSubscribe(url, body) {
-  if (!nativeSubscribePathPattern.test(String(url)) || window.__nativeSubscribeSyncStarted) return;
+  if (!nativeSubscribePathPattern.test(String(url))) return;
   window.__nativeSubscribeSyncStarted = true;
   setTimeout(function () {
-    syncNativeSubscription(body);
+    // One sync after the other, so that the latest answer's address is installed last.
+    window.__nativeSubscribeSyncQueue = (window.__nativeSubscribeSyncQueue || Promise.resolve())
+      .then(function () {
+        return syncNativeSubscription(body, false);
+      });
   }, 200);
 }
 
+// The address last synced from the panel's answer (it follows a reset), else
+// the one the login's token gives, else the last one handed over.
 function currentNativeSubscribeUrl() {
+  if (window.__nativeSubscribeSyncedAddress) return window.__nativeSubscribeSyncedAddress;
   const token = readLocalItem("token");
   if (token) return nativeSubscribeUrlForToken(token);
   return readLocalItem("__nativeLastSubscribeUrl") || "";
@@ -254,6 +297,7 @@ function nativeLogout() {
     for (const key of nativeLogoutLocalKeys) window.localStorage.removeItem(key);
     for (const key of nativeLogoutSessionKeys) window.sessionStorage.removeItem(key);
     window.__nativeLastLoginToken = "";
+    window.__nativeSubscribeSyncedAddress = "";
     window.__nativeLastLoginServerAuthData = "";
     window.__nativeLastLoginLegacyAuthData = "";
     window.__nativeLastLoginAuthData = "";

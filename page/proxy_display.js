@@ -1,10 +1,33 @@
 // The current node: a second shaping of every proxy map the page receives,
 // the remembered choice, and writing the chosen node's name into the page.
 
-// Group names tried first when a "SELECT" alias is needed, and when the
-// current node and the node list are read.
-const nativeAliasGroupNames = ["Lumox", "GLOBAL", "Proxy", "🚀 节点选择"];
-const nativeReadGroupNames = ["Lumox", "SELECT", "GLOBAL", "Proxy", "🚀 节点选择"];
+// Group names tried first for the main group (the "SELECT" alias, the group
+// a picked node is selected in): the service's own, "Proxy", "🚀 节点选择", the
+// first selector GLOBAL lists (a panel's groups in their order) and GLOBAL
+// last, as rule mode routes through the subscription's groups. The current
+// node and the node list are read from the same groups, "SELECT" second.
+function nativeMainGroupNames(proxies) {
+  const global = proxies.GLOBAL;
+  const listed = isNativeProxyObject(global) && Array.isArray(global.all)
+    ? global.all.find((member) => typeof member === "string" && isNativeSelector(proxies[member]))
+    : undefined;
+  return [nativeServiceGroupName, "Proxy", "🚀 节点选择", ...(listed ? [listed] : []), "GLOBAL"];
+}
+
+function nativeReadGroupNames(proxies) {
+  const [service, ...rest] = nativeMainGroupNames(proxies);
+  return [service, "SELECT", ...rest];
+}
+
+// The group a picked node is selected in: the first main group name that is a
+// selector with members in the last proxy map the page shaped (its "SELECT"
+// aside, which may be a copy), else "SELECT", which the native side resolves.
+function nativeMainProxyGroup() {
+  const proxies = window.__nativeLastProxyMap;
+  if (!isNativeProxyObject(proxies)) return "SELECT";
+  const hasMembers = (key) => isNativeSelector(proxies[key]) && Array.isArray(proxies[key].all) && proxies[key].all.length > 0;
+  return nativeMainGroupNames(proxies).find(hasMembers) || "SELECT";
+}
 
 // Pseudo-nodes that subscriptions add: automatic choice, fallback, built-in
 // outbounds, and notices of traffic, reset and expiry.
@@ -53,9 +76,10 @@ function filterProxyChoicesForClient(proxies) {
 function normalizeMihomoProxiesForClient(proxies) {
   if (!isNativeProxyObject(proxies)) return proxies;
   const filtered = filterProxyChoicesForClient(proxies);
+  window.__nativeLastProxyMap = filtered;
   if (Object.prototype.hasOwnProperty.call(filtered, "SELECT")) return filtered;
   const hasMembers = (key) => isNativeSelector(filtered[key]) && Array.isArray(filtered[key].all) && filtered[key].all.length > 0;
-  const source = nativeAliasGroupNames.find(hasMembers) || Object.keys(filtered).find(hasMembers);
+  const source = nativeMainGroupNames(filtered).find(hasMembers) || Object.keys(filtered).find(hasMembers);
   if (source) {
     filtered.SELECT = { ...filtered[source], name: "SELECT" };
     nativeLog("native.proxy.alias: SELECT->" + source);
@@ -127,7 +151,7 @@ function applySelectedProxyToConfig(config) {
 
 // The entries of the preferred groups (in order), then every selector in map order.
 function nativeGroupCandidates(servers) {
-  const preferred = nativeReadGroupNames.map((key) => servers[key]).filter(isNativeProxyObject);
+  const preferred = nativeReadGroupNames(servers).map((key) => servers[key]).filter(isNativeProxyObject);
   const selectors = Object.values(servers).filter(isNativeSelector);
   return { preferred, selectors };
 }

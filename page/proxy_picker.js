@@ -114,7 +114,7 @@ function selectNativeProxyFromPicker(picker, name) {
   rememberNativeProxyName(name);
   patchDisplayedProxyName(name);
   picker.remove();
-  callNative("setProxy", [{ group: "Lumox", name }]).then(() => {
+  callNative("setProxy", [{ group: nativeMainProxyGroup(), name }]).then(() => {
     scheduleProxyNamePatch("picker");
     setTimeout(refreshDisplayedCurrentProxy, 120);
   }, (error) => nativeLog("native.picker.setProxy.error: " + nativeErrorMessage(error)));
@@ -198,7 +198,7 @@ function selectNativeProxyFromRoutePage(name) {
   nativeLog("native.originalPicker.select: " + name);
   rememberNativeProxyName(name);
   patchDisplayedProxyName(name);
-  callNative("setProxy", [{ group: "Lumox", name }]).then(() => {
+  callNative("setProxy", [{ group: nativeMainProxyGroup(), name }]).then(() => {
     scheduleProxyNamePatch("original-picker");
     setTimeout(refreshDisplayedCurrentProxy, 120);
     setTimeout(() => window.history.back(), 80);

@@ -1,6 +1,7 @@
 #include "runtime/server_list.hpp"
 
 #include "config/hidden_names.hpp"
+#include "lumox/build_settings.hpp"
 #include "platform/unicode_text.hpp"
 
 #include <algorithm>
@@ -10,7 +11,10 @@
 namespace lumox {
 namespace {
 
-constexpr std::array<const char*, 4> aliasCandidates = {"Lumox", "GLOBAL", "Proxy", "🚀 节点选择"};
+// The main group's names tried first, the service's own first.
+constexpr std::array<std::string_view, 3> mainGroupNames = {build_settings::serviceGroupName, "Proxy", "🚀 节点选择"};
+constexpr std::string_view globalGroup = "GLOBAL";
+
 
 // Hidden-name answers for one shaping: groups list the same nodes again and
 // again, so each distinct name is tested once.
@@ -81,10 +85,22 @@ Json normalizeProxiesForClient(Json value, const std::function<void(const std::s
 std::optional<std::string> selectorAliasKey(const Json& map, const std::function<bool(const std::string&, const Json&)>& usable) {
     if (!map.is_object()) return std::nullopt;
     auto candidate = [&](const std::string& key, const Json& entry) { return isSelectorEntry(entry) && (!usable || usable(key, entry)); };
-    for (const char* name : aliasCandidates) {
-        auto found = map.find(name);
-        if (found != map.end() && candidate(found.key(), *found)) return found.key();
+    auto usableKey = [&](const std::string& key) {
+        auto found = map.find(key);
+        return found != map.end() && candidate(found.key(), *found);
+    };
+    for (const std::string_view name : mainGroupNames) {
+        if (usableKey(std::string(name))) return std::string(name);
     }
+    // GLOBAL lists the subscription's groups in its own order: its first
+    // selector is the main group of a panel named otherwise.
+    if (auto global = map.find(globalGroup); global != map.end() && global->is_object()) {
+        auto all = global->find("all");
+        if (all != global->end() && isTextArray(*all))
+            for (const Json& member : *all)
+                if (usableKey(member.get<std::string>())) return member.get<std::string>();
+    }
+    if (usableKey(std::string(globalGroup))) return std::string(globalGroup);
     for (const auto& [key, entry] : map.items())
         if (candidate(key, entry)) return key;
     return std::nullopt;

@@ -19,8 +19,11 @@ Json normalizeProxiesForClient(Json value, const std::function<void(const std::s
 std::optional<Json> filteredProxyItem(const Json& entry);
 
 // The key whose group "SELECT" stands for in a map without one: the first
-// alias candidate ("Lumox", "GLOBAL", "Proxy", "🚀 节点选择") that is a
-// selectable group, else the first selectable group in the map's order.
+// selectable group among the service's group (the build setting
+// LUMOX_SERVICE_GROUP_NAME), "Proxy", "🚀 节点选择", the first selectable group
+// GLOBAL lists and GLOBAL itself; else the first selectable group in the
+// map's order. GLOBAL comes last: in rule mode the core routes through the
+// subscription's groups, not through GLOBAL.
 // `usable` (when given) says whether an entry may be chosen.
 std::optional<std::string> selectorAliasKey(const Json& map,
                                             const std::function<bool(const std::string& key, const Json& entry)>& usable = {});

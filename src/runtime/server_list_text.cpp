@@ -1,6 +1,7 @@
 #include "runtime/server_list_text.hpp"
 
 #include "config/hidden_names.hpp"
+#include "lumox/build_settings.hpp"
 #include "platform/unicode_text.hpp"
 
 #include <simdjson.h>
@@ -297,7 +298,10 @@ bool isSelector(const Tree& tree, const Node& entry) {
     return type && type->isString() && lowercased(type->text) == "selector";
 }
 
-constexpr std::array<std::string_view, 4> aliasCandidates = {"Lumox", "GLOBAL", "Proxy", "🚀 节点选择"};
+// As selectorAliasKey (server_list.hpp): these names, then GLOBAL's first
+// selector, then GLOBAL.
+constexpr std::array<std::string_view, 3> mainGroupNames = {build_settings::serviceGroupName, "Proxy", "🚀 节点选择"};
+constexpr std::string_view globalKey = "GLOBAL";
 constexpr std::string_view selectKey = "SELECT";
 
 // The answers for the last member list filtered, by position: groups mostly
@@ -420,13 +424,20 @@ ServerList shapeMap(Tree& tree, const Node& map, std::size_t replySize) {
 
     const Node* aliased = nullptr;
     if (!keptEntry(selectKey)) {
-        for (std::string_view candidate : aliasCandidates) {
-            const Node* entry = keptEntry(candidate);
-            if (entry && isSelector(tree, *entry)) {
-                aliased = entry;
-                break;
+        const auto selectorNamed = [&](std::string_view key) -> const Node* {
+            const Node* entry = keptEntry(key);
+            return entry && isSelector(tree, *entry) ? entry : nullptr;
+        };
+        for (std::size_t i = 0; !aliased && i < mainGroupNames.size(); ++i) aliased = selectorNamed(mainGroupNames[i]);
+        const Node* global = keptEntry(globalKey);
+        const Node* globalAll = global && global->kind == Node::Kind::Object ? tree.member(*global, "all") : nullptr;
+        if (!aliased && globalAll && globalAll->kind == Node::Kind::Array) {
+            for (const Node& member : tree.children(*globalAll)) {
+                if (member.isString()) aliased = selectorNamed(member.text);
+                if (aliased) break;
             }
         }
+        if (!aliased) aliased = selectorNamed(globalKey);
         for (std::size_t i = 0; !aliased && i < entries.size(); ++i) {
             if (kept[i] && isSelector(tree, entries[i])) aliased = &entries[i];
         }

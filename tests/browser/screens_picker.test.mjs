@@ -54,3 +54,44 @@ test("in simplified Chinese the front-end's route page opens, and a tap on its r
   await host.waitForLog(/native\.mode\.click: rule -> global/);
   await waitFor(async () => (await callHost(host, "getSettings")).mode === "global", { what: "the stored mode" });
 });
+
+// The core's own view of its groups, asked over its controller with the
+// secret the host wrote into its data folder.
+async function coreProxies(host) {
+  const { readdirSync, readFileSync } = await import("node:fs");
+  const path = await import("node:path");
+  const find = (folder) => {
+    for (const entry of readdirSync(folder, { withFileTypes: true })) {
+      const full = path.join(folder, entry.name);
+      if (entry.isFile() && entry.name === ".lumox-controller-secret") return full;
+      if (entry.isDirectory()) {
+        const found = find(full);
+        if (found) return found;
+      }
+    }
+    return "";
+  };
+  const secret = readFileSync(find(host.home), "utf8").trim();
+  const answer = await fetch("http://127.0.0.1:33212/proxies", { headers: { Authorization: `Bearer ${secret}` } });
+  return (await answer.json()).proxies;
+}
+
+test("a panel that names its main group after its site: the picked node is the one the site-named group uses", async (t) => {
+  const node = await startNodeListener();
+  t.after(node.stop);
+  const session = await startScreenSession({
+    subscribe: true, panelArgs: ["--app-name", "XBoard", ...nodeArgs(["HK 01", "JP 02"], node.port)],
+  });
+  t.after(session.stop);
+  const { page, host } = session;
+  await page.waitForFunction(() => (window.__nativeKnownProxyNames || []).length === 2);
+  const before = await coreProxies(host);
+  assert.equal(before.XBoard.type, "Selector");
+  assert.equal(before.GLOBAL.all.find((name) => before[name] && before[name].type === "Selector"), "XBoard");
+  assert.notEqual(before.XBoard.now, "JP 02");
+  await page.click(".card");
+  await page.click('#__nativeProxyPicker [data-native-proxy-name="JP 02"]');
+  await host.waitForLog(/native\.bridge\.call: setProxy/);
+  // In rule mode traffic goes through the site-named group: it holds the choice.
+  await waitFor(async () => (await coreProxies(host)).XBoard.now === "JP 02", { what: "XBoard's choice" });
+});

@@ -104,3 +104,27 @@ test("the picker lists visible names as text, marks the remembered one, and sele
   assert.deepEqual(page.calls("setProxy")[0].args, [{ group: "Lumox", name: evil }]);
   assert.equal(page.window.localStorage.getItem("__nativeLastSelectedProxy"), evil);
 });
+
+test("the picker selects in the main group the node list came from", async () => {
+  const cases = [
+    {
+      what: "a panel named after its site",
+      servers: {
+        GLOBAL: { type: "Selector", all: ["DIRECT", "XBoard", "HK"], now: "DIRECT" },
+        XBoard: { type: "Selector", all: ["HK", "JP"], now: "HK" },
+      },
+      group: "XBoard",
+    },
+    { what: "the service's own group", servers: { Lumox: { type: "Selector", all: ["HK", "JP"], now: "HK" } }, group: "Lumox" },
+    // No main group by name: "SELECT", which the native side resolves on the core's own map.
+    { what: "only another selector", servers: { Video: { type: "Selector", all: ["HK", "JP"], now: "HK" } }, group: "SELECT" },
+  ];
+  for (const { what, servers, group } of cases) {
+    const page = loadScreen({ expose, storage: { umi_locale: "en" }, answers: { getServers: () => servers, setProxy: () => true } });
+    await page.probe.showNativeProxyPicker();
+    const row = [...page.window.document.querySelectorAll("[data-native-proxy-name]")].find((item) => item.textContent === "JP");
+    row.click();
+    await waitFor(() => page.calls("setProxy").length === 1, { what: "setProxy" });
+    assert.deepEqual(page.calls("setProxy")[0].args, [{ group, name: "JP" }], what);
+  }
+});

@@ -149,24 +149,26 @@ test("logout clears the login, disconnects and reloads", async (t) => {
   assert.ok(p.logs().includes("native.settingsGrid.logout"));
 });
 
-test("the subscription is installed once per document, from the token when one is stored", async (t) => {
+test("each getSubscribe answer's address is installed once per document, the stored token only without one", async (t) => {
   const subscribe = "https://panel.example/api/v1/user/getSubscribe";
   const panelAddress = "https://panel.example/s/abc";
   const answerOf = (data) => JSON.stringify({ data });
 
   const fromPanel = page(t, { answers: { updateConfig: () => true } });
   fromPanel.probe.warmProxyRuntimeFromSubscribe(subscribe, answerOf({ subscribe_url: panelAddress }));
+  fromPanel.probe.warmProxyRuntimeFromSubscribe(subscribe, answerOf({ subscribe_url: panelAddress }));
   fromPanel.probe.warmProxyRuntimeFromSubscribe(subscribe, answerOf({ subscribe_url: "https://other" }));
-  await waitFor(() => fromPanel.logs().includes("native.subscribe.sync.ok"), { what: "sync" });
-  assert.deepEqual(fromPanel.calls("updateConfig").map((call) => call.args), [[panelAddress]]);
-  assert.equal(fromPanel.window.localStorage.getItem("__nativeLastSubscribeUrl"), panelAddress);
+  await waitFor(() => fromPanel.logs().filter((line) => line === "native.subscribe.sync.ok").length === 2, { what: "sync" });
+  assert.deepEqual(fromPanel.calls("updateConfig").map((call) => call.args), [[panelAddress], ["https://other"]]);
+  assert.equal(fromPanel.window.localStorage.getItem("__nativeLastSubscribeUrl"), "https://other");
+  assert.equal(fromPanel.probe.currentNativeSubscribeUrl(), "https://other");
 
   const tokenAddress = "https://panel.example/api/v1/client/subscribe?token=a%2Fb&flag=clash.meta";
   let servers = { SELECT: {} };
   const unchanged = page(t, { storage: { token: "a/b", __nativeLastSubscribeUrl: tokenAddress },
     answers: { getServers: () => servers, updateConfig: () => true } });
   assert.equal(unchanged.probe.currentNativeSubscribeUrl(), tokenAddress);
-  unchanged.probe.warmProxyRuntimeFromSubscribe(subscribe + "?x=1", answerOf({ subscribe_url: panelAddress }));
+  unchanged.probe.warmProxyRuntimeFromSubscribe(subscribe + "?x=1", answerOf({ token: "a/b", subscribe_url: panelAddress }));
   await waitFor(() => unchanged.logs().includes("native.subscribe.ensure.ok"), { what: "ensure" });
   assert.equal(unchanged.calls("updateConfig").length, 0);
 
@@ -179,14 +181,76 @@ test("the subscription is installed once per document, from the token when one i
   assert.deepEqual(empty.calls("updateConfig").map((call) => call.args), [[tokenAddress]]);
 
   const failing = page(t, { answers: { updateConfig: () => {
-    throw new Error("subscribe HTTP 403");
+    throw new Error("subscribe HTTP 500");
   } } });
   failing.probe.warmProxyRuntimeFromSubscribe(subscribe, answerOf({ subscribeUrl: panelAddress }));
-  await waitFor(() => failing.logs().includes("native.subscribe.sync.error: subscribe HTTP 403"), { what: "error" });
+  await waitFor(() => failing.logs().includes("native.subscribe.sync.error: subscribe HTTP 500"), { what: "error" });
   assert.equal(failing.window.localStorage.getItem("__nativeLastSubscribeUrl"), null);
+  assert.equal(failing.logs().includes("native.subscribe.refetch"), false, "only a refusal asks again");
 
   const none = page(t);
   none.probe.warmProxyRuntimeFromSubscribe(subscribe, answerOf({}));
   await waitFor(() => none.logs().includes("native.subscribe.sync.skip: no-url"), { what: "skip" });
   assert.equal(none.probe.currentNativeSubscribeUrl(), "");
+});
+
+test("after a reset the panel's latest answer names the address; a refused download asks for it once", async (t) => {
+  const subscribe = "https://panel.example/api/v1/user/getSubscribe";
+  const answerOf = (data) => JSON.stringify({ status: "success", data });
+  const address = (token) => "https://panel.example/api/v1/client/subscribe?token=" + token + "&flag=clash.meta";
+  const refused = new Set(["OLD"]);
+  let latest = "NEW";
+  const p = page(t, {
+    storage: { token: "OLD", authorization: "Bearer S", __nativeLastSubscribeUrl: address("OLD") },
+    answers: {
+      updateConfig: ([url]) => {
+        if ([...refused].some((token) => url === address(token))) throw new Error("subscribe HTTP 403");
+        return true;
+      },
+      httpRequest: () => ({ status: 200, headers: {}, body: answerOf({ token: latest, subscribe_url: "https://sub.example/s/" + latest }) }),
+      getServers: () => ({ SELECT: {} }),
+    },
+  });
+  // The login's token is dead: the answer's own token wins over it.
+  p.probe.warmProxyRuntimeFromSubscribe(subscribe, answerOf({ token: "NEW", subscribe_url: "https://sub.example/s/NEW" }));
+  await waitFor(() => p.logs().includes("native.subscribe.sync.ok"), { what: "sync" });
+  assert.deepEqual(p.calls("updateConfig").map((call) => call.args), [[address("NEW")]]);
+  assert.equal(p.probe.currentNativeSubscribeUrl(), address("NEW"));
+
+  // A reset elsewhere: the download is refused, the panel is asked once, the new address installed.
+  refused.add("NEW");
+  latest = "NEWER";
+  p.probe.warmProxyRuntimeFromSubscribe(subscribe, answerOf({ token: "NEW2" }));
+  refused.add("NEW2");
+  await waitFor(() => p.logs().filter((line) => line === "native.subscribe.sync.ok").length === 2, { what: "retry" });
+  assert.deepEqual(p.calls("updateConfig").map((call) => call.args).slice(1), [[address("NEW2")], [address("NEWER")]]);
+  assert.equal(p.calls("httpRequest").length, 1);
+  assert.equal(p.calls("httpRequest")[0].args[0].url, subscribe);
+  assert.equal(p.window.localStorage.getItem("__nativeLastSubscribeUrl"), address("NEWER"));
+
+  // Refused again after asking: no second question.
+  latest = "DEAD";
+  refused.add("DEAD").add("GONE");
+  p.probe.warmProxyRuntimeFromSubscribe(subscribe, answerOf({ token: "GONE" }));
+  await waitFor(() => p.logs().filter((line) => line === "native.subscribe.sync.error: subscribe HTTP 403").length === 3,
+    { what: "refused twice" });
+  await new Promise((resolve) => setTimeout(resolve, 50));
+  assert.equal(p.calls("httpRequest").length, 2);
+  assert.equal(p.logs().filter((line) => line === "native.subscribe.refetch").length, 2);
+});
+
+test("logging in again downloads the subscription again from an unchanged address", async (t) => {
+  const address = "https://panel.example/api/v1/client/subscribe?token=T&flag=clash.meta";
+  const p = page(t, { storage: { __nativeLastSubscribeUrl: address },
+    answers: { updateConfig: () => true, getServers: () => ({ SELECT: {} }) } });
+  p.window.sessionStorage.setItem("__nativeLoginReloaded", "1");
+  const answer = JSON.stringify({ data: { token: "T" } });
+  p.probe.warmProxyRuntimeFromSubscribe("https://panel.example/api/v1/user/getSubscribe", answer);
+  await waitFor(() => p.logs().includes("native.subscribe.ensure.ok"), { what: "ensure" });
+  assert.equal(p.calls("updateConfig").length, 0);
+  p.probe.persistLoginState("https://panel.example/api/v1/passport/auth/login",
+    JSON.stringify({ data: { token: "T", auth_data: "Bearer S" } }));
+  p.probe.warmProxyRuntimeFromSubscribe("https://panel.example/api/v1/user/getSubscribe", answer);
+  await waitFor(() => p.logs().includes("native.subscribe.sync.ok"), { what: "download" });
+  assert.deepEqual(p.calls("updateConfig").map((call) => call.args), [[address]]);
 });

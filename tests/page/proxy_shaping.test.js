@@ -39,6 +39,24 @@ test("a map without SELECT gains a copy of its first usable selector; hidden ent
       select: { name: "SELECT", type: "Selector", all: ["B"], now: "B" },
     },
     {
+      what: "Proxy before GLOBAL, wherever GLOBAL stands",
+      map: { GLOBAL: { type: "Selector", all: ["Proxy", "A"], now: "A" }, Proxy: { type: "Selector", all: ["A"], now: "A" } },
+      alias: "Proxy",
+      select: { name: "SELECT", type: "Selector", all: ["A"], now: "A" },
+    },
+    {
+      // A panel named after its site: GLOBAL lists the subscription's groups in their order.
+      what: "the first selector GLOBAL lists, before GLOBAL and an earlier selector",
+      map: {
+        Early: { type: "Selector", all: ["A"], now: "A" },
+        GLOBAL: { type: "Selector", all: ["DIRECT", "自动选择", "XBoard", "Early", "HK"], now: "DIRECT" },
+        XBoard: { type: "Selector", all: ["自动选择", "HK"], now: "HK" },
+        自动选择: { type: "URLTest", all: ["HK"], now: "HK" },
+      },
+      alias: "XBoard",
+      select: { name: "SELECT", type: "Selector", all: ["HK"], now: "HK" },
+    },
+    {
       what: "a selector emptied by the filter is skipped",
       map: { Lumox: { type: "Selector", all: ["剩余流量：1G"], now: "" }, Other: { type: "Selector", all: ["C"], now: "C" } },
       alias: "Other",
@@ -53,7 +71,7 @@ test("a map without SELECT gains a copy of its first usable selector; hidden ent
   }
   const existing = { SELECT: { type: "Selector", all: ["X"], now: "X" }, Lumox: { type: "Selector", all: ["Y"] } };
   assert.deepEqual(plain(normalize(existing)), existing);
-  assert.equal(page.logs().filter((line) => line.startsWith("native.proxy.alias")).length, 3);
+  assert.equal(page.logs().filter((line) => line.startsWith("native.proxy.alias")).length, cases.length);
   for (const value of [null, "text", 5]) assert.equal(normalize(value), value);
 });
 
@@ -103,6 +121,17 @@ test("the node list comes from the preferred group; the current node skips the a
   page.probe.rememberCurrentProxyFromServers(servers);
   assert.deepEqual(plain(page.window.__nativeKnownProxyNames), ["HK", "JP"]);
   assert.equal(page.window.__nativeLastSelectedProxy, "US");
+});
+
+test("a site-named main group gives the current node and the node list, not GLOBAL", () => {
+  const page = loadScreen({ expose });
+  const servers = {
+    GLOBAL: { type: "Selector", all: ["DIRECT", "XBoard", "HK", "JP"], now: "XBoard" },
+    XBoard: { type: "Selector", all: ["自动选择", "HK", "JP"], now: "JP" },
+  };
+  assert.equal(page.probe.currentProxyFromServers(servers), "JP");
+  page.probe.rememberCurrentProxyFromServers(servers);
+  assert.deepEqual(plain(page.window.__nativeKnownProxyNames), ["HK", "JP"]);
 });
 
 test("the node name replaces the automatic-choice texts and the node-line card's node text", () => {

@@ -1,5 +1,7 @@
 #include "runtime/server_list.hpp"
 
+#include "lumox/build_settings.hpp"
+
 #include <gtest/gtest.h>
 
 namespace lumox {
@@ -40,10 +42,27 @@ TEST(NormalizeProxiesForClient, CopiesASelectableGroupUnderSelect) {
         std::optional<std::string> aliased;
     };
     const Case cases[] = {
-        {"candidates before map order",
-         {{"Alpha", group("Alpha", "Selector", {"a"}, "a")},
+        {"the service's own group first",
+         {{"GLOBAL", group("GLOBAL", "Selector", {"Proxy", "a"}, "a")},
           {"Proxy", group("Proxy", "Selector", {"a"}, "a")},
-          {"GLOBAL", group("GLOBAL", "Selector", {"a"}, "a")}},
+          {std::string(build_settings::serviceGroupName), group(build_settings::serviceGroupName.data(), "Selector", {"a"}, "a")}},
+         std::string(build_settings::serviceGroupName)},
+        {"named candidates before GLOBAL and map order",
+         {{"Alpha", group("Alpha", "Selector", {"a"}, "a")},
+          {"GLOBAL", group("GLOBAL", "Selector", {"Alpha", "a"}, "a")},
+          {"🚀 节点选择", group("🚀 节点选择", "Selector", {"a"}, "a")},
+          {"Proxy", group("Proxy", "URLTest", {"a"}, "a")}},
+         "🚀 节点选择"},
+        // A panel named after its site: GLOBAL lists the subscription's
+        // groups in their order, the main one first.
+        {"the first selector GLOBAL lists",
+         {{"Alpha", group("Alpha", "Selector", {"a"}, "a")},
+          {"GLOBAL", group("GLOBAL", "Selector", {"DIRECT", "自动选择", "XBoard", "Alpha", "a"}, "a")},
+          {"XBoard", group("XBoard", "Selector", {"自动选择", "a"}, "a")},
+          {"自动选择", group("自动选择", "URLTest", {"a"}, "a")}},
+         "XBoard"},
+        {"GLOBAL when it lists no selector",
+         {{"Alpha", group("Alpha", "Selector", {"a"}, "a")}, {"GLOBAL", group("GLOBAL", "Selector", {"a"}, "a")}},
          "GLOBAL"},
         {"any selector when no candidate is one",
          {{"Lumox", group("Lumox", "URLTest", {"a"}, "a")}, {"服务", group("服务", "selector", Json::array(), "")}},

@@ -72,6 +72,9 @@ TEST(ServerListText, AnswersOddMapsAsTheParsedMapPathDoes) {
         // the alias candidates' order, a candidate that is no selector, no name
         R"({"proxies":{"Proxy":{"type":"Selector","all":["n"]},"Lumox":{"type":"URLTest"},"GLOBAL":{"type":"selector","now":"x"}}})",
         R"({"proxies":{"zeta":{"type":"Selector","all":["n"],"now":"n"},"alpha":{"type":"Select"}}})",
+        // GLOBAL's first selector: after a hidden one and one that is no selector
+        R"({"proxies":{"A":{"type":"Selector","all":["n"]},"GLOBAL":{"type":"Selector","all":["DIRECT","自动选择","n","XBoard","A"]},"XBoard":{"type":"Selector","all":["n"]},"自动选择":{"type":"Selector","all":["n"]}}})",
+        R"({"proxies":{"A":{"type":"Selector","all":["n"]},"GLOBAL":{"type":"Selector","all":"A"}}})",
         R"({"proxies":{"n":{"name":"n","type":"Vless"}}})",
         // members that are not all texts; a now that is no text; NFC and spaces around hidden names
         R"({"proxies":{"g":{"type":"Selector","all":["Auto",1],"now":"Auto"},"h":{"type":"Selector","all":[" 自动选择\n","n"],"now":7}}})",
