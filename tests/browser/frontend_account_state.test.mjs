@@ -12,12 +12,12 @@ const dateText = (unixSeconds) =>
 
 test('expiry and plan state on home, the account screens and the node list', async () => {
   const inAYear = Math.floor(Date.now() / 1000) + 200 * 86400;
-  for (const { options, expiry, banner, meLine, stale } of [
-    { options: ['--expired-at', String(inAYear)], expiry: `${dateText(inAYear)} 到期`, banner: null, meLine: `有效期至 ${dateText(inAYear)}`, stale: null },
-    { options: ['--never-expires'], expiry: '长期有效', banner: null, meLine: '长期有效', stale: null },
-    { options: ['--expired-at', '0'], expiry: '已过期', banner: ['expired', '续费'], meLine: '已过期', stale: 'expired' },
-    { options: ['--expired-at', '1700000000'], expiry: '已过期', banner: ['expired', '续费'], meLine: '已过期', stale: 'expired' },
-    { options: ['--no-plan'], expiry: null, banner: ['noPlan', '购买套餐'], meLine: null, stale: null },
+  for (const { options, expiry, banner, meLine, profileExpiry, stale } of [
+    { options: ['--expired-at', String(inAYear)], expiry: `${dateText(inAYear)} 到期`, banner: null, meLine: `有效期至 ${dateText(inAYear)}`, profileExpiry: dateText(inAYear), stale: null },
+    { options: ['--never-expires'], expiry: '长期有效', banner: null, meLine: '长期有效', profileExpiry: '长期有效', stale: null },
+    { options: ['--expired-at', '0'], expiry: '已过期', banner: ['expired', '续费'], meLine: '已过期', profileExpiry: '已过期', stale: 'expired' },
+    { options: ['--expired-at', '1700000000'], expiry: '已过期', banner: ['expired', '续费'], meLine: '已过期', profileExpiry: '已过期', stale: 'expired' },
+    { options: ['--no-plan'], expiry: null, banner: ['noPlan', '购买套餐'], meLine: null, profileExpiry: '—', stale: null },
   ]) {
     const label = options.join(' ');
     const { page, context } = await openWith(options);
@@ -34,6 +34,11 @@ test('expiry and plan state on home, the account screens and the node list', asy
     await page.evaluate(() => (location.hash = '#/me'));
     await page.locator('.tile-grid').waitFor();
     if (meLine) await page.locator('.me-plan', { hasText: new RegExp(` · ${meLine}$`) }).waitFor();
+
+    await page.evaluate(() => (location.hash = '#/profile'));
+    const expiryRow = page.locator('.list-row', { hasText: '到期时间' }).locator('.list-value');
+    await expiryRow.waitFor();
+    assert.equal(await expiryRow.innerText(), profileExpiry, label);
 
     await page.evaluate(() => (location.hash = '#/route'));
     await page.locator('.route-count').waitFor();

@@ -52,7 +52,14 @@ export function Profile() {
               />
               <Row
                 label={t('expiry')}
-                value={expiry.kind === 'until' ? formatDate(expiry.at) : t(expiry.kind === 'expired' ? 'expired' : 'noExpiry')}
+                value={
+                  // Without a plan the expiry says nothing.
+                  !info.plan_id
+                    ? '—'
+                    : expiry.kind === 'until'
+                      ? formatDate(expiry.at)
+                      : t(expiry.kind === 'expired' ? 'expired' : 'noExpiry')
+                }
               />
             </section>
             <section class="card list">
