@@ -140,7 +140,7 @@ export const strings = {
   // the words the shell takes for the node-line card.
   planExpiredBanner: row('套餐已过期，续费后即可继续使用', '方案已過期，續費後即可繼續使用', 'Your plan has expired. Renew it to keep using the service.', 'プランの期限が切れました。更新すると引き続き利用できます。', '요금제가 만료되었습니다. 갱신하면 계속 이용할 수 있습니다.'),
   noPlanBanner: row('你还没有套餐，购买后即可使用', '你還沒有方案，購買後即可使用', 'You have no plan yet. Get one to start.', 'プランがありません。購入すると利用できます。', '요금제가 없습니다. 구매하면 이용할 수 있습니다.'),
-  refusedBanner: row('服务商拒绝了订阅更新：套餐可能已过期或流量已用完', '服務商拒絕了訂閱更新：方案可能已過期或流量已用完', 'The provider refused to update your subscription: your plan may have expired or run out of data.', 'プロバイダーが購読の更新を拒否しました。プランの期限切れか、データ量を使い切った可能性があります。', '제공업체가 구독 업데이트를 거부했습니다. 요금제가 만료되었거나 데이터를 모두 사용했을 수 있습니다.'),
+  refusedBanner: row('服务商拒绝了订阅更新：套餐可能已过期或账户已停用', '服務商拒絕了訂閱更新：方案可能已過期或帳戶已停用', 'The provider refused to update your subscription: your plan may have ended or your account may be suspended.', 'プロバイダーが購読の更新を拒否しました。プランの期限切れか、アカウントが停止されている可能性があります。', '제공업체가 구독 업데이트를 거부했습니다. 요금제가 만료되었거나 계정이 정지되었을 수 있습니다.'),
   staleExpired: row('套餐已过期：以下是上次下载的列表，可能无法连接', '方案已過期：以下是上次下載的列表，可能無法連接', 'Your plan has expired: this list is from the last download and may not connect.', 'プランの期限が切れています。この一覧は前回ダウンロードしたもので、接続できない場合があります。', '요금제가 만료되었습니다. 이 목록은 마지막으로 받은 것이며 연결되지 않을 수 있습니다.'),
   staleRefused: row('订阅更新被拒绝：以下是上次下载的列表，可能无法连接', '訂閱更新被拒絕：以下是上次下載的列表，可能無法連接', 'The provider refused the update: this list is from the last download and may not connect.', 'プロバイダーが更新を拒否しました。この一覧は前回ダウンロードしたもので、接続できない場合があります。', '제공업체가 업데이트를 거부했습니다. 이 목록은 마지막으로 받은 것이며 연결되지 않을 수 있습니다.'),
 
