@@ -56,16 +56,17 @@ test('expiry and plan state on home, the account screens and the node list', asy
 });
 
 test('the expired banner looks like part of home in the light and the dark theme', async () => {
-  for (const colorScheme of ['light', 'dark']) {
-    const { page, context } = await openWith(['--expired-at', '0'], { colorScheme });
+  for (const [colorScheme, tag] of [['light', 'zh-CN'], ['dark', 'zh-CN'], ['light', 'en-US']]) {
+    const { page, context } = await openWith(['--expired-at', '0'], { colorScheme, storage: { umi_locale: tag } });
     await page.locator('[data-plan-banner]').waitFor();
     await page.locator('.traffic:not(.is-placeholder)').waitFor();
     const box = await page.locator('[data-plan-banner]').boundingBox();
     assert.ok(box.x >= 8 && box.x + box.width <= 412 && box.height <= 90, JSON.stringify(box));
-    await screenshot(page, `home-expired-${colorScheme}`);
+    const name = tag === 'zh-CN' ? colorScheme : `${tag}-${colorScheme}`;
+    await screenshot(page, `home-expired-${name}`);
     await page.evaluate(() => (location.hash = '#/route'));
     await page.locator('[data-stale-note]').waitFor();
-    await screenshot(page, `route-stale-${colorScheme}`);
+    await screenshot(page, `route-stale-${name}`);
     await context.close();
   }
 });
