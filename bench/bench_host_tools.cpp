@@ -35,5 +35,5 @@ bool loadDemoSubscription(lumox::testing::HeadlessProcess& host, const lumox::te
     const std::string subscribeURL =
         panel.url("/api/v1/client/subscribe?token=" + std::string(demoSubscriptionToken) + "&flag=clash.meta");
     return host.call("u", "updateConfig", lumox::Json::array({subscribeURL})) == resolved("u", "true") &&
-           host.call("p", "setProxy", lumox::Json::array({"Lumox", "HK 01"})) == resolved("p", "true");
+           host.call("p", "setProxy", lumox::Json::array({"XBoard", "HK 01"})) == resolved("p", "true");
 }

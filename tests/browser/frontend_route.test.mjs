@@ -47,6 +47,16 @@ test('choosing a node selects it in the main group and returns home showing it',
   await context.close();
 });
 
+test('a panel that names its main group after its site: the node is chosen in that group, not in GLOBAL', async () => {
+  const { page, context } = await openPage(env.browser, env.site, { storage, hash: '#/home', desktop: { siteGroup: 'XBoard' } });
+  await page.locator('[data-node-card]').getByText('🇭🇰 香港 01').waitFor();
+  await page.locator('[data-node-card]').click();
+  await page.locator('.node-row', { hasText: '🇯🇵 日本 02' }).click();
+  await page.locator('[data-node-card]').getByText('🇯🇵 日本 02').waitFor();
+  assert.deepEqual((await calls(page, 'setProxy')).map((call) => call.slice(1)), [['XBoard', '🇯🇵 日本 02']]);
+  await context.close();
+});
+
 test('search narrows the list by name, any case, and says when nothing matches', async () => {
   const { page, context } = await openPage(env.browser, env.site, { storage, hash: '#/route' });
   await page.locator('.node-row').first().waitFor();

@@ -25,12 +25,12 @@ async function connectedWorld(t) {
   t.after(() => { if (t.passed === false) t.diagnostic(`diagnostic log:\n${readLog(desktop)}`); });
   assert.equal(await host.expect('updateConfig', [panel.subscribeURL]), true);
   const servers = await host.expect('getServers');
-  assert.ok(servers.Lumox?.all, `the main group in ${JSON.stringify(servers).slice(0, 300)}`);
+  assert.ok(servers.XBoard?.all, `the main group (named after the panel's site) in ${JSON.stringify(servers).slice(0, 300)}`);
   return { desktop, panel, host, servers };
 }
 
 function nodeNames(servers) {
-  return servers.Lumox.all.filter((name) => servers[name] && !servers[name].all);
+  return servers.XBoard.all.filter((name) => servers[name] && !servers[name].all);
 }
 
 test('connect sets both desktops, traffic goes through the core, mode changes, disconnect and quit clear everything',
@@ -38,7 +38,7 @@ test('connect sets both desktops, traffic goes through the core, mode changes, d
     const origin = await startOriginServer();
     t.after(() => origin.close());
     const { desktop, host, servers } = await connectedWorld(t);
-    assert.equal(await host.expect('setProxy', ['Lumox', nodeNames(servers)[0]]), true);
+    assert.equal(await host.expect('setProxy', ['XBoard', nodeNames(servers)[0]]), true);
 
     const asked = performance.now();
     assert.equal(await host.expect('startProxy'), true);

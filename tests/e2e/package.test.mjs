@@ -117,7 +117,7 @@ test('the installed headless host runs the installed core', async (t) => {
   const cores = coresOf(desktop);
   assert.equal(cores.length, 1);
   assert.ok(cores[0].commandLine.startsWith(path.join(root, 'usr/lib/lumox/resources/libs/linux/clash.mihomo')), cores[0].commandLine);
-  assert.ok((await host.expect('getServers')).Lumox);
+  assert.ok((await host.expect('getServers')).XBoard);
   assert.deepEqual(await host.shutdown(), { code: 0, signal: null });
   assert.deepEqual(coresOf(desktop), []);
 });

@@ -62,7 +62,7 @@ test('log in, pick a node, connect, change the mode, disconnect and quit', async
   app.screenshot('02-node-list');
   from = app.logLength();
   await app.click(...screen.pickerRow(1));
-  const picked = await app.waitForLog(/native\.setProxy\.ok: group=Lumox name=/, { from });
+  const picked = await app.waitForLog(/native\.setProxy\.ok: group=XBoard name=/, { from });
   assert.match(picked, /name=🇯🇵 日本 02, 大阪$/);
   // Picking goes back to the home screen, which asks for the nodes again.
   await app.waitForLog(/native\.getServers\.ok/, { from: app.logLength() });

@@ -54,9 +54,10 @@ protected:
 TEST_F(CoreLifecycle, AFirstRunConnectsWithoutChoosingANode) {
     auto host = startHost();
     EXPECT_EQ(host->call("1", "updateConfig", Json::array({subscribeURL()})), resolved("1", "true"));
-    // Nothing remembered, and the service's main group is "Lumox", not SELECT.
+    // Nothing remembered, and the panel names its main group after its site
+    // ("XBoard"), not SELECT: it is the first selector GLOBAL lists.
     EXPECT_EQ(host->call("2", "startProxy"), resolved("2", "true"));
-    EXPECT_NE(logText().find("native.proxy.selectorAlias: SELECT->Lumox"), std::string::npos);
+    EXPECT_NE(logText().find("native.proxy.selectorAlias: SELECT->XBoard"), std::string::npos);
     EXPECT_NE(logText().find("native.proxy.health: available=true status=200"), std::string::npos);
     EXPECT_EQ(gsettingsCalls(), std::vector<std::string>{"set org.gnome.system.proxy mode manual"});
     const Json stored = settings();

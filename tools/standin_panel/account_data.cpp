@@ -166,7 +166,7 @@ nlohmann::ordered_json demoNotices() {
     // Newest first, as the panel orders notices without a sort value.
     return Json::array({
         notice(7, "元旦线路升级通知",
-               "12 月 31 日 **02:00–04:00** 香港与日本线路升级，期间可能短暂断线。\n\n升级后请**更新订阅**。", "维护",
+               "12 月 31 日 **02:00–04:00** 香港与日本线路升级，期间可能短暂断线。\n\n请在升级后**更新订阅**。", "维护",
                1766016000),
         notice(6, "客户端使用教程",
                "各平台的导入步骤见 [使用文档](https://docs.example.com/guide)，遇到问题请先查阅常见问题。", "教程",

@@ -14,7 +14,14 @@ export interface NodeList {
   current: string;
 }
 
-const preferredGroups = ['SELECT', 'Lumox', 'GLOBAL', 'Proxy', '🚀 节点选择'];
+// The main group: the shell's "SELECT", the service's group, "Proxy", "🚀 节点选择",
+// the first selector GLOBAL lists (a panel that names its main group after its
+// site lists it first) and GLOBAL last: in rule mode the core routes through
+// the subscription's groups, not through GLOBAL.
+function preferredGroups(map: ProxyMap): string[] {
+  const listed = (map.GLOBAL?.all || []).find((name) => typeof name === 'string' && isSelector(map[name]));
+  return ['SELECT', 'Lumox', 'Proxy', '🚀 节点选择', ...(listed ? [listed] : []), 'GLOBAL'];
+}
 const groupTypes = new Set(['selector', 'urltest', 'fallback', 'loadbalance', 'relay']);
 // Entries a subscription lists among its nodes that are not nodes: the
 // built-in outbounds, and the notices about traffic and expiry.
@@ -34,7 +41,7 @@ function lastDelay(entry: ProxyEntry | undefined): number | null {
 
 export function nodeListFrom(map: ProxyMap | false | null | undefined): NodeList {
   if (!map || typeof map !== 'object') return { group: 'SELECT', nodes: [], current: '' };
-  let key = preferredGroups.find((name) => isSelector(map[name]));
+  let key = preferredGroups(map).find((name) => isSelector(map[name]));
   if (!key) key = Object.keys(map).find((name) => isSelector(map[name]));
   if (!key) return { group: 'SELECT', nodes: [], current: '' };
   const group = map[key] as ProxyEntry & { all: string[] };

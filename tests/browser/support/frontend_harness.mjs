@@ -97,8 +97,12 @@ function installDesktopDouble(options) {
     proxies[name] = { name, type: 'Vless', history: index % 7 === 3 ? [] : [{ time: '', delay: 40 + ((index * 37) % 400) }] };
   });
   const group = (name) => ({ name, type: 'Selector', all: ['剩余流量：187.5 GB', ...names], now: options.current ?? names[0] ?? '' });
-  proxies.Lumox = group('Lumox');
-  proxies.SELECT = group('SELECT');
+  // `options.siteGroup`: the core's map of a panel that names its main group
+  // after its site, as the core lists it in GLOBAL, without the shell's "SELECT".
+  const mainGroup = options.siteGroup ?? 'Lumox';
+  proxies[mainGroup] = group(mainGroup);
+  if (options.siteGroup) proxies.GLOBAL = { ...group('GLOBAL'), all: ['DIRECT', mainGroup, ...names] };
+  else proxies.SELECT = group('SELECT');
   const state = {
     proxyEnabled: false,
     mode: options.mode ?? 'rule',
@@ -126,7 +130,8 @@ function installDesktopDouble(options) {
       calls.push(['setProxy', ...args]);
       const [groupName, name] = args;
       if (!proxies[groupName] || !names.includes(name)) return answer(false);
-      proxies.Lumox.now = proxies.SELECT.now = name;
+      proxies[groupName].now = name;
+      if (groupName !== 'GLOBAL') for (const key of [mainGroup, 'SELECT']) if (proxies[key]) proxies[key].now = name;
       return answer(true);
     },
     startProxy: async () => {
