@@ -135,7 +135,7 @@ test('the notices bell is marked until the notices have been seen', async () => 
   await bell.locator('.badge-dot').waitFor();
   await bell.click();
   await page.getByText('元旦线路升级通知').click();
-  await page.getByText('升级后请更新订阅').waitFor();
+  await page.getByText('请在升级后更新订阅').waitFor();
   await page.getByRole('button', { name: '返回' }).click();
   await page.locator('[data-connect-button]').waitFor();
   await page.waitForLoadState('networkidle');
