@@ -48,6 +48,10 @@ function nativeAnswerMessage(answer) {
   return typeof message === "string" ? message : "";
 }
 
+// The panel words its messages in the language the content-language header
+// names (Xboard app/Http/Middleware/Language.php), Chinese without it.
+const nativeTicketLanguageTags = { zh: "zh-CN", zhHant: "zh-TW", en: "en-US", ja: "ja-JP", ko: "ko-KR" };
+
 // options: { method, form: [[key, value], ...] }.
 async function nativeTicketRequest(path, options = {}) {
   const method = options.method || "GET";
@@ -56,7 +60,7 @@ async function nativeTicketRequest(path, options = {}) {
   const credentials = nativeTicketCredentials();
   for (let attempt = 0; ; attempt += 1) {
     const credential = credentials[Math.min(attempt, credentials.length - 1)];
-    const headers = {};
+    const headers = { "content-language": nativeTicketLanguageTags[nativeLocaleCode()] || "zh-CN" };
     if (options.form) headers["Content-Type"] = nativeTicketFormType;
     if (credential) {
       headers.authorization = credential;
@@ -114,7 +118,10 @@ function nativeTicketRecord(item, index) {
 }
 
 // The ticket's status key: with the panel's reply_status, status 0 is open
-// (replied once support answered) and 1 closed; otherwise the generic table.
+// and 1 closed, and an open ticket is waiting (reply_status 0, the user wrote
+// last) or replied (1, support wrote last) (Xboard app/Services/
+// TicketService.php reply, app/Models/Ticket.php); otherwise the generic
+// table.
 function nativeTicketStatusKey(raw) {
   const status = raw && raw.status;
   const text = String(status == null ? "" : status).trim();
@@ -132,18 +139,10 @@ function nativeTicketStatusKey(raw) {
   return text ? "" : "statusOpen";
 }
 
-// An open ticket whose conversation is known is replied exactly when its
-// last entry is support's: panels differ in what reply_status 1 means (older
-// ones write it when the user writes).
-function nativeTicketConversationStatusKey(raw) {
-  const key = nativeTicketStatusKey(raw);
-  const entries = Array.isArray(raw.message) ? raw.message.filter((entry) => entry && typeof entry === "object" && "is_me" in entry) : [];
-  if (entries.length === 0 || (key !== "statusOpen" && key !== "statusReplied")) return key;
-  return nativeTicketMessageIsAdmin(entries[entries.length - 1]) ? "statusReplied" : "statusOpen";
-}
-
+// The list and the ticket's own answer carry the same reply_status, so the
+// list and the conversation always show the same status.
 function nativeTicketStatusText(raw) {
-  const key = nativeTicketConversationStatusKey(raw);
+  const key = nativeTicketStatusKey(raw);
   return key ? nativeI18n(key) : String(raw.status).trim();
 }
 

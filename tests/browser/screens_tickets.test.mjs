@@ -82,10 +82,11 @@ test("tickets: list, conversation, refused and accepted replies, close and a new
   assert.equal(replied.messages[4].text, evil);
   assert.equal(replied.markup, 0);
 
-  // Support has not answered yet: the panel's refusal text is shown.
+  // Support has not answered yet: the panel's refusal text is shown, in the
+  // screen's language the call named (the panel's own English wording).
   await page.fill("[data-native-ticket-reply-text]", "anyone?");
   await page.click("[data-native-ticket-reply]");
-  await waitForToast(page, "请等待技术支持回复");
+  await waitForToast(page, "Please wait for the technical enginneer to reply");
 
   // Closing (the confirmation is accepted) returns to the list with the ticket closed.
   await page.click('[data-native-ticket-close="12"]');
@@ -101,7 +102,7 @@ test("tickets: list, conversation, refused and accepted replies, close and a new
   await waitForToast(page, "Ticket submitted");
   const created = await waitForScreen(page, (shown) => shown.cards.length === 3, "the list with the new ticket");
   assert.equal(created.cards[0].subject, evil);
-  // A new ticket waits for support (reply_status 0) until support answers.
+  // The user wrote last: waiting for support (reply_status 0).
   assert.equal(created.cards[0].status, "Open");
   assert.equal(created.markup, 0);
   assert.equal(await page.evaluate(() => window.__ran), undefined);

@@ -17,7 +17,7 @@ function ticketPage({ storage = {}, answers = {}, language = "en" } = {}) {
   return loadScreen({ expose, storage: { umi_locale: language, ...storage }, globals: { __LUMOX_API_BASE__: panel }, answers });
 }
 
-test("ticket status: the last entry of a known conversation, else the panel's reply_status, else the generic table", () => {
+test("ticket status: the panel's reply_status whatever the conversation holds, else the generic table", () => {
   const page = ticketPage();
   const cases = [
     { raw: { status: 0, reply_status: 0 }, text: "Open" },
@@ -33,8 +33,8 @@ test("ticket status: the last entry of a known conversation, else the panel's re
     { raw: { status: "" }, text: "Open" },
     { raw: {}, text: "Open" },
     { raw: { status: "on hold" }, text: "on hold" },
-    { raw: { status: 0, reply_status: 1, message: [{ is_me: false }, { is_me: true }] }, text: "Open" },
-    { raw: { status: 0, reply_status: 0, message: [{ is_me: true }, { is_me: false }] }, text: "Replied" },
+    { raw: { status: 0, reply_status: 1, message: [{ is_me: false }, { is_me: true }] }, text: "Replied" },
+    { raw: { status: 0, reply_status: 0, message: [{ is_me: true }, { is_me: false }] }, text: "Open" },
     { raw: { status: 1, reply_status: 1, message: [{ is_me: false }] }, text: "Closed" },
   ];
   for (const { raw, text } of cases) assert.equal(page.probe.nativeTicketStatusText(raw), text, JSON.stringify(raw));
@@ -138,4 +138,36 @@ test("panel texts are drawn as text: markup in a subject or a message runs nothi
   assert.equal(document.querySelectorAll("#__nativeTicketPage img, #__nativeTicketPage b").length, 0);
   assert.equal(page.window.__ran, undefined);
   assert.equal(page.calls("httpRequest")[1].args[0].url, panel + "/api/v1/user/ticket/fetch?id=5");
+});
+
+test("the list and the conversation show the same status for a ticket, in either order of its last entries", async () => {
+  // The panel writes reply_status when either side writes; a conversation
+  // whose last entry disagrees with it must not change the badge.
+  for (const { replyStatus, lastIsMe, badge } of [
+    { replyStatus: 0, lastIsMe: false, badge: "Open" },
+    { replyStatus: 1, lastIsMe: true, badge: "Replied" },
+  ]) {
+    const ticket = { id: 9, status: 0, reply_status: replyStatus, subject: "Slow at night", created_at: 1765780000, updated_at: 1765800000 };
+    const conversation = [{ is_me: !lastIsMe, message: "first", created_at: 1765780000 }, { is_me: lastIsMe, message: "last", created_at: 1765800000 }];
+    const page = ticketPage({ answers: {
+      httpRequest: ([request]) => ({ status: 200, body: JSON.stringify({ status: "success",
+        data: request.url.includes("?id=") ? { ...ticket, message: conversation } : [{ ...ticket, message: null }] }) }),
+    } });
+    const { document } = page.window;
+    page.probe.nativeShowTicketSystem();
+    const card = await waitFor(() => document.querySelector("[data-native-ticket-open]"), { what: "the ticket list" });
+    assert.equal(card.querySelector(".nt-badge").textContent, badge, `list, reply_status ${replyStatus}`);
+    card.click();
+    await waitFor(() => document.querySelectorAll("#__nativeTicketPage .nt-message").length === 2, { what: "the conversation" });
+    assert.equal(document.querySelector("#__nativeTicketPage .nt-badge").textContent, badge, `detail, reply_status ${replyStatus}`);
+  }
+});
+
+test("ticket calls name the screen's language, so the panel's refusals come in it", async () => {
+  for (const [language, tag] of [["zh-CN", "zh-CN"], ["zh-TW", "zh-TW"], ["en-US", "en-US"], ["ja", "ja-JP"], ["ko-KR", "ko-KR"]]) {
+    const page = ticketPage({ language, answers: { httpRequest: () => ({ status: 200, body: reference("ticket-fetch.json") }) } });
+    await page.probe.nativeTicketRequest("/api/v1/user/ticket/fetch");
+    await page.probe.nativeTicketRequest("/api/v1/user/ticket/close", { method: "POST", form: [["id", 1]] });
+    assert.deepEqual(page.calls("httpRequest").map((call) => call.args[0].headers["content-language"]), [tag, tag], language);
+  }
 });

@@ -114,6 +114,7 @@ export const strings = {
   orderCompleted: row('已完成', '已完成', 'Completed', '完了', '완료'),
   orderDiscounted: row('已折抵', '已折抵', 'Credited', '充当済み', '차감됨'),
   payOnWebsite: row('前往支付', '前往支付', 'Pay now', '支払う', '결제하기'),
+  paidFromBalance: row('余额支付 {amount}', '餘額支付 {amount}', 'Paid from balance: {amount}', '残高から支払い：{amount}', '잔액 결제 {amount}'),
 
   // Plans
   plans: row('套餐', '方案', 'Plans', 'プラン', '요금제'),
@@ -132,6 +133,18 @@ export const strings = {
   onetime: row('一次性', '一次性', 'One-time', '買い切り', '일회성'),
   resetTraffic: row('流量重置包', '流量重置包', 'Data reset', '容量リセット', '데이터 초기화'),
   dataPerCycle: row('{n} GB 流量', '{n} GB 流量', '{n} GB data', '{n} GB', '{n}GB 데이터'),
+
+  // Notices list
+  loadMore: row('加载更多', '載入更多', 'Load more', 'さらに読み込む', '더 보기'),
+  allNoticesShown: row('已显示全部 {n} 条公告', '已顯示全部 {n} 則公告', 'All {n} notices shown', '全 {n} 件のお知らせを表示しました', '공지사항 {n}개를 모두 표시했습니다'),
+
+  // The plan's state, where it stops the service. These texts keep clear of
+  // the words the shell takes for the node-line card.
+  planExpiredBanner: row('套餐已过期，续费后即可继续使用', '方案已過期，續費後即可繼續使用', 'Your plan has expired. Renew it to keep using the service.', 'プランの期限が切れました。更新すると引き続き利用できます。', '요금제가 만료되었습니다. 갱신하면 계속 이용할 수 있습니다.'),
+  noPlanBanner: row('你还没有套餐，购买后即可使用', '你還沒有方案，購買後即可使用', 'You have no plan yet. Get one to start.', 'プランがありません。購入すると利用できます。', '요금제가 없습니다. 구매하면 이용할 수 있습니다.'),
+  refusedBanner: row('服务商拒绝了订阅更新：套餐可能已过期或账户已停用', '服務商拒絕了訂閱更新：方案可能已過期或帳戶已停用', 'The provider refused to update your subscription: your plan may have ended or your account may be suspended.', 'プロバイダーが購読の更新を拒否しました。プランの期限切れか、アカウントが停止されている可能性があります。', '제공업체가 구독 업데이트를 거부했습니다. 요금제가 만료되었거나 계정이 정지되었을 수 있습니다.'),
+  staleExpired: row('套餐已过期：以下是上次下载的列表，可能无法连接', '方案已過期：以下是上次下載的列表，可能無法連接', 'Your plan has expired: this list is from the last download and may not connect.', 'プランの期限が切れています。この一覧は前回ダウンロードしたもので、接続できない場合があります。', '요금제가 만료되었습니다. 이 목록은 마지막으로 받은 것이며 연결되지 않을 수 있습니다.'),
+  staleRefused: row('订阅更新被拒绝：以下是上次下载的列表，可能无法连接', '訂閱更新被拒絕：以下是上次下載的列表，可能無法連接', 'The provider refused the update: this list is from the last download and may not connect.', 'プロバイダーが更新を拒否しました。この一覧は前回ダウンロードしたもので、接続できない場合があります。', '제공업체가 업데이트를 거부했습니다. 이 목록은 마지막으로 받은 것이며 연결되지 않을 수 있습니다.'),
 
   // Shared
   loading: row('加载中…', '載入中…', 'Loading…', '読み込み中…', '로딩 중…'),

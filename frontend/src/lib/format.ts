@@ -30,17 +30,14 @@ export function formatDateTime(unixSeconds: number | null | undefined): string {
   }).format(new Date(unixSeconds * 1000));
 }
 
-// Whole days from now until `unixSeconds`, never below zero.
-export function daysUntil(unixSeconds: number): number {
-  return Math.max(0, Math.ceil((unixSeconds * 1000 - Date.now()) / 86400000));
+// Amounts come from the panel in cents of its currency, shown with the
+// panel's own currency symbol: two decimals for a sum of money, whole units
+// for a round price.
+export function formatCents(cents: number | null | undefined, symbol: string): string {
+  return `${symbol}${(Math.round(Number(cents) || 0) / 100).toFixed(2)}`;
 }
 
-// Amounts in the panel's smallest unit (cents) as a price text.
-export function formatCents(cents: number): string {
-  return `¥${(Math.round(Number(cents) || 0) / 100).toFixed(2)}`;
-}
-
-export function formatPrice(yuan: number): string {
-  const value = Number(yuan) || 0;
-  return `¥${Number.isInteger(value) ? value : value.toFixed(2)}`;
+export function formatPrice(cents: number, symbol: string): string {
+  const units = (Number(cents) || 0) / 100;
+  return `${symbol}${Number.isInteger(units) ? units : units.toFixed(2)}`;
 }

@@ -1,17 +1,20 @@
 import type { TextKey } from '../i18n/strings';
 import type { Plan } from './api';
 
-// Billing periods as the panel names them, newer and older spellings alike,
-// with the number of months each covers (0: not a recurring period).
-const periods: { names: string[]; key: TextKey; months: number }[] = [
-  { names: ['monthly', 'month_price'], key: 'monthly', months: 1 },
-  { names: ['quarterly', 'quarter_price'], key: 'quarterly', months: 3 },
-  { names: ['half_yearly', 'half_year_price'], key: 'halfYearly', months: 6 },
-  { names: ['yearly', 'year_price'], key: 'yearly', months: 12 },
-  { names: ['two_yearly', 'two_year_price'], key: 'twoYearly', months: 24 },
-  { names: ['three_yearly', 'three_year_price'], key: 'threeYearly', months: 36 },
-  { names: ['onetime', 'onetime_price'], key: 'onetime', months: 0 },
-  { names: ['reset_traffic', 'reset_price'], key: 'resetTraffic', months: 0 },
+type PriceMember = Extract<keyof Plan, `${string}_price`>;
+
+// Billing periods: the order's period name (OrderResource gives the price
+// member's name), the plan's price member, and the months each covers
+// (0: not a recurring period).
+const periods: { names: string[]; member: PriceMember; key: TextKey; months: number }[] = [
+  { names: ['month_price', 'monthly'], member: 'month_price', key: 'monthly', months: 1 },
+  { names: ['quarter_price', 'quarterly'], member: 'quarter_price', key: 'quarterly', months: 3 },
+  { names: ['half_year_price', 'half_yearly'], member: 'half_year_price', key: 'halfYearly', months: 6 },
+  { names: ['year_price', 'yearly'], member: 'year_price', key: 'yearly', months: 12 },
+  { names: ['two_year_price', 'two_yearly'], member: 'two_year_price', key: 'twoYearly', months: 24 },
+  { names: ['three_year_price', 'three_yearly'], member: 'three_year_price', key: 'threeYearly', months: 36 },
+  { names: ['onetime_price', 'onetime'], member: 'onetime_price', key: 'onetime', months: 0 },
+  { names: ['reset_price', 'reset_traffic'], member: 'reset_price', key: 'resetTraffic', months: 0 },
 ];
 
 export function periodKey(name: string | null | undefined): TextKey | null {
@@ -21,20 +24,18 @@ export function periodKey(name: string | null | undefined): TextKey | null {
 export interface PlanPrice {
   key: TextKey;
   months: number;
-  yuan: number;
+  cents: number;
 }
 
-// A plan's prices in yuan: from its `prices` map, or from the older
-// per-period members, which hold cents. The traffic reset is left out.
+// The periods a plan is sold for, with their prices in cents (PlanResource
+// sends null for a period that is not sold). The traffic reset is not a
+// period of its own and is left out.
 export function planPrices(plan: Plan): PlanPrice[] {
   const result: PlanPrice[] = [];
   for (const period of periods) {
     if (period.key === 'resetTraffic') continue;
-    const [modern, legacy] = period.names;
-    const fromMap = plan.prices?.[modern];
-    const fromLegacy = plan[legacy];
-    if (typeof fromMap === 'number') result.push({ key: period.key, months: period.months, yuan: fromMap });
-    else if (typeof fromLegacy === 'number') result.push({ key: period.key, months: period.months, yuan: fromLegacy / 100 });
+    const cents = plan[period.member];
+    if (typeof cents === 'number' && Number.isFinite(cents)) result.push({ key: period.key, months: period.months, cents });
   }
   return result;
 }

@@ -4,6 +4,7 @@ import { t } from '../i18n/locale';
 import { api } from './api';
 import { desktop, type ClashConfig } from './desktop';
 import { nodeListFrom, type NodeList } from './nodes';
+import { isRefusal, subscriptionRefused } from './planState';
 import { signal } from './signal';
 import { showToast } from './toast';
 
@@ -68,8 +69,12 @@ export async function refreshSubscription(): Promise<void> {
   nodesLoading.value = true;
   try {
     const { subscribe_url: url } = await api.subscription();
-    if (url) await desktop.updateSubscription(url);
+    if (url) {
+      await desktop.updateSubscription(url);
+      subscriptionRefused.value = false;
+    }
   } catch (error) {
+    if (isRefusal(error)) subscriptionRefused.value = true;
     showToast(failureText(error));
   } finally {
     nodesLoading.value = false;

@@ -1,6 +1,7 @@
 // The login, kept in local storage under the keys the desktop shell reads:
 // "token" (the subscription token), "auth_data" and "authorization" (the
 // session credential) and "is_admin".
+import type { TextKey } from '../i18n/strings';
 import { signal } from './signal';
 
 const loginKeys = ['token', 'auth_data', 'authorization', 'is_admin'];
@@ -15,8 +16,9 @@ function read(key: string): string {
 }
 
 export const loggedIn = signal<boolean>(Boolean(read('token') && credential()));
-// Why the last session ended when it was not the user's choice.
-export const loginNotice = signal<string>('');
+// Why the last session ended when it was not the user's choice (a text key,
+// so that it follows a change of language).
+export const loginNotice = signal<TextKey | ''>('');
 
 // The credential for the panel's user routes. "authorization" first: the
 // shell may keep its own wrapped form under "auth_data".
@@ -33,7 +35,7 @@ export function saveLogin(data: { token: string; auth_data: string; is_admin?: b
   loggedIn.value = true;
 }
 
-export function clearLogin(notice = ''): void {
+export function clearLogin(notice: TextKey | '' = ''): void {
   for (const key of [...loginKeys, ...profileKeys]) {
     try {
       localStorage.removeItem(key);

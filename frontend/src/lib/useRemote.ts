@@ -1,6 +1,11 @@
 // Loads one panel answer for a screen, keeping the last answer per key so
-// that coming back to a screen shows it at once while it is asked again.
+// that coming back to a screen shows it at once while it is asked again. A
+// change of language asks again, so that the panel's words (its error
+// messages above all) follow it.
 import { useCallback, useEffect, useState } from 'preact/hooks';
+import { language } from '../i18n/locale';
+import { errorText } from './api';
+import { useValue } from './signal';
 
 const cache = new Map<string, unknown>();
 
@@ -13,9 +18,10 @@ export interface Remote<T> {
 
 export function useRemote<T>(key: string, load: () => Promise<T>): Remote<T> {
   const [data, setData] = useState<T | undefined>(() => cache.get(key) as T | undefined);
-  const [error, setError] = useState('');
+  const [failure, setFailure] = useState<unknown>(null);
   const [loading, setLoading] = useState(true);
   const [attempt, setAttempt] = useState(0);
+  const shownLanguage = useValue(language);
 
   useEffect(() => {
     let live = true;
@@ -25,24 +31,41 @@ export function useRemote<T>(key: string, load: () => Promise<T>): Remote<T> {
         if (!live) return;
         cache.set(key, value);
         setData(value);
-        setError('');
+        setFailure(null);
         setLoading(false);
       },
-      (failure: unknown) => {
+      (reason: unknown) => {
         if (!live) return;
-        setError(failure instanceof Error ? failure.message : String(failure));
+        setFailure(reason ?? new Error(''));
         setLoading(false);
       },
     );
     return () => {
       live = false;
     };
-  }, [key, attempt]);
+  }, [key, attempt, shownLanguage]);
 
   const reload = useCallback(() => setAttempt((value) => value + 1), []);
+  // Worded when shown: a failure the front-end words itself follows the language.
+  const error = failure === null ? '' : errorText(failure);
   return { data, error, loading, reload };
 }
 
 export function forgetRemote(): void {
   cache.clear();
+}
+
+// Two answers a screen needs together: data once both have it, the first
+// failure, and a retry that asks for both.
+export function bothRemote<A, B>(first: Remote<A>, second: Remote<B>): Remote<[A, B]> {
+  const ready = first.data !== undefined && second.data !== undefined;
+  return {
+    data: ready ? [first.data as A, second.data as B] : undefined,
+    error: first.error || second.error,
+    loading: first.loading || second.loading,
+    reload: () => {
+      first.reload();
+      second.reload();
+    },
+  };
 }

@@ -4,7 +4,8 @@ import { Switch } from '../components/Switch';
 import { TabBar } from '../components/TabBar';
 import { t } from '../i18n/locale';
 import { api, type Subscription } from '../lib/api';
-import { daysUntil, formatBytes, formatDate } from '../lib/format';
+import { formatBytes, formatDate } from '../lib/format';
+import { expiryOf, resetDaysOf } from '../lib/planState';
 import {
   nodeList,
   proxyBusy,
@@ -21,6 +22,7 @@ import { navigate } from '../lib/router';
 import { useValue } from '../lib/signal';
 import { useRemote } from '../lib/useRemote';
 import { DelayBadge } from './DelayBadge';
+import { PlanBanner } from './PlanBanner';
 
 // "Protected" only while the real core carries the traffic through a node;
 // the stand-in core, whatever the node, carries nothing protected.
@@ -100,9 +102,9 @@ function TrafficCard({ subscription }: { subscription: Subscription | undefined 
   const used = (subscription.u || 0) + (subscription.d || 0);
   const total = subscription.transfer_enable || 0;
   const share = total > 0 ? Math.min(1, used / total) : 0;
-  const expiresAt = subscription.expired_at;
-  const expired = Boolean(expiresAt && expiresAt * 1000 < Date.now());
-  const resetDays = subscription.next_reset_at ? daysUntil(subscription.next_reset_at) : null;
+  const expiry = expiryOf(subscription.expired_at);
+  const expired = expiry.kind === 'expired';
+  const resetDays = resetDaysOf(subscription);
   return (
     <section class="card traffic">
       <div class="traffic-head">
@@ -125,7 +127,11 @@ function TrafficCard({ subscription }: { subscription: Subscription | undefined 
       <div class="traffic-foot">
         <span>{resetDays === null ? '' : resetDays === 0 ? t('resetToday') : t('resetIn', { n: resetDays })}</span>
         <span class={expired ? 'is-danger' : ''}>
-          {expired ? t('expired') : expiresAt ? t('expiresOn', { date: formatDate(expiresAt) }) : t('noExpiry')}
+          {expiry.kind === 'expired'
+            ? t('expired')
+            : expiry.kind === 'until'
+              ? t('expiresOn', { date: formatDate(expiry.at) })
+              : t('noExpiry')}
         </span>
       </div>
     </section>
@@ -134,8 +140,8 @@ function TrafficCard({ subscription }: { subscription: Subscription | undefined 
 
 export function Home() {
   const subscription = useRemote('subscription', api.subscription);
-  const notices = useRemote('notices', api.notices);
-  const unread = hasUnreadNotice(notices.data);
+  const notices = useRemote('notices', () => api.notices(1));
+  const unread = hasUnreadNotice(notices.data?.data);
 
   useEffect(() => {
     void refreshConfig();
@@ -171,6 +177,7 @@ export function Home() {
         </button>
       </header>
       <main class="home">
+        <PlanBanner subscription={subscription.data} />
         <ConnectButton />
         <NodeCard />
         <ModeRow />

@@ -2,22 +2,12 @@ import { useState } from 'preact/hooks';
 import { Icon } from '../components/Icon';
 import { LanguageMenu } from '../components/LanguageMenu';
 import { t } from '../i18n/locale';
-import { api, ApiError } from '../lib/api';
-import { openExternal } from '../lib/desktop';
+import type { TextKey } from '../i18n/strings';
+import { api, ApiError, errorText } from '../lib/api';
 import { navigate } from '../lib/router';
 import { loginNotice, saveLogin } from '../lib/session';
 import { useValue } from '../lib/signal';
-
-// The provider's own site, from the panel's public configuration.
-async function openSitePage(hashRoute: string): Promise<void> {
-  try {
-    const config = await api.siteConfig();
-    const site = (config.app_url || '').replace(/\/+$/, '');
-    if (site) openExternal(`${site}/#/${hashRoute}`);
-  } catch {
-    // Without the site's address there is nothing to open.
-  }
-}
+import { openOnWebsite } from '../lib/site';
 
 export function Login() {
   const notice = useValue(loginNotice);
@@ -25,23 +15,25 @@ export function Login() {
   const [password, setPassword] = useState('');
   const [reveal, setReveal] = useState(false);
   const [busy, setBusy] = useState(false);
-  const [error, setError] = useState('');
+  // Kept as a key or the failure itself, so that it reads in the language
+  // shown when the language changes.
+  const [error, setError] = useState<TextKey | ApiError | null>(null);
 
   const submit = async (event: Event) => {
     event.preventDefault();
     if (busy) return;
     if (!email.trim() || !password) {
-      setError(t('fillEmailPassword'));
+      setError('fillEmailPassword');
       return;
     }
     setBusy(true);
-    setError('');
+    setError(null);
     try {
       const data = await api.login(email.trim(), password);
       saveLogin(data);
       navigate('home', { replace: true });
     } catch (failure) {
-      setError(failure instanceof ApiError ? failure.message : t('networkError'));
+      setError(failure instanceof ApiError ? failure : 'networkError');
       setBusy(false);
     }
   };
@@ -96,7 +88,7 @@ export function Login() {
         </label>
         {(error || notice) && (
           <p class="form-error" role="alert">
-            {error || notice}
+            {typeof error === 'string' ? t(error) : error ? errorText(error) : t(notice as TextKey)}
           </p>
         )}
         <button class="button button-primary button-block" type="submit" disabled={busy}>
@@ -105,11 +97,11 @@ export function Login() {
         </button>
       </form>
       <div class="login-links">
-        <button class="link" type="button" onClick={() => void openSitePage('register')}>
+        <button class="link" type="button" onClick={() => void openOnWebsite('register')}>
           {t('register')}
         </button>
         <span class="dot" aria-hidden="true" />
-        <button class="link" type="button" onClick={() => void openSitePage('forgetpassword')}>
+        <button class="link" type="button" onClick={() => void openOnWebsite('forgetpassword')}>
           {t('forgotPassword')}
         </button>
       </div>

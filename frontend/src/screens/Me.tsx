@@ -6,8 +6,8 @@ import { TabBar } from '../components/TabBar';
 import { t } from '../i18n/locale';
 import type { TextKey } from '../i18n/strings';
 import { api } from '../lib/api';
-import { openExternal } from '../lib/desktop';
 import { formatDate } from '../lib/format';
+import { expiryOf, type Expiry } from '../lib/planState';
 import { logout } from '../lib/logout';
 import {
   autoLaunch,
@@ -20,6 +20,7 @@ import {
 } from '../lib/proxy';
 import { navigate } from '../lib/router';
 import { useValue } from '../lib/signal';
+import { openOnWebsite } from '../lib/site';
 import { useRemote } from '../lib/useRemote';
 
 // One tile of the settings grid: an icon or a switch above one label. The
@@ -64,13 +65,12 @@ function Tile({
 // With the desktop shell in place its own grid opens the ticket screen it
 // draws; this tile only shows without it, and opens the provider's tickets.
 function openTickets(): void {
-  void api.siteConfig().then(
-    (config) => {
-      const site = (config.app_url || '').replace(/\/+$/, '');
-      if (site) openExternal(`${site}/#/ticket`);
-    },
-    () => undefined,
-  );
+  void openOnWebsite('ticket');
+}
+
+function expiryText(expiry: Expiry): string {
+  if (expiry.kind === 'until') return t('validUntil', { date: formatDate(expiry.at) });
+  return t(expiry.kind === 'expired' ? 'expired' : 'noExpiry');
 }
 
 export function Me() {
@@ -87,7 +87,7 @@ export function Me() {
 
   const email = user.data?.email || subscription.data?.email || '';
   const planName = subscription.data?.plan?.name || '';
-  const expires = subscription.data?.expired_at;
+  const expiry = expiryOf(subscription.data?.expired_at);
   const modeKey: TextKey = mode === 'global' ? 'globalMode' : 'ruleMode';
 
   return (
@@ -99,7 +99,7 @@ export function Me() {
         <span class="me-text">
           <span class="me-email">{email || '\u00a0'}</span>
           <span class="me-plan">
-            {planName ? `${planName}${expires ? ` · ${t('validUntil', { date: formatDate(expires) })}` : ''}` : '\u00a0'}
+            {planName ? `${planName} · ${expiryText(expiry)}` : '\u00a0'}
           </span>
         </span>
         <LanguageMenu />

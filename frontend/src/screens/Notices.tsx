@@ -1,51 +1,110 @@
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useMemo, useState } from 'preact/hooks';
 import { Icon } from '../components/Icon';
+import { RichText } from '../components/RichText';
 import { Empty, Failure, Loading } from '../components/States';
 import { TopBar } from '../components/TopBar';
 import { t } from '../i18n/locale';
-import { api, type Notice } from '../lib/api';
+import { api, errorText, NOTICES_PER_PAGE, type Notice } from '../lib/api';
 import { formatDate } from '../lib/format';
+import { plainText } from '../lib/markdown';
 import { markNoticesSeen } from '../lib/noticesSeen';
+import { richBlocks } from '../lib/richText';
 import { useRemote } from '../lib/useRemote';
-
-// A notice's text without its markup: the panel stores it as HTML or Markdown.
-function plainText(content: string): string {
-  const parsed = new DOMParser().parseFromString(content || '', 'text/html');
-  return (parsed.body.textContent || '').replace(/[#*_`>]+/g, '').trim();
-}
 
 function NoticeCard({ notice }: { notice: Notice }) {
   const [open, setOpen] = useState(false);
-  const text = plainText(notice.content);
+  const blocks = useMemo(() => richBlocks(notice.content), [notice.content]);
   return (
-    <article class={open ? 'card notice is-open' : 'card notice'}>
+    <article class={open ? 'card notice is-open' : 'card notice'} data-notice={notice.id}>
       <button class="notice-head" type="button" aria-expanded={open} onClick={() => setOpen(!open)}>
         <span class="notice-title">{notice.title}</span>
         <span class="muted notice-date">{formatDate(notice.created_at)}</span>
         <Icon name="chevronRight" size={16} class="notice-chevron" />
       </button>
-      <p class="notice-text">{text}</p>
+      {open ? <RichText blocks={blocks} class="notice-text" /> : <p class="notice-text">{plainText(blocks)}</p>}
     </article>
   );
 }
 
+// The panel hands out notices a page at a time (five a page) with the
+// total; the first page is shared with home, later ones are asked for on
+// demand. A notice that moved to a later page while reading shows once.
+function useNoticePages() {
+  const first = useRemote('notices', () => api.notices(1));
+  const [later, setLater] = useState<{ pages: Notice[][]; total: number | null }>({ pages: [], total: null });
+  const [busy, setBusy] = useState(false);
+  const [failure, setFailure] = useState<unknown>(null);
+
+  const notices = useMemo(() => {
+    const seen = new Set<number>();
+    const all: Notice[] = [];
+    for (const notice of [...(first.data?.data ?? []), ...later.pages.flat()]) {
+      if (seen.has(notice.id)) continue;
+      seen.add(notice.id);
+      all.push(notice);
+    }
+    return all;
+  }, [first.data, later]);
+  const total = Number(later.total ?? first.data?.total) || 0;
+  const lastPage = later.pages[later.pages.length - 1];
+  const more = Boolean(first.data) && notices.length < total && (lastPage === undefined || lastPage.length > 0);
+
+  const loadMore = async () => {
+    if (busy) return;
+    setBusy(true);
+    setFailure(null);
+    try {
+      const page = await api.notices(later.pages.length + 2);
+      setLater((current) => ({ pages: [...current.pages, Array.isArray(page.data) ? page.data : []], total: page.total }));
+    } catch (error) {
+      setFailure(error);
+    } finally {
+      setBusy(false);
+    }
+  };
+  return { first, notices, total, more, busy, failure, loadMore };
+}
+
 export function Notices() {
-  const notices = useRemote('notices', api.notices);
+  const { first, notices, total, more, busy, failure, loadMore } = useNoticePages();
   useEffect(() => {
-    if (notices.data) markNoticesSeen(notices.data);
-  }, [notices.data]);
+    if (notices.length) markNoticesSeen(notices);
+  }, [notices]);
   return (
     <div class="screen">
       <TopBar title={t('notices')} back="home" />
       <main class="page">
-        {!notices.data && notices.loading ? (
+        {!first.data && first.loading ? (
           <Loading />
-        ) : !notices.data ? (
-          <Failure message={notices.error} onRetry={notices.reload} />
-        ) : notices.data.length === 0 ? (
+        ) : !first.data ? (
+          <Failure message={first.error} onRetry={first.reload} />
+        ) : notices.length === 0 ? (
           <Empty text={t('noNotices')} />
         ) : (
-          notices.data.map((notice) => <NoticeCard key={notice.id} notice={notice} />)
+          <>
+            {notices.map((notice) => (
+              <NoticeCard key={notice.id} notice={notice} />
+            ))}
+            {failure !== null && (
+              <p class="list-end is-danger" role="alert">
+                {errorText(failure) || t('loadFailed')}
+              </p>
+            )}
+            {more ? (
+              <button
+                class="button button-secondary button-block"
+                type="button"
+                data-load-more
+                disabled={busy}
+                onClick={() => void loadMore()}
+              >
+                {busy && <span class="spinner spinner-inline" aria-hidden="true" />}
+                {t(failure !== null ? 'retry' : 'loadMore')}
+              </button>
+            ) : (
+              total > NOTICES_PER_PAGE && <p class="list-end muted">{t('allNoticesShown', { n: notices.length })}</p>
+            )}
+          </>
         )}
       </main>
     </div>

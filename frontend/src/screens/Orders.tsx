@@ -3,10 +3,11 @@ import { TopBar } from '../components/TopBar';
 import { t } from '../i18n/locale';
 import type { TextKey } from '../i18n/strings';
 import { api, type Order } from '../lib/api';
-import { openExternal } from '../lib/desktop';
+import { useCurrencySymbol } from '../lib/currency';
 import { formatCents, formatDateTime } from '../lib/format';
 import { periodKey } from '../lib/plans';
-import { useRemote } from '../lib/useRemote';
+import { openOnWebsite } from '../lib/site';
+import { bothRemote, useRemote } from '../lib/useRemote';
 
 const statusKeys: Record<number, { key: TextKey; tone: string }> = {
   0: { key: 'orderPending', tone: 'is-warn' },
@@ -16,18 +17,18 @@ const statusKeys: Record<number, { key: TextKey; tone: string }> = {
   4: { key: 'orderDiscounted', tone: 'is-muted' },
 };
 
-async function payOnWebsite(order: Order): Promise<void> {
-  try {
-    const site = ((await api.siteConfig()).app_url || '').replace(/\/+$/, '');
-    if (site) openExternal(`${site}/#/order/${encodeURIComponent(order.trade_no)}`);
-  } catch {
-    // Nothing to open without the site's address.
-  }
+// What the order costs: `total_amount` is only what was left to pay after
+// the balance (Xboard app/Services/OrderService.php handleUserBalance), so
+// the balance's share is added back, as the panel itself sums what an order
+// paid.
+export function orderPrice(order: Order): number {
+  return (Number(order.total_amount) || 0) + (Number(order.balance_amount) || 0);
 }
 
-function OrderCard({ order }: { order: Order }) {
+function OrderCard({ order, symbol }: { order: Order; symbol: string }) {
   const status = statusKeys[order.status] ?? statusKeys[0];
   const period = periodKey(order.period);
+  const fromBalance = Number(order.balance_amount) || 0;
   return (
     <article class="card order">
       <div class="order-head">
@@ -35,15 +36,18 @@ function OrderCard({ order }: { order: Order }) {
         <span class={`pill ${status.tone}`}>{t(status.key)}</span>
       </div>
       <div class="order-body">
-        <span class="order-amount">{formatCents(order.total_amount)}</span>
+        <span class="order-amount">{formatCents(orderPrice(order), symbol)}</span>
         {period && <span class="order-period">{t(period)}</span>}
       </div>
+      {fromBalance > 0 && (
+        <p class="order-balance muted">{t('paidFromBalance', { amount: formatCents(fromBalance, symbol) })}</p>
+      )}
       <div class="order-foot">
         <span class="muted">{`${t('orderNumber')} ${order.trade_no}`}</span>
         <span class="muted">{formatDateTime(order.created_at)}</span>
       </div>
       {order.status === 0 && (
-        <button class="button button-primary button-small" type="button" onClick={() => void payOnWebsite(order)}>
+        <button class="button button-primary button-small" type="button" onClick={() => void openOnWebsite(`order/${encodeURIComponent(order.trade_no)}`)}>
           {t('payOnWebsite')}
         </button>
       )}
@@ -52,7 +56,7 @@ function OrderCard({ order }: { order: Order }) {
 }
 
 export function Orders() {
-  const orders = useRemote('orders', api.orders);
+  const orders = bothRemote(useRemote('orders', api.orders), useCurrencySymbol());
   return (
     <div class="screen">
       <TopBar title={t('orders')} back="me" />
@@ -61,10 +65,10 @@ export function Orders() {
           <Loading />
         ) : !orders.data ? (
           <Failure message={orders.error} onRetry={orders.reload} />
-        ) : orders.data.length === 0 ? (
+        ) : orders.data[0].length === 0 ? (
           <Empty text={t('noOrders')} />
         ) : (
-          orders.data.map((order) => <OrderCard key={order.trade_no} order={order} />)
+          orders.data[0].map((order) => <OrderCard key={order.trade_no} order={order} symbol={orders.data![1]} />)
         )}
       </main>
     </div>

@@ -1,69 +1,76 @@
+import { Icon } from '../components/Icon';
+import { RichText } from '../components/RichText';
 import { Empty, Failure, Loading } from '../components/States';
 import { TabBar } from '../components/TabBar';
 import { TopBar } from '../components/TopBar';
 import { t } from '../i18n/locale';
 import { api, type Plan } from '../lib/api';
-import { openExternal } from '../lib/desktop';
+import { useCurrencySymbol } from '../lib/currency';
 import { formatPrice } from '../lib/format';
 import { planPrices } from '../lib/plans';
-import { useRemote } from '../lib/useRemote';
+import { featureList, richBlocks } from '../lib/richText';
+import { openOnWebsite } from '../lib/site';
+import { bothRemote, useRemote } from '../lib/useRemote';
 
-// The plan's description as plain lines: the panel writes it as HTML.
-function descriptionLines(html: string | null | undefined): string[] {
-  if (!html) return [];
-  const parsed = new DOMParser().parseFromString(html, 'text/html');
-  const items = [...parsed.body.querySelectorAll('li, p')].map((element) => element.textContent?.trim() || '');
-  return items.filter(Boolean).slice(0, 4);
-}
-
-async function buyOnWebsite(plan: Plan): Promise<void> {
-  try {
-    const site = ((await api.siteConfig()).app_url || '').replace(/\/+$/, '');
-    if (site) openExternal(`${site}/#/plan/${plan.id}`);
-  } catch {
-    // Nothing to open without the site's address.
+// The plan's description: a list of features with what the plan includes
+// and what it does not, or the panel's Markdown or HTML text.
+function PlanDescription({ content }: { content: string | null | undefined }) {
+  const features = featureList(content);
+  if (features) {
+    if (!features.length) return null;
+    return (
+      <ul class="plan-features">
+        {features.map((feature, index) => (
+          <li key={index} class={feature.supported ? 'is-included' : 'is-excluded'}>
+            <Icon name={feature.supported ? 'check' : 'close'} size={14} class="plan-feature-mark" />
+            <span>{feature.text}</span>
+          </li>
+        ))}
+      </ul>
+    );
   }
+  const blocks = richBlocks(content);
+  return blocks.length ? <RichText blocks={blocks} class="plan-text" /> : null;
 }
 
-function PlanCard({ plan, current }: { plan: Plan; current: boolean }) {
+function PlanCard({ plan, current, symbol }: { plan: Plan; current: boolean; symbol: string }) {
   const prices = planPrices(plan);
   const monthly = prices.filter((price) => price.months > 0);
   const cheapest = monthly.reduce<(typeof monthly)[number] | null>(
-    (best, price) => (!best || price.yuan / price.months < best.yuan / best.months ? price : best),
+    (best, price) => (!best || price.cents / price.months < best.cents / best.months ? price : best),
     null,
   );
-  const lines = descriptionLines(plan.content);
   return (
-    <article class={current ? 'card plan is-current' : 'card plan'}>
+    <article class={current ? 'card plan is-current' : 'card plan'} data-plan={plan.id}>
       <div class="plan-head">
         <span class="plan-name">{plan.name}</span>
         {current && <span class="pill is-info">{t('currentBadge')}</span>}
       </div>
       {cheapest && (
         <div class="plan-price">
-          <strong>{formatPrice(cheapest.yuan / cheapest.months)}</strong>
+          <strong>{formatPrice(cheapest.cents / cheapest.months, symbol)}</strong>
           <span class="muted">{`${t('perMonth')} ${t('fromPrice')}`}</span>
         </div>
       )}
       {typeof plan.transfer_enable === 'number' && (
         <p class="plan-data">{t('dataPerCycle', { n: plan.transfer_enable })}</p>
       )}
-      {lines.length > 0 && (
-        <ul class="plan-lines">
-          {lines.map((line) => (
-            <li key={line}>{line}</li>
+      <PlanDescription content={plan.content} />
+      {prices.length > 0 && (
+        <div class="plan-periods">
+          {prices.map((price) => (
+            <span class="period" key={price.key}>
+              <span class="muted">{t(price.key)}</span>
+              <span>{formatPrice(price.cents, symbol)}</span>
+            </span>
           ))}
-        </ul>
+        </div>
       )}
-      <div class="plan-periods">
-        {prices.map((price) => (
-          <span class="period" key={price.key}>
-            <span class="muted">{t(price.key)}</span>
-            <span>{formatPrice(price.yuan)}</span>
-          </span>
-        ))}
-      </div>
-      <button class="button button-primary button-block" type="button" onClick={() => void buyOnWebsite(plan)}>
+      <button
+        class="button button-primary button-block"
+        type="button"
+        onClick={() => void openOnWebsite(`plan/${plan.id}`)}
+      >
         {t(current ? 'renew' : 'buy')}
       </button>
     </article>
@@ -71,7 +78,7 @@ function PlanCard({ plan, current }: { plan: Plan; current: boolean }) {
 }
 
 export function Plans() {
-  const plans = useRemote('plans', api.plans);
+  const plans = bothRemote(useRemote('plans', api.plans), useCurrencySymbol());
   const subscription = useRemote('subscription', api.subscription);
   const currentId = subscription.data?.plan_id;
   return (
@@ -82,10 +89,12 @@ export function Plans() {
           <Loading />
         ) : !plans.data ? (
           <Failure message={plans.error} onRetry={plans.reload} />
-        ) : plans.data.length === 0 ? (
+        ) : plans.data[0].length === 0 ? (
           <Empty text={t('noPlans')} />
         ) : (
-          plans.data.map((plan) => <PlanCard key={plan.id} plan={plan} current={plan.id === currentId} />)
+          plans.data[0].map((plan) => (
+            <PlanCard key={plan.id} plan={plan} current={plan.id === currentId} symbol={plans.data![1]} />
+          ))
         )}
       </main>
       <TabBar active="plans" />

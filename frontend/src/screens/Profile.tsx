@@ -3,10 +3,12 @@ import { Failure, Loading } from '../components/States';
 import { TopBar } from '../components/TopBar';
 import { t } from '../i18n/locale';
 import { api } from '../lib/api';
-import { openExternal } from '../lib/desktop';
+import { useCurrencySymbol } from '../lib/currency';
 import { formatBytes, formatCents, formatDate, formatDateTime } from '../lib/format';
+import { expiryOf } from '../lib/planState';
 import { navigate } from '../lib/router';
-import { useRemote } from '../lib/useRemote';
+import { openOnWebsite } from '../lib/site';
+import { bothRemote, useRemote } from '../lib/useRemote';
 
 function Row({ label, value }: { label: string; value: string }) {
   return (
@@ -18,18 +20,11 @@ function Row({ label, value }: { label: string; value: string }) {
 }
 
 export function Profile() {
-  const user = useRemote('userInfo', api.userInfo);
+  const user = bothRemote(useRemote('userInfo', api.userInfo), useCurrencySymbol());
   const subscription = useRemote('subscription', api.subscription);
-  const openSite = async () => {
-    try {
-      const site = ((await api.siteConfig()).app_url || '').replace(/\/+$/, '');
-      if (site) openExternal(`${site}/#/profile`);
-    } catch {
-      // Nothing to open without the site's address.
-    }
-  };
 
-  const info = user.data;
+  const [info, symbol] = user.data ?? [undefined, ''];
+  const expiry = expiryOf(info?.expired_at);
   const plan = subscription.data?.plan;
   const deviceLimit = subscription.data?.device_limit ?? plan?.device_limit;
   return (
@@ -55,11 +50,21 @@ export function Profile() {
                 label={t('deviceLimit')}
                 value={deviceLimit ? String(deviceLimit) : t('unlimited')}
               />
-              <Row label={t('expiry')} value={info.expired_at ? formatDate(info.expired_at) : t('noExpiry')} />
+              <Row
+                label={t('expiry')}
+                value={
+                  // Without a plan the expiry says nothing.
+                  !info.plan_id
+                    ? '—'
+                    : expiry.kind === 'until'
+                      ? formatDate(expiry.at)
+                      : t(expiry.kind === 'expired' ? 'expired' : 'noExpiry')
+                }
+              />
             </section>
             <section class="card list">
-              <Row label={t('balance')} value={formatCents(info.balance)} />
-              <Row label={t('commission')} value={formatCents(info.commission_balance)} />
+              <Row label={t('balance')} value={formatCents(info.balance, symbol)} />
+              <Row label={t('commission')} value={formatCents(info.commission_balance, symbol)} />
               <Row label={t('memberSince')} value={formatDate(info.created_at)} />
               <Row label={t('lastLogin')} value={formatDateTime(info.last_login_at)} />
             </section>
@@ -67,7 +72,7 @@ export function Profile() {
               <button class="button button-primary" type="button" onClick={() => navigate('plans')}>
                 {t('buyPlan')}
               </button>
-              <button class="button button-secondary" type="button" onClick={() => void openSite()}>
+              <button class="button button-secondary" type="button" onClick={() => void openOnWebsite('profile')}>
                 {t('openWebsite')}
                 <Icon name="external" size={16} />
               </button>

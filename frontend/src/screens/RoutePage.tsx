@@ -16,6 +16,7 @@ import {
 import { goBack } from '../lib/router';
 import { useValue } from '../lib/signal';
 import { DelayBadge } from './DelayBadge';
+import { StaleNote } from './StaleNote';
 
 const ROW_HEIGHT = 52;
 
@@ -97,6 +98,7 @@ export function RoutePage() {
           <Icon name="refresh" size={20} />
         </button>
       </div>
+      <StaleNote />
       <p class="route-count">{t('nodeCount', { n: visible.length })}</p>
       {visible.length === 0 ? (
         <div class="state state-empty">{loading && !list ? t('loading') : nodes.length ? t('noMatch') : t('noNodes')}</div>

@@ -147,8 +147,12 @@ function installDesktopDouble(options) {
       state.proxyEnabled = false;
       return answer(true);
     },
-    updateConfig: (arg) => {
+    updateConfig: async (arg) => {
       calls.push(['updateConfig', arg]);
+      if (typeof arg === 'string' && options.subscribeError) {
+        await answer(null);
+        throw new Error(options.subscribeError);
+      }
       if (arg && typeof arg === 'object' && arg.mode) state.mode = arg.mode;
       return answer(true);
     },
@@ -178,8 +182,10 @@ export async function launchBrowser() {
 
 // A new 420 x 560 page with the desktop double installed before any script
 // of the front-end runs. `storage` entries are put into local storage first.
-export async function openPage(browser, site, { desktop = {}, storage = {}, colorScheme = 'light', hash = '' } = {}) {
-  const context = await browser.newContext({ viewport: { width: 420, height: 560 }, colorScheme, locale: 'zh-CN' });
+// `locale` is the browser's language, which the front-end follows when
+// nothing is stored.
+export async function openPage(browser, site, { desktop = {}, storage = {}, colorScheme = 'light', hash = '', locale = 'zh-CN' } = {}) {
+  const context = await browser.newContext({ viewport: { width: 420, height: 560 }, colorScheme, locale });
   await context.addInitScript(installDesktopDouble, { nodes: 12, ...desktop });
   await context.addInitScript((entries) => {
     if (sessionStorage.getItem('__seeded')) return;
