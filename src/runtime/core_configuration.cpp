@@ -106,9 +106,22 @@ void CoreConfiguration::installDownloadedSubscription(const std::string& body, C
         failed(describe(error));
         return;
     }
-    applyStoredConfig([this, failed, completion](std::optional<BridgeError> error) {
+    applyStoredConfig([this, previous, failed, completion](std::optional<BridgeError> error) {
         if (error) {
-            failed(std::move(*error));
+            // A core that refused a reload still runs what it ran; one that
+            // could not start with the new files (a restart, as with TUN on)
+            // is started again on the previous ones.
+            try {
+                previous->restore();
+            } catch (const std::exception& restoreError) {
+                parts_.log.append(std::string("native.subscription.restore.error: ") + restoreError.what());
+                completion(std::move(error));
+                return;
+            }
+            parts_.supervisor.ensureMihomoRunning([this, failed, error = std::move(*error)](bool running) mutable {
+                if (!running) parts_.log.append("native.subscription.restore.notRunning");
+                failed(std::move(error));
+            });
             return;
         }
         parts_.selection.reapplyLastSelectedProxyIfNeeded([completion] { completion(std::nullopt); });

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+#include <signal.h>
+
 namespace lumox {
 namespace {
 
@@ -80,6 +82,26 @@ TEST_F(RefusedSubscription, ACoreThatCannotStartWithItLeavesNoSubscriptionBehind
     // The core's own fatal line is in the log.
     EXPECT_NE(logText().find(std::string("native.mihomo.stdout: time=\"")), std::string::npos);
     EXPECT_NE(logText().find(std::string("level=fatal msg=\"Parse config error: ") + coreReason + "\""), std::string::npos);
+    EXPECT_EQ(host->shutdown(), 0);
+}
+
+// No core runs when the update comes (the app was just started), so the new
+// subscription is tried by a start: when that start fails, the core is
+// started again on the previous files.
+TEST_F(RefusedSubscription, ACoreThatCannotStartWithItRunsThePreviousOneAgain) {
+    auto first = startHost();
+    ASSERT_EQ(first->call("1", "updateConfig", Json::array({subscribeURL()})), resolved("1", "true"));
+    const auto before = storedFiles();
+    ASSERT_EQ(first->shutdown(), 0);
+
+    auto host = startHost();
+    const std::string answer = host->call("2", "updateConfig", Json::array({refusedURL()}), std::chrono::seconds(30));
+    EXPECT_EQ(answer, rejected("2", std::string("mihomo exited with status 1: Parse config error: ") + coreReason));
+    EXPECT_EQ(storedFiles(), before);
+    // Running already when the update is answered, before anything asks for it.
+    EXPECT_EQ(::kill(lastStartedCore(), 0), 0);
+    const std::string servers = host->call("3", "getServers");
+    EXPECT_NE(servers.find("HK 01"), std::string::npos) << servers;
     EXPECT_EQ(host->shutdown(), 0);
 }
 
