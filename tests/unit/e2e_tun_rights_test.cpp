@@ -122,7 +122,7 @@ TEST_F(TunRights, ASavedTunSettingTurnsOffWhenTheCoreStartsWithoutTheRight) {
 
     auto host = startHost(environment());
     // Any command that needs the core starts it, with TUN in its configuration.
-    EXPECT_NE(host->call("3", "getServers").find("Lumox"), std::string::npos);
+    EXPECT_NE(host->call("3", "getServers").find("XBoard"), std::string::npos);
     EXPECT_EQ(Json::parse(readText(dataFolder() / "lumox-local.json"))["tun"], false);
     EXPECT_NE(host->call("4", "getSettings").find(R"("tun":false)"), std::string::npos);
     const auto configs = lumox::testing::httpRequest(
