@@ -1,10 +1,11 @@
 // The grant helper's check of the binary it is asked to give capabilities
-// to: real files, folders and links, under the build tree (whose folders,
-// unlike /tmp, nobody else may write).
+// to: real files, folders and links, in a folder that, unlike /tmp, nobody
+// else may write.
 #include "grantable_core.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <unistd.h>
 
@@ -16,10 +17,26 @@ using lumox::tungrant::checkGrantableCore;
 
 constexpr uid_t otherUser = 65534;
 
+// A folder no one else may write, nor any folder above it: the build tree,
+// unless it lies under /tmp (a fresh clone there), else the home folder.
+fs::path privateParent() {
+    const auto othersMayWrite = [](fs::path folder) {
+        for (folder = fs::weakly_canonical(folder);; folder = folder.parent_path()) {
+            if ((fs::status(folder).permissions() & (fs::perms::group_write | fs::perms::others_write)) != fs::perms::none)
+                return true;
+            if (folder == folder.root_path()) return false;
+        }
+    };
+    const fs::path buildTree = fs::path(LUMOX_BIN_DIR).parent_path();
+    if (!othersMayWrite(buildTree)) return buildTree;
+    const char* home = std::getenv("HOME");
+    return home && *home ? fs::path(home) : buildTree;
+}
+
 class GrantableCore : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::path(LUMOX_BIN_DIR).parent_path() / "tun-grant-XXXXXX").string();
+        std::string pattern = (privateParent() / ".lumox-tun-grant-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root = pattern;
         fs::permissions(root, fs::perms(0755));
