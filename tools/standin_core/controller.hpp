@@ -12,11 +12,15 @@
 namespace lumox::standin {
 
 // What GET /version reports as the version: a release number and, plainly,
-// that this is the stand-in (the client tells the user so).
+// that this is the stand-in (the client tells the user so). mihomo
+// hub/route/server.go version answers C.Version (constant/version.go), which a
+// release build sets with -ldflags (Makefile, GOBUILD).
 inline constexpr std::string_view standinVersion = "v1.19.3 (Lumox stand-in)";
 
 // The REST controller: the core's routes with its answers, status codes,
-// error bodies and secret check.
+// error bodies and secret check (mihomo hub/route/server.go router and
+// authentication, hub/route/proxies.go proxyRouter, hub/route/configs.go
+// configRouter, hub/route/connections.go connectionRouter).
 class Controller {
 public:
     explicit Controller(CoreRuntime& runtime);

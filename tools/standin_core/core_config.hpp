@@ -10,17 +10,21 @@
 
 namespace lumox::standin {
 
+// mihomo tunnel/mode.go ModeMapping, looked up lower-cased.
 enum class Mode { Rule, Global, Direct };
 std::string_view modeText(Mode mode);
 // "rule", "global" or "direct" in any letter case.
 std::optional<Mode> modeFromText(std::string_view text);
 
-// "debug", "info", "warning", "error" or "silent" in any letter case, lower-cased.
+// "debug", "info", "warning", "error" or "silent" in any letter case, lower-cased
+// (mihomo log/level.go LogLevelMapping).
 std::optional<std::string> logLevelFromText(std::string_view text);
-// "gVisor", "System" or "Mixed" for any letter case of those names.
+// "gVisor", "System" or "Mixed" for any letter case of those names (mihomo
+// constant/tun.go StackTypeMapping and TUNStack.String).
 std::optional<std::string> tunStackFromText(std::string_view text);
 
-// Entries that exist in every configuration.
+// Entries that exist in every configuration (mihomo config/config.go
+// parseProxies); the test URL is constant/adapters.go DefaultTestURL.
 inline constexpr std::array<std::string_view, 5> builtinProxyNames = {"DIRECT", "REJECT", "REJECT-DROP",
                                                                       "COMPATIBLE", "PASS"};
 inline constexpr std::string_view globalGroupName = "GLOBAL";
@@ -30,7 +34,9 @@ inline constexpr std::string_view defaultTestUrl = "https://www.gstatic.com/gene
 // probe needs is kept; the protocol settings are checked for presence only.
 struct ProxyNode {
     std::string name;
-    std::string typeName;  // as the controller spells it: "Shadowsocks", "Vless"...
+    // As the controller spells it: "Shadowsocks", "Vless"... (mihomo
+    // constant/adapters.go AdapterType.String).
+    std::string typeName;
     std::string server;    // empty for types without a server (direct, dns)
     std::int64_t port = 0;
     bool udp = false;
@@ -47,6 +53,8 @@ struct ProxyNode {
     bool udpTransport = false;
 };
 
+// mihomo adapter/outboundgroup/parser.go ParseProxyGroup: select, url-test,
+// fallback, load-balance, relay.
 enum class GroupKind { Selector, UrlTest, Fallback, LoadBalance, Relay };
 std::string_view groupTypeName(GroupKind kind);
 
@@ -55,10 +63,11 @@ struct ProxyGroup {
     std::string name;
     GroupKind kind = GroupKind::Selector;
     // Member names in file order; ["COMPATIBLE"] when only providers were named
-    // (the stand-in does not fetch providers).
+    // (the stand-in does not fetch providers; mihomo adapter/outboundgroup/groupbase.go
+    // GetProxies falls back to COMPATIBLE while they hold nothing).
     std::vector<std::string> members;
     std::string testUrl{defaultTestUrl};
-    std::string expectedStatus = "*";
+    std::string expectedStatus = "*";  // mihomo adapter/outboundgroup/parser.go: "*" when unset
     bool hidden = false;
     std::string icon;
     bool disableUdp = false;
@@ -83,7 +92,9 @@ struct TunSettings {
     bool autoDetectInterface = true;
 };
 
-// The settings that GET /configs reports and PATCH /configs changes.
+// The settings that GET /configs reports and PATCH /configs changes (mihomo
+// config/config.go General and Inbound with their json names; the defaults are
+// DefaultRawConfig's, global-ua "clash.meta/" + C.Version).
 struct GeneralSettings {
     InboundSettings inbound;
     Mode mode = Mode::Rule;
@@ -125,7 +136,7 @@ CoreConfig parseConfigText(const std::string& text);
 
 // Reads and parses the file; a missing or empty file is a ConfigError worded
 // as the core words it ("stat <path>: no such file or directory",
-// "configuration file <path> is empty").
+// "configuration file <path> is empty"; mihomo hub/executor/executor.go readConfig).
 CoreConfig readConfigFile(const std::filesystem::path& file);
 
 }  // namespace lumox::standin

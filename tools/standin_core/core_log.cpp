@@ -11,7 +11,8 @@
 namespace lumox::standin {
 namespace {
 
-// "2006-01-02T15:04:05.000000000Z07:00" in the local zone.
+// "2006-01-02T15:04:05.000000000Z07:00" in the local zone (mihomo log/log.go
+// init: logrus TextFormatter with FullTimestamp and this TimestampFormat).
 std::string timestamp() {
     using namespace std::chrono;
     const auto now = system_clock::now().time_since_epoch();
@@ -34,7 +35,8 @@ std::string timestamp() {
 }
 
 // logrus TextFormatter writes a value bare when it holds only letters,
-// digits and "-._/@^+", and Go-quoted (%q) otherwise.
+// digits and "-._/@^+", and Go-quoted (%q) otherwise (logrus text_formatter.go
+// needsQuoting, the formatter mihomo log/log.go sets).
 std::string value(std::string_view text) {
     bool bare = !text.empty();
     for (const char c : text) {
@@ -64,6 +66,8 @@ std::string value(std::string_view text) {
     return quoted + "\"";
 }
 
+// "time=... level=... msg=..." on standard output (mihomo log/log.go init sets
+// os.Stdout; print writes each event at its level).
 void logLine(std::string_view level, std::string_view message) {
     static std::mutex mutex;
     const std::string line = "time=" + value(timestamp()) + " level=" + std::string(level) + " msg=" + value(message);

@@ -6,7 +6,9 @@ namespace lumox::standin {
 namespace {
 
 // Control bytes: the type in the top three bits (0: extended, the type less
-// 7 in the next byte), the size in the low five (under 29 here).
+// 7 in the next byte), the size in the low five (under 29 here). From the
+// MaxMind DB file format, section Output Data Section; mihomo reads the file
+// with maxminddb-golang (component/mmdb/mmdb.go).
 constexpr std::uint8_t stringType = 2, uint16Type = 5, uint32Type = 6, mapType = 7;
 constexpr std::uint8_t uint64Extended = 9 - 7, arrayExtended = 11 - 7;
 
@@ -29,9 +31,13 @@ void unsignedValue(std::string& out, std::uint8_t type, std::uint64_t value, std
 std::string emptyCountryDatabase(std::string_view databaseType) {
     constexpr std::uint32_t nodeCount = 1;
     std::string out;
-    // 24-bit records: a record equal to the node count means "no data".
+    // 24-bit records: a record equal to the node count means "no data"
+    // (MaxMind DB file format, section Binary Search Tree Section).
     for (int record = 0; record < 2; ++record) out += std::string("\x00\x00\x01", 3);
     out += std::string(16, '\0');  // the data section separator; the data section is empty
+    // The metadata marker and map (MaxMind DB file format, section Database
+    // Metadata). mihomo component/mmdb/mmdb.go reads database_type: a name
+    // other than "sing-geoip" or "Meta-geoip0" is read as a MaxMind one.
     out += "\xAB\xCD\xEFMaxMind.com";
     control(out, mapType, 9);
     text(out, "binary_format_major_version");

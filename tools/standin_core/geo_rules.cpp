@@ -28,7 +28,9 @@ std::optional<std::string> readFile(const fs::path& file) {
 }
 
 // A MaxMind DB: the metadata marker in the last 128 KiB, followed by a map
-// (data type 7 in the control byte's top three bits).
+// (data type 7 in the control byte's top three bits); MaxMind DB file format,
+// section Database Metadata. mihomo component/mmdb/mmdb.go Verify opens the
+// file with maxminddb-golang.
 bool isMaxMindDatabase(const fs::path& file) {
     const auto bytes = readFile(file);
     if (!bytes) return false;
@@ -39,7 +41,8 @@ bool isMaxMindDatabase(const fs::path& file) {
     return metadata < bytes->size() && (static_cast<unsigned char>((*bytes)[metadata]) >> 5) == 7;
 }
 
-// A GeoSiteList: its first field is a GeoSite entry (field 1, length-delimited).
+// A GeoSiteList: its first field is a GeoSite entry (field 1, length-delimited;
+// mihomo component/geodata/router/config.proto GeoSiteList).
 bool isGeoSiteList(const fs::path& file) {
     const auto bytes = readFile(file);
     return bytes && bytes->size() > 1 && static_cast<unsigned char>((*bytes)[0]) == 0x0A;
@@ -52,7 +55,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// constant/path.go MMDB(): the first of Country.mmdb, geoip.db and
+// mihomo constant/path.go MMDB(): the first of Country.mmdb, geoip.db and
 // geoip.metadb in the folder (names compared without case, in the folder's
 // sorted order); else geoip.metadb.
 fs::path countryDatabase(const fs::path& folder) {
@@ -88,14 +91,16 @@ void checkGeoDataRule(const std::string& kind, const std::string& firstValue, co
     }
     if (!folder) return;
     if (kind == "GEOIP" || kind == "SRC-GEOIP") {
-        // rules/common/geoip.go: the LAN code needs no database.
+        // mihomo rules/common/geoip.go NewGEOIP: the LAN code needs no database.
         if (equalsIgnoringCase(firstValue, "lan")) return;
         if (isMaxMindDatabase(countryDatabase(*folder))) return;
         if (isMaxMindDatabase(ownFolder() / "standin-geoip.mmdb")) return;
+        // mihomo component/geodata/init.go InitGeoIP: "can't download MMDB: %s".
         throw ConfigError(where + "can't download MMDB: the stand-in core downloads nothing and has no standin-geoip.mmdb");
     }
     if (kind == "GEOSITE") {
         if (isGeoSiteList(*folder / "GeoSite.dat")) return;
+        // mihomo component/geodata/init.go InitGeoSite: "can't download GeoSite.dat: %s".
         throw ConfigError(where + "can't download GeoSite.dat: the stand-in core downloads nothing");
     }
 }

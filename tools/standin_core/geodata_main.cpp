@@ -1,5 +1,8 @@
 // lumox-standin-geodata FILE: writes the stand-in core's country database
 // (an empty MaxMind DB), which the stand-in reads in place of a download.
+// It imitates nothing of mihomo itself, which downloads geoip.metadb
+// (mihomo component/geodata/init.go InitGeoIP); the file follows the MaxMind DB
+// file format (see empty_country_database.cpp).
 #include "standin_core/empty_country_database.hpp"
 
 #include <fstream>

@@ -16,6 +16,8 @@ namespace {
 
 constexpr unsigned char socks5Version = 0x05;
 
+// mihomo listener/http/server.go, listener/socks/tcp.go and listener/mixed/mixed.go:
+// inbound.WithInName.
 std::string_view inboundName(InboundKind kind) {
     switch (kind) {
         case InboundKind::Http: return "DEFAULT-HTTP";
@@ -25,6 +27,8 @@ std::string_view inboundName(InboundKind kind) {
     return "DEFAULT-MIXED";
 }
 
+// The names in mihomo listener/listener.go ReCreateHTTP, ReCreateSocks and
+// ReCreateMixed's "Start %s server error: %s".
 std::string_view serverName(InboundKind kind) {
     switch (kind) {
         case InboundKind::Http: return "HTTP";
@@ -37,7 +41,9 @@ std::string_view serverName(InboundKind kind) {
 void serve(InboundKind kind, const std::shared_ptr<Connection>& connection, const InboundContext& context) {
     SessionReader reader(connection->clientFd(), context.stop);
     if (kind == InboundKind::Mixed) {
-        // The first byte tells a SOCKS5 greeting from an HTTP request line.
+        // The first byte tells a SOCKS5 greeting from an HTTP request line
+        // (mihomo listener/mixed/mixed.go handleConn peeks it; SOCKS4, which it
+        // also takes, is not offered here).
         if (!reader.fill(1)) return;
         kind = static_cast<unsigned char>(reader.pending()[0]) == socks5Version ? InboundKind::Socks
                                                                                   : InboundKind::Http;
@@ -102,7 +108,8 @@ InboundSet::InboundSet(ConnectionRegistry& registry, const StopSignal& coreStop)
     : registry_(registry), coreStop_(coreStop) {}
 
 void InboundSet::apply(const InboundSettings& settings) {
-    // Without allow-lan the core listens on the loopback address only.
+    // Without allow-lan the core listens on the loopback address only (mihomo
+    // listener/listener.go genAddr; "*" there is ":port", every address).
     std::string host = "127.0.0.1";
     if (settings.allowLan) host = settings.bindAddress == "*" ? "0.0.0.0" : settings.bindAddress;
     applyOne(http_, InboundKind::Http, host, settings.port);

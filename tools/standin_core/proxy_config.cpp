@@ -22,7 +22,10 @@ struct ProtocolInfo {
 };
 
 // The protocols the core accepts, with the controller's spelling and the
-// settings it cannot do without.
+// settings it cannot do without (mihomo adapter/parser.go ParseProxy, anytls
+// on the Alpha branch; names from constant/adapters.go AdapterType.String;
+// the required settings are among the option structs' fields without
+// omitempty in adapter/outbound/*.go, which structure.go Decode demands).
 const std::map<std::string, ProtocolInfo, std::less<>>& protocols() {
     static const std::map<std::string, ProtocolInfo, std::less<>> table = {
         {"ss", {"Shadowsocks", {"server", "port", "cipher", "password"}, false}},
@@ -57,7 +60,8 @@ bool present(const YAML::Node& map, std::string_view key) {
 }
 
 // The proxy settings decoder converts numbers given as text, as the core's
-// weakly typed decoder does.
+// weakly typed decoder does (mihomo common/structure/structure.go decodeInt:
+// "'%s' expected type '%s', got unconvertible type '%s'").
 std::int64_t weakInt(const YAML::Node& value, std::string_view key, const std::string& context) {
     if (value.IsScalar()) {
         const std::string& text = value.Scalar();
@@ -80,6 +84,9 @@ std::string weakString(const YAML::Node& map, const char* key) {
 }
 
 ProxyNode parseProxy(const YAML::Node& mapping, std::size_t index) {
+    // mihomo config/config.go parseProxies: "proxy %d: %w"; adapter/parser.go
+    // "missing type" and "unsupport proxy type: %s"; common/structure/structure.go
+    // Decode "key '%s' missing".
     const std::string context = "proxy " + std::to_string(index) + ": ";
     if (!mapping.IsMap()) yamlvalue::failUnmarshal(mapping, "map[string]interface {}");
     const YAML::Node type = mapping["type"];
@@ -126,7 +133,8 @@ std::vector<std::string> stringList(const YAML::Node& mapping, const char* key) 
 }
 
 // Orders groups so that every group comes after the groups it lists (the core
-// builds them in that order), keeping file order among independent groups.
+// builds them in that order), keeping file order among independent groups
+// (mihomo config/utils.go proxyGroupsDagSort, with its wording).
 std::vector<const GroupDraft*> dependencyOrder(const std::vector<GroupDraft>& drafts) {
     std::map<std::string, const GroupDraft*, std::less<>> byName;
     for (const auto& draft : drafts) {
@@ -157,6 +165,8 @@ std::vector<const GroupDraft*> dependencyOrder(const std::vector<GroupDraft>& dr
 
 ProxyGroup buildGroup(const GroupDraft& draft, const NameSet& knownNames, const NameSet& providers) {
     const YAML::Node& mapping = *draft.mapping;
+    // mihomo adapter/outboundgroup/parser.go ParseProxyGroup: "%s: %w" with
+    // errType, errMissProxy and getProxies' "'%s' not found".
     const std::string prefix = draft.name + ": ";
     static const std::map<std::string, GroupKind, std::less<>> kinds = {{"select", GroupKind::Selector},
                                                                         {"url-test", GroupKind::UrlTest},
@@ -202,6 +212,7 @@ void parseGroups(const YAML::Node& root, CoreConfig& config, NameSet& names) {
         const YAML::Node& mapping = mappings[index];
         if (!mapping.IsMap()) yamlvalue::failUnmarshal(mapping, "map[string]interface {}");
         const YAML::Node name = mapping["name"];
+        // mihomo config/config.go parseProxies: "proxy group %d: missing name".
         if (!name || !name.IsScalar() || yamlvalue::resolvedTag(name) != "!!str")
             throw ConfigError("proxy group " + std::to_string(index) + ": missing name");
         drafts.push_back({&mapping, name.Scalar(), stringList(mapping, "proxies"), stringList(mapping, "use")});
@@ -234,7 +245,7 @@ std::string trimmed(const std::string& text) {
 
 // The part of a rule the core routes to: the last field of logic and regex
 // rules, the second of MATCH, otherwise the third (or the second when the
-// rule has only two).
+// rule has only two). mihomo config/config.go parseRules, with its wording.
 void checkRules(const YAML::Node& root, const NameSet& names) {
     const YAML::Node rules = root["rules"];
     if (!rules) return;
@@ -265,7 +276,7 @@ void checkRules(const YAML::Node& root, const NameSet& names) {
             if (kind != "SUB-RULE") throw ConfigError(where + "proxy [" + target + "] not found");
             if (!subRules.contains(target)) throw ConfigError(where + "sub-rule [" + target + "] not found");
         }
-        // config/config.go: the rule itself is parsed (its database loaded) once its target is known.
+        // mihomo config/config.go: the rule itself is parsed (its database loaded) once its target is known.
         if (fields.size() >= 2) checkGeoDataRule(kind, fields[1], where);
     }
 }
@@ -280,6 +291,7 @@ void parseProxySection(const YAML::Node& root, CoreConfig& config) {
         std::size_t index = 0;
         for (const auto& mapping : proxies) {
             ProxyNode node = parseProxy(mapping, index++);
+            // mihomo config/config.go parseProxies: "proxy %s is the duplicate name".
             if (!names.insert(node.name).second) throw ConfigError("proxy " + node.name + " is the duplicate name");
             config.proxies.push_back(std::move(node));
         }

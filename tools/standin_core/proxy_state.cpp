@@ -8,11 +8,14 @@
 namespace lumox::standin {
 namespace {
 
-constexpr std::size_t historyLimit = 10;
+constexpr std::size_t historyLimit = 10;  // mihomo adapter/adapter.go defaultHistoriesNum
 
-// Controller type names of the built-in entries, in builtinProxyNames order.
+// Controller type names of the built-in entries, in builtinProxyNames order
+// (mihomo constant/adapters.go AdapterType.String).
 constexpr std::array<std::string_view, 5> builtinTypeNames = {"Direct", "Reject", "RejectDrop", "Compatible", "Pass"};
 
+// The groups that implement SelectAble (mihomo adapter/outboundgroup selector.go,
+// urltest.go, fallback.go Set), which hub/route/proxies.go updateProxy needs.
 bool selectable(GroupKind kind) {
     return kind == GroupKind::Selector || kind == GroupKind::UrlTest || kind == GroupKind::Fallback;
 }
@@ -44,7 +47,8 @@ void ProxyState::build(const CoreConfig& config) {
     const bool globalDefined = std::any_of(config_.groups.begin(), config_.groups.end(),
                                            [](const ProxyGroup& group) { return group.name == globalGroupName; });
     if (!globalDefined) {
-        // GLOBAL lists DIRECT and REJECT, then every proxy and every group in file order.
+        // GLOBAL lists DIRECT and REJECT, then every proxy and every group in file order
+        // (mihomo config/config.go parseProxies: proxyList behind a Selector named GLOBAL).
         ProxyGroup global;
         global.name = globalGroupName;
         global.members = {"DIRECT", "REJECT"};
@@ -75,6 +79,7 @@ std::string ProxyState::currentOf(const GroupState& group) const {
     const auto& members = group.definition.members;
     switch (group.definition.kind) {
         case GroupKind::Selector:
+            // mihomo adapter/outboundgroup/selector.go selectedProxy: else the first.
             return listed(members, group.choice) ? group.choice : members.front();
         case GroupKind::UrlTest:
         case GroupKind::Fallback:
@@ -105,6 +110,10 @@ bool ProxyState::udpOf(const std::string& name) const {
     return udpOf(currentOf(group));
 }
 
+// The fields of mihomo adapter/adapter.go Proxy.MarshalJSON over
+// adapter/outbound/base.go Base.MarshalJSON (type, id), and for groups those of
+// adapter/outboundgroup selector.go, urltest.go, fallback.go, loadbalance.go
+// and relay.go MarshalJSON.
 GoValue ProxyState::render(const std::string& name, const EntryState& state) const {
     const auto historyOf = [](const Health& health) {
         GoValue list = GoValue::array();
@@ -203,6 +212,7 @@ SelectOutcome ProxyState::select(std::string_view name, const std::string& membe
     return SelectOutcome::Selected;
 }
 
+// mihomo hub/route/proxies.go unfixedProxy: a SelectAble group other than a Selector.
 bool ProxyState::unfix(std::string_view name) {
     std::lock_guard lock(mutex_);
     GroupState* group = groupOf(name);

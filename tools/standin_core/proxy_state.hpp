@@ -32,14 +32,15 @@ enum class SelectOutcome { Selected, Unknown, NotSelectable, NotMember };
 
 // Every proxy, group and built-in entry of the running configuration, with the
 // choices made through the controller and the delay tests' results. All
-// members are safe to call from several threads.
+// members are safe to call from several threads. What it answers is mihomo
+// hub/route/proxies.go getProxies / getProxy over adapter/adapter.go MarshalJSON.
 class ProxyState {
 public:
     explicit ProxyState(const CoreConfig& config);
 
     // Replaces the configuration (a reload). Test results start afresh; group
     // choices come back when the configuration keeps `profile.store-selected`
-    // and the chosen member still exists.
+    // and the chosen member still exists (mihomo component/profile/cachefile/cache.go).
     void replace(const CoreConfig& config);
 
     // {"proxies":{...}} with every entry.

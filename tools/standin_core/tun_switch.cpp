@@ -4,6 +4,8 @@
 
 namespace lumox::standin {
 
+// Holds no shape of mihomo: without the right, the caller logs mihomo
+// listener/listener.go ReCreateTun's "Start TUN listening error: %s".
 bool TunSwitch::tunPermitted() const {
     switch (rights) {
     case TunRights::Granted:

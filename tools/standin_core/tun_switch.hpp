@@ -6,6 +6,10 @@
 
 namespace lumox::standin {
 
+// A test switch with no counterpart in mihomo: it stands for whether the real
+// core holds CAP_NET_ADMIN, without which mihomo listener/sing_tun/server.go New
+// fails with "configure tun interface: operation not permitted".
+//
 // Tests decide how the core comes by the rights TUN mode needs with the
 // environment variable LUMOX_STANDIN_TUN of the launcher (the core inherits
 // it):

@@ -13,6 +13,8 @@ namespace {
 
 std::string lineOf(const YAML::Node& node) { return std::to_string(node.Mark().line + 1); }
 
+// go-yaml yaml.go TypeError.Error: "yaml: unmarshal errors:\n  " and the
+// errors joined by "\n  " (gopkg.in/yaml.v3, which mihomo config/config.go uses).
 [[noreturn]] void failType(const std::string& detail) {
     throw ConfigError("yaml: unmarshal errors:\n  " + detail);
 }
@@ -21,7 +23,7 @@ bool isQuoted(const YAML::Node& node) { return node.Tag() == "!"; }
 
 // Integers as Go's strconv.ParseInt with base 0 reads them after the YAML
 // resolver drops underscores: optional sign, then 0x/0o/0b prefixes or a
-// leading 0 for octal.
+// leading 0 for octal (go-yaml resolve.go resolve).
 bool parseWholeInt(std::string text, std::int64_t& value) {
     std::erase(text, '_');
     std::size_t i = 0;
@@ -50,6 +52,7 @@ bool parseWholeInt(std::string text, std::int64_t& value) {
     return true;
 }
 
+// go-yaml resolve.go: the .inf/.nan spellings and floats the resolver takes.
 bool parseWholeFloat(const std::string& text, double& value) {
     static const std::map<std::string, double, std::less<>> named = {
         {".inf", HUGE_VAL},   {".Inf", HUGE_VAL},   {".INF", HUGE_VAL},   {"+.inf", HUGE_VAL},
@@ -81,7 +84,8 @@ std::string goQuoted(const std::string& text) {
 
 // The Go YAML reader accepts only well-formed UTF-8 made of printable
 // characters (plus tab, line feed and carriage return); it fails before
-// parsing, without a line number.
+// parsing, without a line number (go-yaml readerc.go yaml_parser_update_buffer,
+// with its wording).
 void checkCharacters(const std::string& text) {
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
@@ -113,6 +117,7 @@ void checkCharacters(const std::string& text) {
 
 }  // namespace
 
+// go-yaml decode.go parser.fail: "yaml: line %d: %s".
 YAML::Node parseDocument(const std::string& text) {
     checkCharacters(text);
     try {
@@ -122,6 +127,7 @@ YAML::Node parseDocument(const std::string& text) {
     }
 }
 
+// go-yaml resolve.go resolve: the tag a plain scalar resolves to.
 std::string resolvedTag(const YAML::Node& node) {
     if (node.IsMap()) return "!!map";
     if (node.IsSequence()) return "!!seq";
@@ -138,6 +144,8 @@ std::string resolvedTag(const YAML::Node& node) {
     return "!!str";
 }
 
+// go-yaml decode.go terror: "line %d: cannot unmarshal %s%s into %s", a value
+// longer than 10 characters cut to 7 and "...".
 void failUnmarshal(const YAML::Node& node, std::string_view goType) {
     const std::string tag = resolvedTag(node);
     std::string value;
@@ -154,7 +162,7 @@ std::int64_t readInt(const YAML::Node& node) {
     std::int64_t whole = 0;
     if (tag == "!!int" && parseWholeInt(node.Scalar(), whole)) return whole;
     double real = 0;
-    // Go's decoder also stores a float into an integer field, truncated, when it fits.
+    // Go's decoder also stores a float into an integer field, truncated, when it fits (go-yaml decode.go scalar).
     if (tag == "!!float" && parseWholeFloat(node.Scalar(), real) && std::isfinite(real) &&
         std::fabs(real) < 9.2e18)
         return static_cast<std::int64_t>(real);
@@ -166,7 +174,7 @@ bool readBool(const YAML::Node& node) {
     if (tag == "!!null") return false;
     const std::string& text = node.Scalar();
     if (tag == "!!bool") return text[0] == 't' || text[0] == 'T';
-    // YAML 1.1 spellings are accepted for boolean fields when written plain.
+    // YAML 1.1 spellings are accepted for boolean fields when written plain (go-yaml decode.go scalar).
     if (!isQuoted(node)) {
         static const std::set<std::string, std::less<>> yes = {"y", "Y", "yes", "Yes", "YES", "on", "On", "ON"};
         static const std::set<std::string, std::less<>> no = {"n", "N", "no", "No", "NO", "off", "Off", "OFF"};
@@ -198,7 +206,7 @@ void requireSequence(const YAML::Node& node, std::string_view goType) {
     if (!node.IsSequence() && !node.IsNull()) failUnmarshal(node, goType);
 }
 
-// go-yaml v3 (decode.go, mapping) checks every map it decodes, a struct's
+// go-yaml v3 (decode.go, mapping), which mihomo config/config.go parses with, checks every map it decodes, a struct's
 // included, before anything else: each later key equal to an earlier one is
 // one error, listed for the first key first, and the map is not decoded.
 void rejectRepeatedKeysOf(const YAML::Node& map) {

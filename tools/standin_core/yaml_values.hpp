@@ -20,7 +20,8 @@ public:
 // Typed reading of YAML values with the rules and error texts of the Go YAML
 // decoder the core uses ("yaml: unmarshal errors:\n  line 3: cannot unmarshal
 // !!str `abc` into int"). Lines in messages count from 1. A null value reads as
-// the type's zero value, as it does in Go.
+// the type's zero value, as it does in Go. mihomo config/config.go
+// UnmarshalRawConfig decodes with gopkg.in/yaml.v3 (go-yaml decode.go, yaml.go).
 namespace yamlvalue {
 
 // Parses one document; a syntax error becomes "yaml: line N: <reason>".

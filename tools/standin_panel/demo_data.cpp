@@ -15,11 +15,15 @@ Account demoAccount(const PanelOptions& options, std::int64_t now) {
     account.id = 1001;
     account.email = lowercaseAscii(options.email);
     account.password = options.password;
+    // Shaped as Xboard app/Utils/Helper.php makes them: guid() (32 hex digits)
+    // for the token, guid(true) (a version-4 UUID) for the uuid.
     account.subscribeToken = "7c1f0d3a9e8b4c2d6f5a1b0e9d8c7b6a";
     account.uuid = "3f2a9c1e-5b7d-4e8a-9c6f-1d2e3f4a5b6c";
     account.upload = 2684354560;
     account.download = 10898873794;
-    account.transferEnable = 214748364800;  // the plan's 200 GB
+    // The plan's 200 GB in bytes (Xboard app/Services/UserService.php: the
+    // plan's transfer_enable * 1073741824).
+    account.transferEnable = 214748364800;
     if (!options.neverExpires) account.expiredAt = options.expiredAt.value_or(endOfDayAfter(now, 365));
     account.createdAt = 1735689600;
     account.lastLoginAt = 1765872000;
@@ -32,6 +36,8 @@ Account demoAccount(const PanelOptions& options, std::int64_t now) {
 }
 
 std::vector<Ticket> demoTickets(std::int64_t userId) {
+    // Status 0 open, 1 closed (Xboard app/Models/Ticket.php STATUS_OPENING,
+    // STATUS_CLOSED); level 0, 1 or 2 (app/Http/Requests/User/TicketSave.php).
     Ticket slow;
     slow.id = 12;
     slow.userId = userId;

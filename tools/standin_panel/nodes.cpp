@@ -12,6 +12,9 @@ struct CatalogEntry {
 };
 
 // Emoji flags, CJK names and one name with a comma, as panels name their lines.
+// The names are the stand-in's own; the kinds are among the server types that
+// Xboard app/Protocols/ClashMeta.php $allowedProtocols writes (vless, anytls,
+// hysteria, tuic, shadowsocks, vmess, trojan; app/Models/Server.php TYPE_*).
 constexpr CatalogEntry kCatalog[] = {
     {"\U0001F1ED\U0001F1F0 香港 01", NodeKind::VlessReality},
     {"\U0001F1EF\U0001F1F5 日本 02, 大阪", NodeKind::AnyTls},
@@ -30,6 +33,8 @@ std::vector<PanelNode> subscriptionNodes(const std::vector<NodeEndpoint>& endpoi
     std::vector<NodeEndpoint> targets = endpoints;
     if (targets.empty()) targets.assign(kCatalogSize, NodeEndpoint{"", fallbackHost, fallbackPort});
     std::vector<PanelNode> nodes;
+    // The group names of Xboard resources/rules/default.clash.yaml and the
+    // core's built-in entries: a node of such a name would clash with them.
     std::set<std::string> names = {mainGroup, kAutoGroup, kFallbackGroup, "DIRECT", "REJECT"};
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const CatalogEntry& entry = kCatalog[i % kCatalogSize];

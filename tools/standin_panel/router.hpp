@@ -30,7 +30,9 @@ enum class Access { Anyone, User };
 
 // The panel's routes. Answers GET routes to HEAD too, 405 for a known path
 // asked with another method and 404 for any other path, and gives every
-// answer a Date header.
+// answer a Date header. Access::User is the "user" middleware of Xboard
+// app/Http/Routes/V1/UserRoute.php (app/Http/Middleware/User.php: the sanctum
+// guard, else 403 "未登录或登陆已过期").
 class Router {
 public:
     Router(PanelState& state, std::uint16_t port, std::int64_t dateOffsetSeconds);
@@ -61,7 +63,9 @@ private:
 
 // The session an Authorization header names, as Laravel's bearerToken reads
 // it: the text after its last "Bearer " (any case) up to a comma, in the token
-// library's "number|token" form or bare. None without "Bearer ".
+// library's "number|token" form or bare. None without "Bearer ". Xboard
+// app/Services/AuthService.php generateAuthData hands out the bare form;
+// Sanctum's PersonalAccessToken::findToken takes both.
 std::optional<SessionKey> sessionKeyFromAuthorization(const std::string& header);
 
 }  // namespace lumox::standin

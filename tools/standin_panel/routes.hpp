@@ -9,6 +9,10 @@
 
 namespace lumox::standin {
 
+// The route groups follow Xboard app/Http/Routes/V1 (PassportRoute.php,
+// GuestRoute.php, UserRoute.php, ClientRoute.php) and routes/web.php's
+// subscribe_path short link; the /oss routes have no Xboard counterpart.
+
 // What the subscription routes serve besides the account.
 struct SubscriptionSettings {
     std::string mainGroup;  // the site's name

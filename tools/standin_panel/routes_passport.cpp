@@ -9,7 +9,8 @@ namespace lumox::standin {
 namespace {
 
 // An address that the framework's strict e-mail rule takes: one "@", a local
-// part of RFC 5322 atoms joined by dots, and a domain of dot-separated labels.
+// part of RFC 5322 atoms joined by dots, and a domain of dot-separated labels
+// (Xboard app/Http/Requests/Passport/AuthLogin.php: 'email' => 'required|email:strict').
 bool isStrictEmail(const std::string& text) {
     const auto at = text.find('@');
     if (at == std::string::npos || at != text.rfind('@')) return false;
@@ -42,6 +43,7 @@ void addPassportRoutes(Router& router, PanelState& state) {
                [&state](const Call& call, httplib::Response& response) {
                    const auto email = call.input.get("email");
                    const auto password = call.input.get("password");
+                   // Xboard app/Http/Requests/Passport/AuthLogin.php rules and messages.
                    std::vector<std::pair<std::string, std::string>> errors;
                    if (!email)
                        errors.emplace_back("email", translated(call.locale, "Email can not be empty"));
@@ -53,6 +55,8 @@ void addPassportRoutes(Router& router, PanelState& state) {
                        errors.emplace_back("password", translated(call.locale, "Password must be greater than 8 digits"));
                    if (!errors.empty()) return sendValidationErrors(response, errors);
 
+                   // Xboard app/Services/Auth/LoginService.php login: 429 after too many
+                   // wrong passwords (password_limit_expire, 60 minutes), else 400.
                    const LoginResult result = state.login(lowercaseAscii(*email), *password, call.now);
                    switch (result.outcome) {
                    case LoginOutcome::TooManyFailures: {
@@ -64,7 +68,9 @@ void addPassportRoutes(Router& router, PanelState& state) {
                    case LoginOutcome::WrongCredentials:
                        return sendFail(response, 400, translated(call.locale, "Incorrect email or password"));
                    case LoginOutcome::Success:
-                       // The session token goes out without its number, after "Bearer ".
+                       // The session token goes out without its number, after "Bearer "
+                       // (Xboard app/Services/AuthService.php generateAuthData, returned by
+                       // app/Http/Controllers/V1/Passport/AuthController.php login).
                        return sendSuccess(response, nlohmann::ordered_json{{"token", result.account.subscribeToken},
                                                                            {"auth_data", "Bearer " + result.authToken},
                                                                            {"is_admin", false}});

@@ -7,11 +7,15 @@
 namespace lumox::standin {
 namespace {
 
+// Xboard app/Services/Auth/LoginService.php login: password_limit_count 5 and
+// password_limit_expire 60 minutes; each wrong password stores the count anew
+// for that long.
 constexpr int kFailureLimit = 5;
 constexpr std::int64_t kLockSeconds = 60 * 60;
 
 }  // namespace
 
+// Xboard app/Services/UserService.php isAvailable.
 bool isAvailable(const Account& account, std::int64_t now) {
     return !account.banned && account.transferEnable != 0 && (!account.expiredAt || *account.expiredAt > now);
 }
@@ -54,6 +58,8 @@ LoginResult PanelState::login(const std::string& email, const std::string& passw
     return result;
 }
 
+// Sanctum's PersonalAccessToken::findToken, behind the sanctum guard of Xboard
+// app/Http/Middleware/User.php: a "number|token" key must also match the number.
 std::optional<Account> PanelState::accountForSession(const SessionKey& key) const {
     const std::lock_guard lock(mutex_);
     const auto session = sessions_.find(key.token);
@@ -70,6 +76,8 @@ std::optional<Account> PanelState::accountForSubscribeToken(const std::string& t
     return std::nullopt;
 }
 
+// Xboard app/Http/Controllers/V1/User/UserController.php resetSecurity: a new
+// uuid (Helper::guid(true)) and subscription token (Helper::guid()).
 std::optional<Account> PanelState::resetSecurity(std::int64_t userId, std::int64_t now) {
     const std::lock_guard lock(mutex_);
     const auto account =
@@ -80,6 +88,8 @@ std::optional<Account> PanelState::resetSecurity(std::int64_t userId, std::int64
     return *account;
 }
 
+// Xboard app/Http/Controllers/V1/User/TicketController.php fetch: the user's
+// tickets by created_at DESC.
 std::vector<Ticket> PanelState::tickets(std::int64_t userId) const {
     const std::lock_guard lock(mutex_);
     std::vector<Ticket> result;
@@ -103,6 +113,8 @@ Ticket* PanelState::findTicket(std::int64_t userId, std::int64_t ticketId) {
     return nullptr;
 }
 
+// Xboard app/Services/TicketService.php createTicket: refused while the user
+// has a ticket with status 0.
 TicketOutcome PanelState::openTicket(std::int64_t userId, const std::string& subject, int level,
                                      const std::string& message, std::int64_t now) {
     const std::lock_guard lock(mutex_);
@@ -122,6 +134,9 @@ TicketOutcome PanelState::openTicket(std::int64_t userId, const std::string& sub
     return TicketOutcome::Done;
 }
 
+// Xboard app/Http/Controllers/V1/User/TicketController.php reply: refused on a
+// closed ticket, and while the last message is the user's, as a site with
+// ticket_must_wait_reply set.
 TicketOutcome PanelState::reply(std::int64_t userId, std::int64_t ticketId, const std::string& message,
                                 std::int64_t now) {
     const std::lock_guard lock(mutex_);
@@ -134,6 +149,7 @@ TicketOutcome PanelState::reply(std::int64_t userId, std::int64_t ticketId, cons
     return TicketOutcome::Done;
 }
 
+// Xboard app/Http/Controllers/V1/User/TicketController.php close: STATUS_CLOSED.
 TicketOutcome PanelState::close(std::int64_t userId, std::int64_t ticketId, std::int64_t now) {
     const std::lock_guard lock(mutex_);
     Ticket* ticket = findTicket(userId, ticketId);

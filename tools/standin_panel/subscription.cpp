@@ -12,9 +12,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// The groups' url in Xboard resources/rules/default.clash.yaml.
 constexpr const char* kProbeUrl = "http://www.gstatic.com/generate_204";
 
-// The panel's traffic text: two decimals at most, trailing zeros dropped.
+// The panel's traffic text: two decimals at most, trailing zeros dropped
+// (Xboard app/Utils/Helper.php trafficConvert: round(..., 2) and PHP's float text).
 std::string trafficText(std::int64_t bytes) {
     if (bytes < 0) return "0";
     constexpr double kb = 1024.0, mb = 1048576.0, gb = 1073741824.0;
@@ -35,6 +37,8 @@ std::string trafficText(std::int64_t bytes) {
     return number + " " + unit;
 }
 
+// Xboard app/Http/Controllers/V1/Client/ClientController.php
+// setSubscribeInfoToServers, as a site with show_info_to_server_enable on.
 std::vector<std::string> infoNames(const Account& account, std::int64_t now) {
     std::vector<std::string> names;
     names.push_back("剩余流量：" + trafficText(account.transferEnable - account.upload - account.download));
@@ -44,6 +48,9 @@ std::vector<std::string> infoNames(const Account& account, std::int64_t now) {
     return names;
 }
 
+// The general keys and dns section of Xboard resources/rules/default.clash.yaml
+// as of commit 1452a96 ("Add DoH fallback servers"), with two of its four
+// fallback servers; the current template lists more.
 Json generalSettings() {
     Json config = Json::object();
     config["mixed-port"] = 7890;
@@ -66,6 +73,9 @@ Json generalSettings() {
     return config;
 }
 
+// A group of Xboard resources/rules/default.clash.yaml (at commit 1452a96: url-test
+// interval 86400, fallback 7200) with the node names app/Protocols/ClashMeta.php
+// handle appends to its proxies.
 Json group(const char* name, const char* type, Json proxies, bool probes, int interval) {
     Json entry = Json::object();
     entry["name"] = name;
@@ -78,6 +88,10 @@ Json group(const char* name, const char* type, Json proxies, bool probes, int in
     return entry;
 }
 
+// A short list in the manner of the rules of Xboard
+// resources/rules/default.clash.yaml (most of them in it as of commit 1452a96;
+// GEOIP,CN,DIRECT and MATCH last), behind the DOMAIN,<Host>,DIRECT rule that
+// app/Protocols/ClashMeta.php buildRules puts first.
 Json rules(const std::string& host, const std::string& proxy) {
     Json list = Json::array();
     if (!host.empty()) list.push_back("DOMAIN," + host + ",DIRECT");
@@ -101,6 +115,9 @@ Json rules(const std::string& host, const std::string& proxy) {
 
 }  // namespace
 
+// The days to a monthly reset, counted as Xboard app/Services/UserService.php
+// getResetDay counts them (app/Services/TrafficResetService.php
+// calculateNextResetTime gives the reset time).
 std::optional<std::int64_t> resetDays(const Account& account, std::int64_t now) {
     if (account.planId == 0 || (account.expiredAt && *account.expiredAt <= now)) return std::nullopt;
     return daysUntil(nextMonthlyReset(now), now);
@@ -109,6 +126,7 @@ std::optional<std::int64_t> resetDays(const Account& account, std::int64_t now) 
 std::string clashMetaSubscription(const Account& account, const std::vector<PanelNode>& nodes, const std::string& host,
                                   const std::string& mainGroup, std::int64_t now) {
     // The panel copies its first server for the info entries; there is always one.
+    // Xboard app/Protocols/ClashMeta.php handle, dumped as Yaml::dump($config, 2, 4).
     Json proxies = Json::array();
     Json names = Json::array();
     for (const std::string& name : infoNames(account, now)) {
@@ -131,6 +149,7 @@ std::string clashMetaSubscription(const Account& account, const std::vector<Pane
     return dumpYaml(config, 2, 4);
 }
 
+// Xboard app/Protocols/ClashMeta.php handle: the subscription-userinfo header.
 std::string subscriptionUserInfo(const Account& account) {
     return "upload=" + std::to_string(account.upload) + "; download=" + std::to_string(account.download) +
            "; total=" + std::to_string(account.transferEnable) + "; expire=" + (account.expiredAt ? std::to_string(*account.expiredAt) : std::string());

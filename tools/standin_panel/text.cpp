@@ -32,6 +32,7 @@ char32_t nextCodePoint(std::string_view text, std::size_t& index) {
     return point;
 }
 
+// Holds no shape of Xboard: a check of the stand-in's own options.
 bool isPrintableUtf8(std::string_view text) {
     std::size_t index = 0;
     while (index < text.size()) {
@@ -44,6 +45,8 @@ bool isPrintableUtf8(std::string_view text) {
     return true;
 }
 
+// Laravel's min rule counts a string with mb_strlen (Xboard
+// app/Http/Requests/Passport/AuthLogin.php 'password' => 'required|min:8').
 std::size_t characterCount(std::string_view text) {
     std::size_t count = 0;
     for (std::size_t index = 0; index < text.size(); ++count) nextCodePoint(text, index);
@@ -65,6 +68,7 @@ std::string lowercaseAscii(std::string_view text) {
     return result;
 }
 
+// For the content-disposition header of Xboard app/Protocols/ClashMeta.php handle.
 std::string rawUrlEncoded(std::string_view text) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string out;

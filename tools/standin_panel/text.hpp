@@ -16,12 +16,14 @@ bool isPrintableUtf8(std::string_view text);
 // The number of characters (code points), as PHP's mb_strlen counts them.
 std::size_t characterCount(std::string_view text);
 
-// Without leading and trailing ASCII white space, as Laravel trims input.
+// Without leading and trailing ASCII white space, as Laravel trims input
+// (Xboard app/Http/Middleware/TrimStrings.php, which spares the password).
 std::string trimmed(std::string_view text);
 
 std::string lowercaseAscii(std::string_view text);
 
-// Every byte but ASCII letters, digits and "-_.~" as %XX, as PHP's rawurlencode.
+// Every byte but ASCII letters, digits and "-_.~" as %XX, as PHP's rawurlencode
+// (Xboard app/Protocols/ClashMeta.php: filename*=UTF-8'' . rawurlencode($appName)).
 std::string rawUrlEncoded(std::string_view text);
 
 }  // namespace lumox::standin

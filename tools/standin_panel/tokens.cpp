@@ -39,6 +39,10 @@ std::string randomAlphanumeric(std::size_t length) {
 
 }  // namespace
 
+// Sanctum's token string, which Xboard app/Services/AuthService.php
+// generateAuthData gets from createToken: Str::random(40) and its crc32b
+// (laravel/sanctum HasApiTokens generateTokenString, no token_prefix in
+// Xboard config/sanctum.php).
 std::string newSessionToken() {
     const std::string entropy = randomAlphanumeric(40);
     const uLong checksum =
@@ -48,6 +52,7 @@ std::string newSessionToken() {
     return entropy + text;
 }
 
+// Xboard app/Utils/Helper.php guid(true): version and variant bits set.
 std::string newUuid() {
     std::array<unsigned char, 16> bytes{};
     if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) throw std::runtime_error("no secure random bytes");
@@ -58,6 +63,7 @@ std::string newUuid() {
            "-" + digits.substr(20);
 }
 
+// Xboard app/Utils/Helper.php guid(): md5 of the UUID, "-" and time().
 std::string newSubscribeToken(std::int64_t now) {
     return md5Hex(newUuid() + "-" + std::to_string(now));
 }
