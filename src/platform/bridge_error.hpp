@@ -39,7 +39,10 @@ struct BridgeError {
     static BridgeError mihomoNotRunning() { return {"NativeBridge", 31, "mihomo not running"}; }
     static BridgeError tunRestartTimeout() { return {"NativeBridge", 32, "mihomo restart timeout after TUN change"}; }
     // No core to start; the reason says where to put one.
-    static BridgeError coreNotInstalled(std::string reason) { return {"NativeBridge", 33, std::move(reason)}; }
+    static constexpr int coreNotInstalledCode = 33;
+    static BridgeError coreNotInstalled(std::string reason) {
+        return {"NativeBridge", coreNotInstalledCode, std::move(reason)};
+    }
     // The running core refused a configuration; it runs on with the old one.
     static BridgeError coreRefusedConfig(const std::string& reason) {
         return {"NativeBridge", 34, "mihomo refused the configuration: " + reason};

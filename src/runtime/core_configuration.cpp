@@ -86,7 +86,7 @@ void CoreConfiguration::downloadSubscription(const std::string& address, Complet
 // configuration built from it: on any failure on the way (the build refuses
 // it, the core refuses it, the core does not start with it) the previous
 // subscription and configuration are put back, so the next start runs what
-// ran before.
+// ran before. With no core installed at all it is kept.
 void CoreConfiguration::installDownloadedSubscription(const std::string& body, Completion completion) {
     auto previous = std::make_shared<StoredFilesSnapshot>(
         std::vector{parts_.paths.protectedRawConfigPath, parts_.paths.protectedConfigPath});
@@ -107,6 +107,12 @@ void CoreConfiguration::installDownloadedSubscription(const std::string& body, C
         return;
     }
     applyStoredConfig([this, previous, failed, completion](std::optional<BridgeError> error) {
+        // Without a core nothing refused the subscription: it stays, built and
+        // checked, for the core the user installs.
+        if (error && error->code == BridgeError::coreNotInstalledCode) {
+            completion(std::move(error));
+            return;
+        }
         if (error) {
             // A core that refused a reload still runs what it ran; one that
             // could not start with the new files (a restart, as with TUN on)

@@ -171,7 +171,8 @@ test('the package ships TUN mode\'s grant helper, the polkit action that names i
   // pkexec runs the helper only under the path the action names.
   assert.match(policy, /key="org\.freedesktop\.policykit\.exec\.path">\/usr\/lib\/lumox\/bin\/lumox-tun-grant</);
   // A copy of the core outside the installed place is refused, never given capabilities.
-  const copy = path.join(root, 'usr/lib/lumox/resources/libs/linux/clash.mihomo');
+  const copy = path.join(root, 'usr/bin/mihomo');
+  fs.writeFileSync(copy, '#!/bin/sh\n', { mode: 0o755 });
   const run = spawnSync(helper, [copy], { encoding: 'utf8' });
   if (process.getuid() === 0) {
     assert.equal(run.status, 1, run.stderr);
