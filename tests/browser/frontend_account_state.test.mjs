@@ -163,7 +163,7 @@ test('a failure shown on screen is worded again when the language changes', asyn
   await page.route('**/api/v1/passport/auth/login', (route) => route.abort());
   await page.locator('input[name="email"]').fill('alice@example.com');
   await page.locator('input[name="password"]').fill('lumox-demo');
-  await page.getByRole('button', { name: '登录' }).click();
+  await page.getByRole('button', { name: '登录', exact: true }).click();
   await page.getByRole('alert').filter({ hasText: '网络连接失败，请稍后重试' }).waitFor();
   await page.locator('[data-language-button]').click();
   await page.locator('[data-language="en"]').click();

@@ -25,7 +25,7 @@ after(async () => {
 async function signIn(page, email, password) {
   await page.getByLabel('邮箱').fill(email);
   await page.getByLabel('密码', { exact: true }).fill(password);
-  await page.getByRole('button', { name: '登录' }).click();
+  await page.getByRole('button', { name: '登录', exact: true }).click();
 }
 
 test('signing in stores the login under the keys the shell reads and opens home', async () => {
@@ -72,7 +72,7 @@ test('each refusal shows the panel message and stores nothing', async () => {
     assert.equal(await page.evaluate(() => localStorage.length), 0, item.label);
     assert.equal(new URL(page.url()).hash, '#/login', item.label);
     // The button is usable again for the next try.
-    assert.equal(await page.getByRole('button', { name: '登录' }).isEnabled(), true, item.label);
+    assert.equal(await page.getByRole('button', { name: '登录', exact: true }).isEnabled(), true, item.label);
     await context.close();
   }
 });
@@ -108,7 +108,7 @@ test('five wrong passwords lock the address and the lock message is shown', asyn
   for (let attempt = 0; attempt < 5; attempt += 1) {
     await signIn(page, 'ALICE@example.com', `wrong-password-${attempt}`);
     await page.getByRole('alert').waitFor();
-    await page.getByRole('button', { name: '登录' }).and(page.locator(':enabled')).waitFor();
+    await page.getByRole('button', { name: '登录', exact: true }).and(page.locator(':enabled')).waitFor();
   }
   await signIn(page, DEMO_EMAIL, DEMO_PASSWORD);
   await page.getByRole('alert').getByText('密码错误次数过多，请 60 分钟后再试').waitFor();
@@ -125,14 +125,14 @@ test('logging out disconnects, clears the login and profile keys, and shows logi
   });
   await page.getByText('alice@example.com').first().waitFor();
   await page.locator('[data-tile="logout"]').click();
-  await page.getByRole('button', { name: '登录' }).waitFor();
+  await page.getByRole('button', { name: '登录', exact: true }).waitFor();
   assert.equal(new URL(page.url()).hash, '#/login');
   assert.equal((await calls(page, 'closeProxy')).length, 1);
   const left = await page.evaluate(() => Object.keys(localStorage).sort());
   assert.deepEqual(left, ['umi_locale']);
   // A reload stays signed out.
   await page.reload();
-  await page.getByRole('button', { name: '登录' }).waitFor();
+  await page.getByRole('button', { name: '登录', exact: true }).waitFor();
   await context.close();
 });
 

@@ -57,7 +57,7 @@ for (const colorScheme of ['light', 'dark']) {
     await screenshot(page, `me-en-${colorScheme}`);
     await page.evaluate(() => localStorage.clear());
     await page.reload();
-    await page.getByRole('button', { name: '登录' }).waitFor();
+    await page.getByRole('button', { name: '登录', exact: true }).waitFor();
     await screenshot(page, `login-${colorScheme}`);
     assert.deepEqual(errors, []);
     await context.close();
