@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace lumox {
@@ -433,9 +434,18 @@ ServerList shapeMap(Tree& tree, const Node& map, std::size_t replySize) {
         const Node* global = keptEntry(globalKey);
         const Node* globalAll = global && global->kind == Node::Kind::Object ? tree.member(*global, "all") : nullptr;
         if (!aliased && globalAll && globalAll->kind == Node::Kind::Array) {
+            // GLOBAL lists every proxy too: its members are looked up among
+            // the few kept selectors, not searched for in the whole map.
+            std::unordered_map<std::string_view, const Node*> keptSelectors;
+            keptSelectors.reserve(selectors);
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                if (kept[i] && isSelector(tree, entries[i])) keptSelectors.emplace(entries[i].key, &entries[i]);
             for (const Node& member : tree.children(*globalAll)) {
-                if (member.isString()) aliased = selectorNamed(member.text);
-                if (aliased) break;
+                if (!member.isString()) continue;
+                if (auto found = keptSelectors.find(member.text); found != keptSelectors.end()) {
+                    aliased = found->second;
+                    break;
+                }
             }
         }
         if (!aliased) aliased = selectorNamed(globalKey);
