@@ -1,8 +1,14 @@
+// @ts-check
 // fetch and XMLHttpRequest replacements of the top frame: requests to the
 // service and the core's controller leave through the native relay; the
 // front-end's own files stay with the web view.
 
-function installNativeFetch() {
+import { nativeLog } from "./bridge_runtime.js";
+import { normalizeLoginBodyForClient, persistLoginState, warmProxyRuntimeFromSubscribe } from "./login_state.js";
+import { collectHeaders, rewriteApiUrl, shouldProxyNative } from "./api_base.js";
+import { nativeHttpRequest } from "./native_http.js";
+
+export function installNativeFetch() {
   if (typeof window.fetch !== "function" || typeof window.Response !== "function") return;
   const platformFetch = window.fetch;
   window.fetch = function (input, init) {
@@ -36,13 +42,13 @@ function installNativeFetch() {
 
 // Statuses whose responses must not carry a body (the Response constructor
 // throws for them otherwise).
-function nullBodyStatus(status) {
+export function nullBodyStatus(status) {
   return status === 101 || status === 204 || status === 205 || status === 304;
 }
 
 // Header pairs a Response accepts: names and values made text, pairs the
 // platform refuses (forbidden names, bad characters) left out.
-function responseHeaderPairs(headers) {
+export function responseHeaderPairs(headers) {
   const pairs = [];
   if (!headers || typeof headers !== "object") return pairs;
   for (const name of Object.keys(headers)) {
@@ -56,10 +62,10 @@ function responseHeaderPairs(headers) {
   return pairs;
 }
 
-const nativeXhrEvents = ["readystatechange", "load", "error", "loadend", "abort", "timeout"];
-const nativeXhrConstants = { UNSENT: 0, OPENED: 1, HEADERS_RECEIVED: 2, LOADING: 3, DONE: 4 };
+export const nativeXhrEvents = ["readystatechange", "load", "error", "loadend", "abort", "timeout"];
+export const nativeXhrConstants = { UNSENT: 0, OPENED: 1, HEADERS_RECEIVED: 2, LOADING: 3, DONE: 4 };
 
-function installNativeXhr() {
+export function installNativeXhr() {
   const PlatformXhr = window.XMLHttpRequest;
   if (typeof PlatformXhr !== "function") return;
 
@@ -197,7 +203,7 @@ function installNativeXhr() {
 // would never be answered, so a sub-frame keeps the browser's own fetch and
 // XMLHttpRequest. Comparing window proxies is allowed across origins; the
 // guard is for hosts that throw all the same.
-function isTopFrame() {
+export function isTopFrame() {
   try {
     return window.top === window.self;
   } catch {
@@ -205,7 +211,9 @@ function isTopFrame() {
   }
 }
 
-if (isTopFrame()) {
-  installNativeFetch();
-  installNativeXhr();
+export function installRequestInterception() {
+  if (isTopFrame()) {
+    installNativeFetch();
+    installNativeXhr();
+  }
 }
