@@ -23,7 +23,7 @@ export function nativeFallbackApiBase() {
 export function apiBase() {
   const config = window.__LUMOX_OSS_CONFIG__;
   const candidates = [window.__LUMOX_API_BASE__, config && typeof config === "object" ? config.api : "", nativeFallbackApiBase()];
-  const base = candidates.find((candidate) => typeof candidate === "string" && candidate !== "") || "";
+  const base = /** @type {string} */ (candidates.find((candidate) => typeof candidate === "string" && candidate !== "") || "");
   return base.replace(/\/+$/, "");
 }
 

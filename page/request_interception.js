@@ -15,13 +15,14 @@ export function installNativeFetch() {
     // A URL object stands for its address, like a text; a request object
     // carries its own.
     const url = typeof input === "string" ? input
-      : (typeof URL === "function" && input instanceof URL ? input.href : input && input.url);
+      : (typeof URL === "function" && input instanceof URL ? input.href : input && /** @type {Request} */ (input).url);
     if (!shouldProxyNative(url)) {
       const target = typeof input === "string" ? rewriteApiUrl(input) : input;
       return platformFetch.call(window, target, init);
     }
     const options = init || {};
-    const request = input && typeof input === "object" && typeof input.url === "string" ? input : null;
+    const request = input && typeof input === "object" && typeof /** @type {Request} */ (input).url === "string"
+      ? /** @type {Request} */ (input) : null;
     const address = rewriteApiUrl(url);
     nativeLog("fetch.native: " + address);
     const method = options.method || (request && request.method) || "GET";
@@ -195,7 +196,8 @@ export function installNativeXhr() {
   }
   NativeXhr.prototype = PlatformXhr.prototype;
   Object.assign(NativeXhr, nativeXhrConstants);
-  window.XMLHttpRequest = NativeXhr;
+  // The constants are the ones just assigned; a call without new makes the same object.
+  window.XMLHttpRequest = /** @type {typeof XMLHttpRequest} */ (/** @type {unknown} */ (NativeXhr));
 }
 
 // Whether this document is the window's top frame. Only there does the

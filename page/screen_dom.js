@@ -89,6 +89,11 @@ export function nativeErrorMessage(error) {
 
 // A new element with inline style text, attributes and text content; the
 // text is set as text, never parsed as markup.
+/**
+ * @param {string} tag
+ * @param {{ style?: string, attributes?: Record<string, unknown>, text?: unknown, className?: string }} [options]
+ * @returns {HTMLElement}
+ */
 export function nativeElement(tag, { style, attributes, text, className } = {}) {
   const element = document.createElement(tag);
   if (className) element.className = className;

@@ -40,6 +40,7 @@ export const nativeTicketIconMarkup = '<svg viewBox="0 0 48 48" width="44" heigh
   '<path d="M15 19h13M15 26h17"/><path d="M39 5v10M34 10h10"/></svg>';
 
 // Icon slots filled from the front-end's tiles: slot, then the tile's label.
+/** @type {[string, () => string][]} */
 export const nativeIconSlotLabels = [
   ["account", () => nativeI18n("account")],
   ["order", () => nativeI18n("order")],
@@ -304,8 +305,8 @@ export function nativeRouteFallback(action) {
 export function clickNativeOriginalSettings(label) {
   const tile = findNativeOriginalSettingsTile(label);
   if (!tile) return false;
-  const target = tile.querySelector('a,button,[role="button"]') || tile;
-  const grid = document.querySelector('[data-native-original-settings-grid="1"]');
+  const target = /** @type {HTMLElement} */ (tile.querySelector('a,button,[role="button"]') || tile);
+  const grid = /** @type {HTMLElement | null} */ (document.querySelector('[data-native-original-settings-grid="1"]'));
   const previous = grid ? grid.style.pointerEvents : "";
   if (grid) grid.style.pointerEvents = "auto";
   try {

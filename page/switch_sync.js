@@ -349,7 +349,7 @@ export function installTunTile() {
   removeNativeTunTiles();
   const startupTrack = nativeSwitchTrackFromTile(startup, findNativeLabelElement(startup, nativeI18n("startup")));
   if (startupTrack) startupTrack.setAttribute("data-native-tun-switch-source", "1");
-  const tile = startup.cloneNode(true);
+  const tile = /** @type {Element} */ (startup.cloneNode(true));
   if (startupTrack) startupTrack.removeAttribute("data-native-tun-switch-source");
   tile.removeAttribute("id");
   tile.querySelectorAll("[id]").forEach((element) => element.removeAttribute("id"));

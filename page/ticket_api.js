@@ -18,7 +18,7 @@ export function nativeTicketCredentials() {
       // Unreadable storage adds nothing.
     }
   }
-  const files = window.__nativeVirtualFiles || {};
+  const files = window.__nativeVirtualFiles || { auth_data: undefined, token: undefined };
   values.push(files.token, files.auth_data);
   const credentials = [];
   for (const value of values) {
