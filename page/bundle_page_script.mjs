@@ -34,6 +34,8 @@ export async function bundlePageScript({ buildSettingsFile, input = pageEntry, p
   const bundle = await rolldown({
     input,
     platform: "browser",
+    // Module names in the bundle are relative to the checkout, wherever the build runs.
+    cwd: path.dirname(pageDir),
     plugins: [...plugins, buildSettingsPlugin(buildSettingsFile)],
     onwarn(warning) {
       throw new Error("page script bundle: " + warning.message);
