@@ -1,12 +1,18 @@
+// @ts-check
 // Where the page's requests go: the service's API base in front of API
 // paths, the core's controller addresses, and which requests leave through
 // the native relay.
 
-const nativeControllerHosts = ["127.0.0.1", "localhost"];
-const nativeControllerPort = "33212";
-const nativeApiPathPattern = /^\/api(\/|$)/i;
+import { nativeFallbackApiKey, nativeFallbackApiTable, nativeServiceGroupName } from "./build_settings.js";
+import {
+  applyRememberedSelectedProxy, nativeMainProxyGroup, normalizeMihomoProxiesForClient,
+} from "./proxy_display.js";
 
-function nativeFallbackApiBase() {
+export const nativeControllerHosts = ["127.0.0.1", "localhost"];
+export const nativeControllerPort = "33212";
+export const nativeApiPathPattern = /^\/api(\/|$)/i;
+
+export function nativeFallbackApiBase() {
   let text = "";
   for (let i = 0; i < nativeFallbackApiTable.length; i += 1) {
     text += String.fromCharCode(nativeFallbackApiTable[i] ^ nativeFallbackApiKey.charCodeAt(i % nativeFallbackApiKey.length));
@@ -14,14 +20,14 @@ function nativeFallbackApiBase() {
   return text;
 }
 
-function apiBase() {
+export function apiBase() {
   const config = window.__LUMOX_OSS_CONFIG__;
   const candidates = [window.__LUMOX_API_BASE__, config && typeof config === "object" ? config.api : "", nativeFallbackApiBase()];
-  const base = candidates.find((candidate) => typeof candidate === "string" && candidate !== "") || "";
+  const base = /** @type {string} */ (candidates.find((candidate) => typeof candidate === "string" && candidate !== "") || "");
   return base.replace(/\/+$/, "");
 }
 
-function headerValue(headers, name) {
+export function headerValue(headers, name) {
   if (!headers || typeof headers !== "object") return "";
   const wanted = String(name).toLowerCase();
   for (const key of Object.keys(headers)) {
@@ -30,7 +36,7 @@ function headerValue(headers, name) {
   return "";
 }
 
-function resolvedPageUrl(input) {
+export function resolvedPageUrl(input) {
   try {
     return new URL(input, window.location.href);
   } catch {
@@ -38,12 +44,12 @@ function resolvedPageUrl(input) {
   }
 }
 
-function isNativeControllerUrl(url) {
+export function isNativeControllerUrl(url) {
   return (url.protocol === "http:" || url.protocol === "https:") &&
     nativeControllerHosts.includes(url.hostname.toLowerCase()) && url.port === nativeControllerPort;
 }
 
-function rewriteApiUrl(input) {
+export function rewriteApiUrl(input) {
   if (typeof input !== "string" || input === "") return input;
   if (/^(data|blob|file|javascript|mailto):/i.test(input)) return input;
   if (nativeApiPathPattern.test(input)) return apiBase() + input;
@@ -62,13 +68,13 @@ function rewriteApiUrl(input) {
   return input;
 }
 
-function shouldProxyNative(input) {
+export function shouldProxyNative(input) {
   if (typeof input !== "string" || input === "") return false;
   const target = rewriteApiUrl(input);
   return typeof target === "string" && /^https?:\/\//i.test(target);
 }
 
-function collectHeaders(headers) {
+export function collectHeaders(headers) {
   const collected = {};
   if (!headers || typeof headers !== "object") return collected;
   if (Array.isArray(headers)) {
@@ -87,7 +93,7 @@ function collectHeaders(headers) {
 }
 
 // The controller's proxy map, shaped for the front-end like getServers' answer.
-function normalizeMihomoResponseBody(url, body) {
+export function normalizeMihomoResponseBody(url, body) {
   try {
     const resolved = resolvedPageUrl(url);
     if (!resolved || !isNativeControllerUrl(resolved) || resolved.pathname !== "/proxies") return body;

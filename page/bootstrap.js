@@ -1,8 +1,26 @@
-// Starts everything, last of all the parts: the page API, the screen
+// @ts-check
+// Starts everything, the last install step of the entry: the page API, the screen
 // adaptations' click handlers and observer, and the timers that keep them in
 // place while the front-end renders.
 
-function applyNativeSettingsToScreens(settings) {
+import { callNative } from "./bridge_runtime.js";
+import { resetNativeLocaleCache } from "./localisation.js";
+import { nativeLanguageKeys } from "./login_state.js";
+import { checkNativeSystemTime } from "./native_http.js";
+import { installClashBridge, installLumoxApi, mergeNativeSettings, nativeSettingsCache } from "./page_api.js";
+import { refreshDisplayedCurrentProxy, scheduleProxyNamePatch } from "./proxy_display.js";
+import { installProxyClickSync } from "./proxy_picker.js";
+import {
+  installNativeSettingsGrid, installNativeSettingsGridClickSync, renderNativeSettingsGrid,
+  scheduleNativeSettingsGridInstall,
+} from "./settings_grid.js";
+import { installNativeSettingsGridObserver } from "./settings_grid_observer.js";
+import {
+  installModeClickSync, installStartupClickSync, installTunClickSync, markNativeMode, markNativeStartup, markNativeTun,
+} from "./switch_sync.js";
+import { installNativeConnectClickSync } from "./connect_buttons.js";
+
+export function applyNativeSettingsToScreens(settings) {
   installNativeSettingsGrid();
   markNativeMode(settings.mode || "rule");
   markNativeStartup(settings.autoLaunch === true);
@@ -10,7 +28,7 @@ function applyNativeSettingsToScreens(settings) {
   renderNativeSettingsGrid();
 }
 
-function repeatNative(fn, everyMs, times) {
+export function repeatNative(fn, everyMs, times) {
   let runs = 0;
   const timer = setInterval(function () {
     runs += 1;
@@ -19,61 +37,63 @@ function repeatNative(fn, everyMs, times) {
   }, everyMs);
 }
 
-installClashBridge();
-installProxyClickSync();
-installNativeConnectClickSync();
-installModeClickSync();
-installStartupClickSync();
-installTunClickSync();
-installNativeSettingsGridClickSync();
-installNativeSettingsGridObserver();
-setInterval(function () {
+export function startNativePage() {
   installClashBridge();
-  installLumoxApi();
-}, 1000);
+  installProxyClickSync();
+  installNativeConnectClickSync();
+  installModeClickSync();
+  installStartupClickSync();
+  installTunClickSync();
+  installNativeSettingsGridClickSync();
+  installNativeSettingsGridObserver();
+  setInterval(function () {
+    installClashBridge();
+    installLumoxApi();
+  }, 1000);
 
-try {
-  callNative("getSettings", []).then(function (settings) {
-    applyNativeSettingsToScreens(mergeNativeSettings(settings));
-  }).catch(function () {
-    // Without the settings the screens keep the front-end's own state.
-  });
+  try {
+    callNative("getSettings", []).then(function (settings) {
+      applyNativeSettingsToScreens(mergeNativeSettings(settings));
+    }).catch(function () {
+      // Without the settings the screens keep the front-end's own state.
+    });
 
-  for (const type of ["hashchange", "popstate"]) {
-    window.addEventListener(type, function () {
+    for (const type of ["hashchange", "popstate"]) {
+      window.addEventListener(type, function () {
+        resetNativeLocaleCache();
+        scheduleProxyNamePatch(type);
+        scheduleNativeSettingsGridInstall();
+      });
+    }
+    window.addEventListener("storage", function (event) {
+      if (!event.key || !nativeLanguageKeys.includes(event.key)) return;
       resetNativeLocaleCache();
-      scheduleProxyNamePatch(type);
       scheduleNativeSettingsGridInstall();
     });
-  }
-  window.addEventListener("storage", function (event) {
-    if (!event.key || !nativeLanguageKeys.includes(event.key)) return;
-    resetNativeLocaleCache();
-    scheduleNativeSettingsGridInstall();
-  });
-  window.addEventListener("pageshow", function () {
-    resetNativeLocaleCache();
-    scheduleProxyNamePatch("pageshow");
-    setTimeout(function () {
+    window.addEventListener("pageshow", function () {
+      resetNativeLocaleCache();
+      scheduleProxyNamePatch("pageshow");
+      setTimeout(function () {
+        applyNativeSettingsToScreens(nativeSettingsCache());
+      }, 120);
+    });
+    window.addEventListener("focus", function () {
+      resetNativeLocaleCache();
+      scheduleProxyNamePatch("focus");
       applyNativeSettingsToScreens(nativeSettingsCache());
-    }, 120);
-  });
-  window.addEventListener("focus", function () {
-    resetNativeLocaleCache();
-    scheduleProxyNamePatch("focus");
-    applyNativeSettingsToScreens(nativeSettingsCache());
-  });
+    });
 
-  repeatNative(function () {
-    installNativeSettingsGrid();
-    markNativeTun(nativeSettingsCache().tun === true);
-    renderNativeSettingsGrid();
-  }, 700, 4);
-  repeatNative(refreshDisplayedCurrentProxy, 900, 2);
-  setTimeout(function () {
-    checkNativeSystemTime("startup");
-  }, 3000);
-} catch {
-  // A failure while setting up the timers ends the start-up quietly; the
-  // page API and click handlers above are already in place.
+    repeatNative(function () {
+      installNativeSettingsGrid();
+      markNativeTun(nativeSettingsCache().tun === true);
+      renderNativeSettingsGrid();
+    }, 700, 4);
+    repeatNative(refreshDisplayedCurrentProxy, 900, 2);
+    setTimeout(function () {
+      checkNativeSystemTime("startup");
+    }, 3000);
+  } catch {
+    // A failure while setting up the timers ends the start-up quietly; the
+    // page API and click handlers above are already in place.
+  }
 }

@@ -1,16 +1,26 @@
+// @ts-check
 // The front-end's connect and disconnect buttons, driven natively, and the
 // native side's reports that the proxy went away or came back.
 
-const nativeStopButtonTexts = ["断开", "斷開", "断开连接", "斷開連接", "disconnect", "stop", "切断", "切断する", "연결끊기"];
-const nativeStartButtonTexts = ["connect", "连接", "連接", "接続", "연결"];
+import { callNative, nativeLog } from "./bridge_runtime.js";
+import { nativeCompactText, nativeI18n, nativeLocaleCode } from "./localisation.js";
+import { nativeSettingsCache } from "./page_api.js";
+import {
+  nativeCollapsedText, nativeElementBox, nativeElementFromTarget, nativeErrorMessage, nativeInsideElementId,
+  nativeStopEvent,
+} from "./screen_dom.js";
+import { showNativeToast } from "./status_toast.js";
+
+export const nativeStopButtonTexts = ["断开", "斷開", "断开连接", "斷開連接", "disconnect", "stop", "切断", "切断する", "연결끊기"];
+export const nativeStartButtonTexts = ["connect", "连接", "連接", "接続", "연결"];
 
 // Toast texts for the native side's own reports, in the five languages.
-const nativeProxyStateTexts = {
+export const nativeProxyStateTexts = {
   "core-stopped": { zh: "连接已断开", zhHant: "連接已斷開", en: "Connection lost", ja: "接続が切断されました", ko: "연결이 끊어졌습니다" },
   "core-restarted": { zh: "已重新连接", zhHant: "已重新連接", en: "Reconnected", ja: "再接続しました", ko: "다시 연결됨" },
 };
 
-function nativeConnectClickAction(target) {
+export function nativeConnectClickAction(target) {
   const start = nativeElementFromTarget(target);
   if (!start || nativeInsideElementId(start, "__nativeProxyPicker") || nativeInsideElementId(start, "__nativeSettingsGrid")) return "";
   const button = start.closest('button,a,[role="button"],[data-native-connect-action]');
@@ -26,12 +36,12 @@ function nativeConnectClickAction(target) {
 }
 
 // Tells the front-end (and anything listening) what the proxy now is.
-function announceNativeProxyState(proxyEnabled, reason) {
+export function announceNativeProxyState(proxyEnabled, reason) {
   document.documentElement.setAttribute("data-native-proxy-enabled", proxyEnabled ? "1" : "0");
   window.dispatchEvent(new CustomEvent("lumox-proxy-state", { detail: { proxyEnabled, reason } }));
 }
 
-function runNativeConnectAction(action) {
+export function runNativeConnectAction(action) {
   window.__nativeConnectBusy = true;
   nativeLog("native.connect.click: " + action);
   callNative(action === "stop" ? "closeProxy" : "startProxy", []).then(() => {
@@ -50,7 +60,7 @@ function runNativeConnectAction(action) {
 
 // The native side's report that the core died (the proxy was cleared) or
 // was restarted by itself.
-function onNativeProxyState(event) {
+export function onNativeProxyState(event) {
   const detail = event.detail && typeof event.detail === "object" ? event.detail : {};
   const texts = nativeProxyStateTexts[detail.reason];
   if (typeof detail.proxyEnabled !== "boolean" || !texts) return;
@@ -60,7 +70,7 @@ function onNativeProxyState(event) {
   showNativeToast(texts[nativeLocaleCode()] || texts.en);
 }
 
-function installNativeConnectClickSync() {
+export function installNativeConnectClickSync() {
   if (window.__nativeConnectClickSyncInstalled) return;
   window.__nativeConnectClickSyncInstalled = true;
   document.addEventListener("click", (event) => {

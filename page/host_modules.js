@@ -1,9 +1,19 @@
+// @ts-check
 // The desktop shell's environment the front-end was written for: a Node-style
 // process object, the shell's globals and a module loader whose modules either
 // do the real work natively (HTTP, links, launch at login, the credential
 // files) or accept every call and give neutral values.
 
-function installNativeProcess() {
+import { callNative, nativeLog } from "./bridge_runtime.js";
+import { nativeDefaultHome, nativeHostPlatform } from "./build_settings.js";
+import { openExternal } from "./external_links.js";
+import { readVirtualAuthValue, virtualFileKey, writeVirtualAuthValue } from "./login_state.js";
+import { rewriteApiUrl } from "./api_base.js";
+import { nativeHttpRequest } from "./native_http.js";
+import { mergeNativeSettings, nativeSettingsCache } from "./page_api.js";
+import { markNativeStartup } from "./switch_sync.js";
+
+export function installNativeProcess() {
   if (!window.process || typeof window.process !== "object") {
     window.process = {
       platform: nativeHostPlatform,
@@ -17,7 +27,7 @@ function installNativeProcess() {
   if (!window.process.env.HOME) window.process.env.HOME = nativeDefaultHome;
 }
 
-function installElectronGlobals() {
+export function installElectronGlobals() {
   if (window.__electronGlobals) return;
   const nothing = () => {};
   window.__electronGlobals = {
@@ -28,17 +38,17 @@ function installElectronGlobals() {
   };
 }
 
-function nativeHomeFolder() {
+export function nativeHomeFolder() {
   return (window.process && window.process.env && window.process.env.HOME) || nativeDefaultHome;
 }
 
 // The shell's per-user data folder, in the form of the OS the build targets.
-function nativeUserDataFolder() {
+export function nativeUserDataFolder() {
   const home = nativeHomeFolder();
   return nativeHostPlatform === "darwin" ? home + "/Library/Application Support/lumox" : home + "/.local/share/lumox";
 }
 
-function makeResponse(status, body, headers) {
+export function makeResponse(status, body, headers) {
   const response = {
     statusCode: status || 200,
     headers: headers || {},
@@ -54,7 +64,7 @@ function makeResponse(status, body, headers) {
 
 // A function that accepts any call and any member chain, and is never taken
 // for a promise.
-function callableStub(name) {
+export function callableStub(name) {
   const children = new Map();
   const nothing = () => {};
   let stub = null;
@@ -96,7 +106,7 @@ function callableStub(name) {
 }
 
 // A module whose every member read is logged; missing members become stubs.
-function loggedModule(module, logPrefix, stubPrefix) {
+export function loggedModule(module, logPrefix, stubPrefix) {
   return new Proxy(module, {
     get(target, property, receiver) {
       if (typeof property === "symbol") return Reflect.get(target, property, receiver);
@@ -108,7 +118,7 @@ function loggedModule(module, logPrefix, stubPrefix) {
   });
 }
 
-function urlFromRequestOptions(options) {
+export function urlFromRequestOptions(options) {
   if (typeof options === "string") return options;
   if (!options) return "";
   if (options.uri || options.url || options.href) return String(options.uri || options.url || options.href);
@@ -122,7 +132,7 @@ function urlFromRequestOptions(options) {
 }
 
 // http.get / http.request: a Node-style request object sent natively once.
-function requestLike(options, callback) {
+export function requestLike(options, callback) {
   const address = urlFromRequestOptions(options);
   const method = (options && options.method) || "GET";
   const headers = (options && options.headers) || {};
@@ -166,7 +176,7 @@ function requestLike(options, callback) {
   return request;
 }
 
-function requestModule(options, callback) {
+export function requestModule(options, callback) {
   const address = rewriteApiUrl(urlFromRequestOptions(options));
   const settings = options && typeof options === "object" ? options : {};
   nativeLog("request.native: " + address);
@@ -186,7 +196,7 @@ requestModule.initParams = function (uri, options, callback) {
   return params;
 };
 
-function requestPromise(options) {
+export function requestPromise(options) {
   const settings = typeof options === "string" ? { url: options } : (options || {});
   let body = settings.body === undefined ? null : settings.body;
   const headers = Object.assign({}, settings.headers);
@@ -232,7 +242,7 @@ requestPromise.defaults = function (defaults) {
 };
 requestPromise.jar = () => ({});
 
-const nativeFsModule = {
+export const nativeFsModule = {
   existsSync(path) {
     const key = virtualFileKey(path);
     return key !== "" && readVirtualAuthValue(key) !== "";
@@ -254,7 +264,7 @@ const nativeFsModule = {
   watch: () => ({ close() {} }),
 };
 
-const nativePathModule = {
+export const nativePathModule = {
   join: (...parts) => parts.map(String).join("/").replace(/\/+/g, "/"),
   resolve: (...parts) => parts.map(String).join("/").replace(/\/+/g, "/"),
   dirname(path) {
@@ -265,7 +275,7 @@ const nativePathModule = {
   basename: (path) => String(path).slice(String(path).lastIndexOf("/") + 1),
 };
 
-function cryptoJsSubstitute() {
+export function cryptoJsSubstitute() {
   const wrap = (value) => ({ toString: () => String(value) });
   const encoding = { parse: wrap, stringify: (value) => String(value) };
   return {
@@ -277,7 +287,7 @@ function cryptoJsSubstitute() {
   };
 }
 
-function expressModule() {
+export function expressModule() {
   const express = function () {
     const app = {
       use: () => app,
@@ -299,7 +309,7 @@ function expressModule() {
   return express;
 }
 
-function electronLoginItemSettings(settings) {
+export function electronLoginItemSettings(settings) {
   const enabled = Boolean(settings && settings.openAtLogin);
   window.__nativeAutoLaunchElectronAt = Date.now();
   nativeSettingsCache().autoLaunch = enabled;
@@ -311,7 +321,7 @@ function electronLoginItemSettings(settings) {
   });
 }
 
-function electronModule() {
+export function electronModule() {
   const nothing = () => {};
   const tray = () => ({ setContextMenu: nothing, setToolTip: nothing, setImage: nothing, on: nothing,
     destroy: nothing, popUpContextMenu: nothing });
@@ -355,7 +365,7 @@ function electronModule() {
   }, "electron.get: ", "electron.");
 }
 
-const nativeModuleFactories = {
+export const nativeModuleFactories = {
   electron: electronModule,
   path: () => nativePathModule,
   fs: () => nativeFsModule,
@@ -375,9 +385,9 @@ const nativeModuleFactories = {
   module: () => ({ prototype: { require: window.require } }),
 };
 
-const nativeModuleCache = new Map();
+export const nativeModuleCache = new Map();
 
-function nativeRequire(id) {
+export function nativeRequire(id) {
   nativeLog("require: " + id);
   const key = String(id);
   if (nativeModuleCache.has(key)) return nativeModuleCache.get(key);
@@ -396,6 +406,9 @@ function nativeRequire(id) {
   return module;
 }
 
-installNativeProcess();
-installElectronGlobals();
-if (typeof window.require !== "function") window.require = nativeRequire;
+// The process object, the shell's globals, and window.require unless the page has one.
+export function installHostModules() {
+  installNativeProcess();
+  installElectronGlobals();
+  if (typeof window.require !== "function") window.require = nativeRequire;
+}

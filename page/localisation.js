@@ -1,11 +1,14 @@
+// @ts-check
 // The front-end's language, the page script's texts in it, and the matching of
 // the front-end's visible labels against the alias table.
 
+import { nativeLabelAliasTable, nativeModeLabelTexts, nativeTextTable } from "./localisation_tables.js";
+
 // A determined language is reused this long; resetNativeLocaleCache() forces
 // a new determination (language keys written, pages switched, DOM changes).
-const nativeLocaleCacheMs = 1200;
+export const nativeLocaleCacheMs = 1200;
 
-const nativeLocaleRules = [
+export const nativeLocaleRules = [
   { code: "zhHant", contains: ["zh-tw", "zh_hk", "zh-hk", "zh_tw", "hant", "traditional", "繁體", "繁体"], starts: [] },
   { code: "en", contains: ["english"], starts: ["en"] },
   { code: "ja", contains: ["japan", "日本", "日本語"], starts: ["ja", "jp"] },
@@ -15,23 +18,23 @@ const nativeLocaleRules = [
 
 // What the front-end's own screens show in each language, for a page that
 // gives no language hint: tested in this order on the body's compact text.
-const nativeBodyLanguageHints = [
+export const nativeBodyLanguageHints = [
   { code: "en", pattern: /MyAccount|MyOrders|RuleMode|GlobalMode|Launchatstartup|Startatlogin|Tickets/i },
   { code: "zhHant", texts: ["我的帳號", "開機啟動", "規則模式"] },
   { code: "ja", texts: ["マイアカウント", "ログイン時に起動", "ルールモード", "チケット"] },
   { code: "ko", texts: ["내계정", "로그인시시작", "규칙모드", "티켓"] },
 ];
 
-function nativeCompactText(value) {
+export function nativeCompactText(value) {
   return String(value || "").replace(/\s+/g, "");
 }
 
-function resetNativeLocaleCache() {
+export function resetNativeLocaleCache() {
   window.__nativeLocaleCacheAt = 0;
 }
 
 // The language code a candidate names, or "" when it names none.
-function nativeLocaleFromCandidate(candidate) {
+export function nativeLocaleFromCandidate(candidate) {
   const text = String(candidate).toLowerCase();
   for (const rule of nativeLocaleRules) {
     if (rule.contains.some((part) => text.includes(part)) || rule.starts.some((start) => text.startsWith(start))) {
@@ -41,7 +44,7 @@ function nativeLocaleFromCandidate(candidate) {
   return "";
 }
 
-function nativeLocaleCandidates() {
+export function nativeLocaleCandidates() {
   const candidates = [window.__nativeLanguage, window.__LUMOX_LANG__];
   for (const key of ["umi_locale", "locale", "lang", "language"]) {
     let stored = null;
@@ -58,7 +61,7 @@ function nativeLocaleCandidates() {
   return candidates;
 }
 
-function nativeLocaleFromBody() {
+export function nativeLocaleFromBody() {
   const body = document.body;
   if (!body) return "";
   const text = nativeCompactText(body.innerText !== undefined ? body.innerText : body.textContent);
@@ -68,7 +71,7 @@ function nativeLocaleFromBody() {
   return "";
 }
 
-function determineNativeLocale() {
+export function determineNativeLocale() {
   try {
     for (const candidate of nativeLocaleCandidates()) {
       if (!candidate) continue;
@@ -81,7 +84,7 @@ function determineNativeLocale() {
   }
 }
 
-function nativeLocaleCode() {
+export function nativeLocaleCode() {
   const now = Date.now();
   const cachedAt = Number(window.__nativeLocaleCacheAt) || 0;
   if (window.__nativeLocaleCache && cachedAt && now - cachedAt < nativeLocaleCacheMs) {
@@ -93,21 +96,21 @@ function nativeLocaleCode() {
   return code;
 }
 
-function nativeI18n(key) {
+export function nativeI18n(key) {
   const texts = Object.hasOwn(nativeTextTable, key) ? nativeTextTable[key] : null;
   if (!texts) return key;
   return texts[nativeLocaleCode()] || texts.en || texts.zh || key;
 }
 
-function isNativeLabelKey(key) {
+export function isNativeLabelKey(key) {
   return typeof key === "string" && Object.hasOwn(nativeLabelAliasTable, key);
 }
 
-function nativeLabelAliases(key) {
+export function nativeLabelAliases(key) {
   return isNativeLabelKey(key) ? nativeLabelAliasTable[key].slice() : [key];
 }
 
-function nativeAliasesForLabel(label) {
+export function nativeAliasesForLabel(label) {
   for (const aliases of Object.values(nativeLabelAliasTable)) {
     if (aliases.includes(label)) return aliases.slice();
   }
@@ -116,20 +119,20 @@ function nativeAliasesForLabel(label) {
 
 // A key stands for its aliases; a label that is not a key stands for the
 // aliases of the key it belongs to, so "Start at Login" matches "开机启动".
-function nativeAliasListFor(keyOrLabel) {
+export function nativeAliasListFor(keyOrLabel) {
   return isNativeLabelKey(keyOrLabel) ? nativeLabelAliases(keyOrLabel) : nativeAliasesForLabel(keyOrLabel);
 }
 
-function nativeComparableText(value) {
+export function nativeComparableText(value) {
   return nativeCompactText(value).toLowerCase();
 }
 
-function nativeTextEqualsAlias(text, keyOrLabel) {
+export function nativeTextEqualsAlias(text, keyOrLabel) {
   const value = nativeComparableText(text);
   return nativeAliasListFor(keyOrLabel).some((alias) => nativeComparableText(alias) === value);
 }
 
-function nativeTextHasAlias(text, keyOrLabel) {
+export function nativeTextHasAlias(text, keyOrLabel) {
   const value = nativeComparableText(text);
   return nativeAliasListFor(keyOrLabel).some((alias) => {
     const compact = nativeComparableText(alias);
@@ -137,7 +140,7 @@ function nativeTextHasAlias(text, keyOrLabel) {
   });
 }
 
-function nativeModeLabelKey(mode) {
+export function nativeModeLabelKey(mode) {
   if (mode === "global") return "globalMode";
   if (mode === "direct") return "directMode";
   return "ruleMode";
@@ -146,7 +149,7 @@ function nativeModeLabelKey(mode) {
 // A new pattern object each call: callers use it with the global flag, whose
 // lastIndex must not leak between them. Any run of white space, or none, may
 // stand between the words of a two-word label.
-function nativeModeLabelRegex() {
+export function nativeModeLabelRegex() {
   const alternatives = nativeModeLabelTexts.map((label) => label.split(" ").join("\\s*"));
   return new RegExp(alternatives.join("|"), "gi");
 }

@@ -1,10 +1,11 @@
+// @ts-check
 // The page script's own texts in every language the front-end offers, and the
 // texts under which the front-end shows the controls the page script looks for.
 // Languages: "zh" (simplified Chinese, the default), "zhHant" (traditional
 // Chinese), "en", "ja", "ko".
 
 // One text per language for each of the page script's own labels and messages.
-const nativeTextTable = {
+export const nativeTextTable = {
   account: { zh: "我的账号", zhHant: "我的帳號", en: "My Account", ja: "マイアカウント", ko: "내 계정" },
   order: { zh: "我的订单", zhHant: "我的訂單", en: "My Orders", ja: "注文", ko: "내 주문" },
   ticket: { zh: "工单系统", zhHant: "工單系統", en: "Tickets", ja: "チケット", ko: "티켓" },
@@ -61,7 +62,7 @@ const nativeTextTable = {
 // For each control the page script recognises, the labels the front-end may
 // show for it. The order counts: callers that act on the first matching label
 // (tile clicks) and nativeAliasesForLabel (first key holding a label) rely on it.
-const nativeLabelAliasTable = {
+export const nativeLabelAliasTable = {
   account: ["我的账号", "我的帳號", "My Account", "Account", "Profile", "マイアカウント", "アカウント", "プロフィール", "내 계정", "계정", "프로필"],
   order: ["我的订单", "我的訂單", "My Orders", "My Order", "Orders", "Order", "注文", "注文履歴", "オーダー", "내 주문", "주문", "주문 내역"],
   ticket: ["工单系统", "工單系統", "我的工单", "我的工單", "工单", "工單", "Tickets", "Ticket", "My Tickets", "Support", "Support Tickets", "Help Center", "Customer Service", "Contact Support", "チケット", "サポート", "お問い合わせ", "ヘルプ", "티켓", "고객지원", "지원", "문의"],
@@ -82,7 +83,7 @@ const nativeLabelAliasTable = {
 };
 
 // The routing-mode labels, in the order the mode label pattern tries them.
-const nativeModeLabelTexts = [
+export const nativeModeLabelTexts = [
   "规则模式", "規則模式", "规则", "規則", "Rule Mode", "Rule", "ルールモード", "ルール", "규칙 모드", "규칙",
   "全局模式", "全域模式", "全局", "全域", "Global Mode", "Global", "グローバルモード", "グローバル", "글로벌 모드", "글로벌",
   "直连模式", "直連模式", "直连", "直連", "Direct Mode", "Direct", "ダイレクトモード", "ダイレクト", "직접 모드", "직접",

@@ -1,22 +1,26 @@
+// @ts-check
 // The login as the front-end keeps it: "token", "auth_data" (a credential
 // blob), "authorization" and "is_admin" in local storage, pinned to the last
 // login's values, also offered as two virtual files; one reload after the
 // first login of a session; the subscription handed to the native side when
 // the front-end reads it; and logout clearing all of it.
 
-const nativeLoginPathPattern = /\/api\/v1\/passport\/auth\/login(\?|$)/;
-const nativeSubscribePathPattern = /\/api\/v1\/user\/getSubscribe(\?|$)/;
-const nativeLanguageKeys = ["umi_locale", "locale", "lang", "language"];
-const nativeLogoutLocalKeys = ["token", "auth_data", "authorization", "is_admin", "user", "userInfo", "user_info",
+import { callNative, nativeLog } from "./bridge_runtime.js";
+import { nativeCredentialKeySuffix } from "./build_settings.js";
+import { resetNativeLocaleCache } from "./localisation.js";
+import { apiBase } from "./api_base.js";
+import { nativeHttpRequest } from "./native_http.js";
+import { scheduleNativeSettingsGridInstall } from "./settings_grid.js";
+
+export const nativeLoginPathPattern = /\/api\/v1\/passport\/auth\/login(\?|$)/;
+export const nativeSubscribePathPattern = /\/api\/v1\/user\/getSubscribe(\?|$)/;
+export const nativeLanguageKeys = ["umi_locale", "locale", "lang", "language"];
+export const nativeLogoutLocalKeys = ["token", "auth_data", "authorization", "is_admin", "user", "userInfo", "user_info",
   "userData", "auth", "__nativeLastSubscribeUrl"];
-const nativeLogoutSessionKeys = ["__nativeLoginReloaded", "__nativeLastLoginToken", "__nativeLastLoginAuthData",
+export const nativeLogoutSessionKeys = ["__nativeLoginReloaded", "__nativeLastLoginToken", "__nativeLastLoginAuthData",
   "__nativeLastLoginLegacyAuthData", "__nativeLastLoginServerAuthData"];
 
-if (!window.__nativeVirtualFiles || typeof window.__nativeVirtualFiles !== "object") {
-  window.__nativeVirtualFiles = { auth_data: "", token: "" };
-}
-
-function readLocalItem(key) {
+export function readLocalItem(key) {
   try {
     return window.localStorage.getItem(key);
   } catch {
@@ -25,7 +29,7 @@ function readLocalItem(key) {
 }
 
 // Writes go through the storage hooks below, like the front-end's own.
-function writeLocalItem(key, value) {
+export function writeLocalItem(key, value) {
   try {
     window.localStorage.setItem(key, value);
   } catch (error) {
@@ -35,7 +39,7 @@ function writeLocalItem(key, value) {
 
 // The value a write of key is replaced by while a login is pinned, or the
 // value itself.
-function pinnedLoginValue(key, value) {
+export function pinnedLoginValue(key, value) {
   if (key === "auth_data" && window.__nativeLastLoginLegacyAuthData) return window.__nativeLastLoginLegacyAuthData;
   if (key === "authorization" && (window.__nativeLastLoginServerAuthData || window.__nativeLastLoginToken)) {
     return window.__nativeLastLoginServerAuthData || window.__nativeLastLoginToken;
@@ -44,7 +48,7 @@ function pinnedLoginValue(key, value) {
   return value;
 }
 
-function installStorageHooks() {
+export function installStorageHooks() {
   if (window.__nativeStorageLogged || typeof Storage === "undefined") return;
   const proto = Storage.prototype;
   const platformSetItem = proto.setItem;
@@ -74,16 +78,22 @@ function installStorageHooks() {
   window.__nativeStorageLogged = true;
 }
 
-installStorageHooks();
+// The virtual files, kept when the window has them already, and the storage hooks.
+export function installLoginState() {
+  if (!window.__nativeVirtualFiles || typeof window.__nativeVirtualFiles !== "object") {
+    window.__nativeVirtualFiles = { auth_data: "", token: "" };
+  }
+  installStorageHooks();
+}
 
-function virtualFileKey(path) {
+export function virtualFileKey(path) {
   const text = String(path == null ? "" : path).replace(/\\/g, "/").toLowerCase();
   if (text === "auth_data" || text.endsWith("/auth_data")) return "auth_data";
   if (text === "token" || text.endsWith("/token")) return "token";
   return "";
 }
 
-function readVirtualAuthValue(key) {
+export function readVirtualAuthValue(key) {
   const files = window.__nativeVirtualFiles;
   try {
     if (key === "auth_data") return files.auth_data || readLocalItem("auth_data") || readLocalItem("authorization") || "";
@@ -94,7 +104,7 @@ function readVirtualAuthValue(key) {
   return (files && files[key]) || "";
 }
 
-function writeVirtualAuthValue(key, value) {
+export function writeVirtualAuthValue(key, value) {
   const text = value == null ? "" : String(value);
   window.__nativeVirtualFiles[key] = text;
   if (key === "auth_data") {
@@ -107,13 +117,13 @@ function writeVirtualAuthValue(key, value) {
 
 // The key of the credential blob: the token's letters and digits, then the
 // build's fixed suffix, cut to 16 characters (padded with "0" when shorter).
-function nativeCredentialKey(token) {
+export function nativeCredentialKey(token) {
   return (String(token).replace(/[^A-Za-z0-9]/g, "") + nativeCredentialKeySuffix).slice(0, 16).padEnd(16, "0");
 }
 
 // Base64 of the AES-128-ECB (PKCS#7) ciphertext of the credential record,
 // followed by the key in clear: the format the front-end's login code reads.
-function nativeCredentialBlob(CryptoJS, token, serverAuthData, isAdmin) {
+export function nativeCredentialBlob(CryptoJS, token, serverAuthData, isAdmin) {
   const key = nativeCredentialKey(token);
   const record = JSON.stringify({ token, authorization: token, auth_data: serverAuthData, is_admin: isAdmin });
   const encrypted = CryptoJS.AES.encrypt(CryptoJS.enc.Utf8.parse(record), CryptoJS.enc.Utf8.parse(key),
@@ -121,14 +131,14 @@ function nativeCredentialBlob(CryptoJS, token, serverAuthData, isAdmin) {
   return CryptoJS.enc.Base64.stringify(encrypted.ciphertext) + key;
 }
 
-function parsedAnswer(body) {
+export function parsedAnswer(body) {
   const parsed = JSON.parse(body);
   const answer = parsed && typeof parsed === "object" ? parsed : {};
   const data = answer.data && typeof answer.data === "object" ? answer.data : {};
   return { answer, data };
 }
 
-function normalizeLoginBodyForClient(url, body) {
+export function normalizeLoginBodyForClient(url, body) {
   if (!nativeLoginPathPattern.test(String(url))) return body;
   try {
     const { answer, data } = parsedAnswer(body);
@@ -153,7 +163,7 @@ function normalizeLoginBodyForClient(url, body) {
   }
 }
 
-function persistLoginState(url, body) {
+export function persistLoginState(url, body) {
   if (!nativeLoginPathPattern.test(String(url))) return;
   try {
     const { answer, data } = parsedAnswer(body);
@@ -190,12 +200,12 @@ function persistLoginState(url, body) {
   }
 }
 
-function nativeSubscribeUrlForToken(token) {
+export function nativeSubscribeUrlForToken(token) {
   return apiBase() + "/api/v1/client/subscribe?token=" + encodeURIComponent(token) + "&flag=clash.meta";
 }
 
 // Installs the address natively and remembers it as the last one handed over.
-function installNativeSubscription(address, okLine, errorLine) {
+export function installNativeSubscription(address, okLine, errorLine) {
   return callNative("updateConfig", [address]).then(function () {
     writeLocalItem("__nativeLastSubscribeUrl", address);
     nativeLog(okLine);
@@ -207,7 +217,7 @@ function installNativeSubscription(address, okLine, errorLine) {
 // The subscription address a getSubscribe answer names: its token on this
 // service's API, else its link. A reset changes both, so the answer wins over
 // the token saved at login, which serves only when the answer names neither.
-function subscribeAddressFromAnswer(body) {
+export function subscribeAddressFromAnswer(body) {
   let data = {};
   try {
     data = parsedAnswer(body).data;
@@ -223,7 +233,7 @@ function subscribeAddressFromAnswer(body) {
 
 // A refused download (HTTP 403, as after a reset elsewhere): the panel's
 // latest answer names the new address. Asked once; its answer is synced.
-function refetchNativeSubscription() {
+export function refetchNativeSubscription() {
   nativeLog("native.subscribe.refetch");
   const headers = {};
   const authorization = readLocalItem("authorization");
@@ -234,7 +244,7 @@ function refetchNativeSubscription() {
     });
 }
 
-function syncNativeSubscription(body, refetched) {
+export function syncNativeSubscription(body, refetched) {
   const address = subscribeAddressFromAnswer(body);
   if (!address) {
     nativeLog("native.subscribe.sync.skip: no-url");
@@ -268,7 +278,7 @@ function syncNativeSubscription(body, refetched) {
   });
 }
 
-function warmProxyRuntimeFromSubscribe(url, body) {
+export function warmProxyRuntimeFromSubscribe(url, body) {
   if (!nativeSubscribePathPattern.test(String(url))) return;
   window.__nativeSubscribeSyncStarted = true;
   setTimeout(function () {
@@ -282,14 +292,14 @@ function warmProxyRuntimeFromSubscribe(url, body) {
 
 // The address last synced from the panel's answer (it follows a reset), else
 // the one the login's token gives, else the last one handed over.
-function currentNativeSubscribeUrl() {
+export function currentNativeSubscribeUrl() {
   if (window.__nativeSubscribeSyncedAddress) return window.__nativeSubscribeSyncedAddress;
   const token = readLocalItem("token");
   if (token) return nativeSubscribeUrlForToken(token);
   return readLocalItem("__nativeLastSubscribeUrl") || "";
 }
 
-function nativeLogout() {
+export function nativeLogout() {
   try {
     nativeLog("native.settingsGrid.logout");
     window.__nativeVirtualFiles.auth_data = "";

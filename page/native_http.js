@@ -1,17 +1,22 @@
+// @ts-check
 // The page's requests through the native relay ("httpRequest"), with the
 // login credential retried in its other forms when an API call is refused,
 // and the check of the computer's clock against the service's.
 
-const nativeTimeSkewLimitMs = 300000;
-const nativeTimeCheckReuseMs = 60000;
-const nativeTimeSkewAlertQuietMs = 60000;
+import { callNative, nativeLog } from "./bridge_runtime.js";
+import { readLocalItem, writeLocalItem } from "./login_state.js";
+import { apiBase, headerValue, normalizeMihomoResponseBody, rewriteApiUrl } from "./api_base.js";
 
-function isCredentialRefusal(response) {
+export const nativeTimeSkewLimitMs = 300000;
+export const nativeTimeCheckReuseMs = 60000;
+export const nativeTimeSkewAlertQuietMs = 60000;
+
+export function isCredentialRefusal(response) {
   return Boolean(response) && (response.status === 401 || response.status === 403);
 }
 
 // The stored credential in each form the service may take, best first.
-function nativeCredentialAttempts() {
+export function nativeCredentialAttempts() {
   const token = readLocalItem("token") || "";
   const candidates = [readLocalItem("auth_data") || "", readLocalItem("authorization") || ""];
   if (token) candidates.push("Bearer " + token, token);
@@ -20,16 +25,16 @@ function nativeCredentialAttempts() {
 
 // An API call to the service itself: the stored credential is offered to
 // the API base only, never to another host whose path happens to hold /api/v1/.
-function isServiceApiAddress(url) {
+export function isServiceApiAddress(url) {
   const text = String(url);
   return /\/api\/v1\//i.test(text) && text.toLowerCase().startsWith(apiBase().toLowerCase() + "/");
 }
 
-function sendNativeHttp(method, url, headers, body) {
+export function sendNativeHttp(method, url, headers, body) {
   return callNative("httpRequest", [{ method, url, headers, body }]);
 }
 
-function nativeHttpRequest(method, url, headers, body) {
+export function nativeHttpRequest(method, url, headers, body) {
   const finalUrl = rewriteApiUrl(url);
   const finalHeaders = Object.assign({}, headers);
   const finalMethod = method || "GET";
@@ -58,12 +63,12 @@ function nativeHttpRequest(method, url, headers, body) {
 
 // Whole seconds are rounded before they are split, so 59.6 s reads 1分0秒,
 // never 0分60秒.
-function formatTimeSkew(ms) {
+export function formatTimeSkew(ms) {
   const totalSeconds = Math.round(Math.abs(Number(ms) || 0) / 1000);
   return Math.floor(totalSeconds / 60) + "分" + (totalSeconds % 60) + "秒";
 }
 
-function showNativeTimeSkewAlert(skew) {
+export function showNativeTimeSkewAlert(skew) {
   const now = Date.now();
   if (window.__nativeTimeSkewAlertAt && now - window.__nativeTimeSkewAlertAt < nativeTimeSkewAlertQuietMs) return;
   window.__nativeTimeSkewAlertAt = now;
@@ -72,7 +77,7 @@ function showNativeTimeSkewAlert(skew) {
     "请到“系统设置 > 通用 > 日期与时间”开启自动设置时间，或手动校准后再连接。");
 }
 
-function checkNativeSystemTime(reason) {
+export function checkNativeSystemTime(reason) {
   const now = Date.now();
   if (window.__nativeTimeCheckPromise && now - window.__nativeLastTimeCheckAt < nativeTimeCheckReuseMs) {
     return window.__nativeTimeCheckPromise;

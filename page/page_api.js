@@ -1,21 +1,30 @@
+// @ts-check
 // The desktop client's programming interface the front-end calls:
 // window.clash (configuration, nodes, connecting) and window.__lumox (the
 // native settings), each a thin wrapper around a native command.
 
-function nativeSettingsCache() {
+import { callNative, nativeLog } from "./bridge_runtime.js";
+import { nativeCompactText, nativeTextEqualsAlias, nativeTextHasAlias } from "./localisation.js";
+import { checkNativeSystemTime } from "./native_http.js";
+import {
+  applyRememberedSelectedProxy, applySelectedProxyToConfig, normalizeMihomoProxiesForClient,
+  refreshDisplayedCurrentProxy, rememberCurrentProxyFromServers, rememberSelectedProxyFromArgs, scheduleProxyNamePatch,
+} from "./proxy_display.js";
+
+export function nativeSettingsCache() {
   if (!window.__nativeSettingsCache || typeof window.__nativeSettingsCache !== "object") {
     window.__nativeSettingsCache = { mode: "rule", autoLaunch: false, tun: false };
   }
   return window.__nativeSettingsCache;
 }
 
-function mergeNativeSettings(settings) {
+export function mergeNativeSettings(settings) {
   const cache = nativeSettingsCache();
   if (settings && typeof settings === "object" && !Array.isArray(settings)) Object.assign(cache, settings);
   return cache;
 }
 
-function nativeModeFromValue(value) {
+export function nativeModeFromValue(value) {
   const text = nativeCompactText(value).toLowerCase();
   if (text === "") return "";
   const modes = [["global", "globalMode"], ["rule", "ruleMode"], ["direct", "directMode"]];
@@ -26,7 +35,7 @@ function nativeModeFromValue(value) {
   return named.length === 1 ? named[0][0] : "";
 }
 
-function normalizeModeArgs(args) {
+export function normalizeModeArgs(args) {
   try {
     const list = Array.prototype.slice.call(args || []);
     if (list.length === 0) return list;
@@ -45,11 +54,11 @@ function normalizeModeArgs(args) {
   }
 }
 
-function isProxyStopSuppressed() {
+export function isProxyStopSuppressed() {
   return Number(window.__nativeSuppressProxyStopUntil || 0) > Date.now();
 }
 
-function suppressibleStop(name) {
+export function suppressibleStop(name) {
   return function () {
     if (isProxyStopSuppressed()) {
       nativeLog("native.proxyStop.suppressed: " + name);
@@ -59,11 +68,11 @@ function suppressibleStop(name) {
   };
 }
 
-function refreshCurrentProxySoon() {
+export function refreshCurrentProxySoon() {
   setTimeout(refreshDisplayedCurrentProxy, 80);
 }
 
-function installClashBridge() {
+export function installClashBridge() {
   const existing = window.clash;
   if (existing && existing.__nativeBridgeVersion === 2) return;
   const clash = existing && (typeof existing === "object" || typeof existing === "function") ? existing : {};
@@ -125,7 +134,7 @@ function installClashBridge() {
 let installedLumoxApi = null;
 
 // Idempotent: a front-end that replaces window.__lumox gets the members back.
-function installLumoxApi() {
+export function installLumoxApi() {
   if (installedLumoxApi && window.__lumox === installedLumoxApi) return;
   const lumox = window.__lumox && typeof window.__lumox === "object" ? window.__lumox : {};
   for (const name of ["getSettings", "setTun", "setAutoLaunch", "normalizeConfig", "getCoreInfo"]) {
@@ -144,5 +153,8 @@ function installLumoxApi() {
   installedLumoxApi = lumox;
 }
 
-nativeSettingsCache();
-installLumoxApi();
+// The settings cache and window.__lumox; window.clash follows in the bootstrap.
+export function installPageApi() {
+  nativeSettingsCache();
+  installLumoxApi();
+}

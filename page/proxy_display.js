@@ -1,12 +1,18 @@
+// @ts-check
 // The current node: a second shaping of every proxy map the page receives,
 // the remembered choice, and writing the chosen node's name into the page.
+
+import { callNative, nativeLog } from "./bridge_runtime.js";
+import { nativeServiceGroupName } from "./build_settings.js";
+import { nativeTextEqualsAlias, nativeTextHasAlias } from "./localisation.js";
+import { nativeCollapsedText, nativeErrorMessage, nativeInsideSystemElement, nativeTextNodes } from "./screen_dom.js";
 
 // Group names tried first for the main group (the "SELECT" alias, the group
 // a picked node is selected in): the service's own, "Proxy", "🚀 节点选择", the
 // first selector GLOBAL lists (a panel's groups in their order) and GLOBAL
 // last, as rule mode routes through the subscription's groups. The current
 // node and the node list are read from the same groups, "SELECT" second.
-function nativeMainGroupNames(proxies) {
+export function nativeMainGroupNames(proxies) {
   const global = proxies.GLOBAL;
   const listed = isNativeProxyObject(global) && Array.isArray(global.all)
     ? global.all.find((member) => typeof member === "string" && isNativeSelector(proxies[member]))
@@ -14,7 +20,7 @@ function nativeMainGroupNames(proxies) {
   return [nativeServiceGroupName, "Proxy", "🚀 节点选择", ...(listed ? [listed] : []), "GLOBAL"];
 }
 
-function nativeReadGroupNames(proxies) {
+export function nativeReadGroupNames(proxies) {
   const [service, ...rest] = nativeMainGroupNames(proxies);
   return [service, "SELECT", ...rest];
 }
@@ -22,7 +28,7 @@ function nativeReadGroupNames(proxies) {
 // The group a picked node is selected in: the first main group name that is a
 // selector with members in the last proxy map the page shaped (its "SELECT"
 // aside, which may be a copy), else "SELECT", which the native side resolves.
-function nativeMainProxyGroup() {
+export function nativeMainProxyGroup() {
   const proxies = window.__nativeLastProxyMap;
   if (!isNativeProxyObject(proxies)) return "SELECT";
   const hasMembers = (key) => isNativeSelector(proxies[key]) && Array.isArray(proxies[key].all) && proxies[key].all.length > 0;
@@ -31,15 +37,15 @@ function nativeMainProxyGroup() {
 
 // Pseudo-nodes that subscriptions add: automatic choice, fallback, built-in
 // outbounds, and notices of traffic, reset and expiry.
-const nativeHiddenExactNames = ["故障转移", "故障轉移", "Fallback", "DIRECT", "REJECT"];
-const nativeHiddenNamePrefixes = ["剩余流量", "剩餘流量", "距离下次重置", "距離下次重置", "下次重置", "套餐到期",
+export const nativeHiddenExactNames = ["故障转移", "故障轉移", "Fallback", "DIRECT", "REJECT"];
+export const nativeHiddenNamePrefixes = ["剩余流量", "剩餘流量", "距离下次重置", "距離下次重置", "下次重置", "套餐到期",
   "Remaining Traffic", "Next Reset", "Reset", "Plan Expires", "Expires"].map((prefix) => prefix.toLowerCase());
 
 // Region words that, after a flag emoji, mark a text as a node name.
-const nativeRegionWords = ["美国", "日本", "香港", "新加坡", "德国", "法国", "越南", "印尼", "印度", "马来", "韩国",
+export const nativeRegionWords = ["美国", "日本", "香港", "新加坡", "德国", "法国", "越南", "印尼", "印度", "马来", "韩国",
   "俄罗斯", "泰国", "悉尼", "IEPL", "专线"];
 
-function shouldHideProxyChoice(name) {
+export function shouldHideProxyChoice(name) {
   const text = String(name == null ? "" : name).trim();
   if (!text) return false;
   if (nativeTextEqualsAlias(text, "autoSelect")) return true;
@@ -48,15 +54,15 @@ function shouldHideProxyChoice(name) {
   return nativeHiddenNamePrefixes.some((prefix) => lower.startsWith(prefix));
 }
 
-function isNativeProxyObject(entry) {
+export function isNativeProxyObject(entry) {
   return Boolean(entry) && typeof entry === "object" && !Array.isArray(entry);
 }
 
-function isNativeSelector(entry) {
+export function isNativeSelector(entry) {
   return isNativeProxyObject(entry) && String(entry.type || "").toLowerCase() === "selector";
 }
 
-function filterProxyChoicesForClient(proxies) {
+export function filterProxyChoicesForClient(proxies) {
   const filtered = {};
   for (const [key, entry] of Object.entries(proxies)) {
     if (shouldHideProxyChoice(key)) continue;
@@ -73,7 +79,7 @@ function filterProxyChoicesForClient(proxies) {
   return filtered;
 }
 
-function normalizeMihomoProxiesForClient(proxies) {
+export function normalizeMihomoProxiesForClient(proxies) {
   if (!isNativeProxyObject(proxies)) return proxies;
   const filtered = filterProxyChoicesForClient(proxies);
   window.__nativeLastProxyMap = filtered;
@@ -88,7 +94,7 @@ function normalizeMihomoProxiesForClient(proxies) {
 }
 
 // The remembered node name, trimmed; "" when there is none or it is hidden.
-function rememberedNativeProxyName() {
+export function rememberedNativeProxyName() {
   let name = window.__nativeLastSelectedProxy;
   if (!name) {
     try {
@@ -101,7 +107,7 @@ function rememberedNativeProxyName() {
   return text && !shouldHideProxyChoice(text) ? text : "";
 }
 
-function rememberNativeProxyName(name) {
+export function rememberNativeProxyName(name) {
   window.__nativeLastSelectedProxy = name;
   try {
     window.localStorage.setItem("__nativeLastSelectedProxy", name);
@@ -110,7 +116,7 @@ function rememberNativeProxyName(name) {
   }
 }
 
-function rememberSelectedProxyFromArgs(args) {
+export function rememberSelectedProxyFromArgs(args) {
   const list = args == null ? [] : Array.from(args);
   const [first, second] = list;
   let name = "";
@@ -132,7 +138,7 @@ function rememberSelectedProxyFromArgs(args) {
   patchDisplayedProxyName(name);
 }
 
-function applyRememberedSelectedProxy(proxies) {
+export function applyRememberedSelectedProxy(proxies) {
   const name = rememberedNativeProxyName();
   if (!name || !isNativeProxyObject(proxies)) return proxies;
   for (const entry of Object.values(proxies)) {
@@ -141,7 +147,7 @@ function applyRememberedSelectedProxy(proxies) {
   return proxies;
 }
 
-function applySelectedProxyToConfig(config) {
+export function applySelectedProxyToConfig(config) {
   const result = config || {};
   const name = rememberedNativeProxyName();
   if (!name || typeof result !== "object") return result;
@@ -150,13 +156,13 @@ function applySelectedProxyToConfig(config) {
 }
 
 // The entries of the preferred groups (in order), then every selector in map order.
-function nativeGroupCandidates(servers) {
+export function nativeGroupCandidates(servers) {
   const preferred = nativeReadGroupNames(servers).map((key) => servers[key]).filter(isNativeProxyObject);
   const selectors = Object.values(servers).filter(isNativeSelector);
   return { preferred, selectors };
 }
 
-function currentProxyFromServers(servers) {
+export function currentProxyFromServers(servers) {
   if (!isNativeProxyObject(servers)) return "";
   const { preferred, selectors } = nativeGroupCandidates(servers);
   const usable = (entry) => entry.now && !shouldHideProxyChoice(entry.now);
@@ -164,7 +170,7 @@ function currentProxyFromServers(servers) {
   return group ? String(group.now) : "";
 }
 
-function rememberKnownProxyNamesFromServers(servers) {
+export function rememberKnownProxyNamesFromServers(servers) {
   if (!isNativeProxyObject(servers)) return;
   const { preferred, selectors } = nativeGroupCandidates(servers);
   const withList = (entry) => Array.isArray(entry.all);
@@ -175,7 +181,7 @@ function rememberKnownProxyNamesFromServers(servers) {
     .filter((name) => name.trim() !== "" && !shouldHideProxyChoice(name));
 }
 
-function rememberCurrentProxyFromServers(servers) {
+export function rememberCurrentProxyFromServers(servers) {
   rememberKnownProxyNamesFromServers(servers);
   const current = currentProxyFromServers(servers);
   if (current) {
@@ -186,11 +192,11 @@ function rememberCurrentProxyFromServers(servers) {
   return servers;
 }
 
-function nativeKnownProxyNames() {
+export function nativeKnownProxyNames() {
   return Array.isArray(window.__nativeKnownProxyNames) ? window.__nativeKnownProxyNames : [];
 }
 
-function textLooksLikeProxyName(text) {
+export function textLooksLikeProxyName(text) {
   const value = String(text == null ? "" : text).trim();
   if (!value || nativeTextEqualsAlias(value, "nodeRoute")) return false;
   const stripped = value.replace(/…+$/, "");
@@ -200,12 +206,12 @@ function textLooksLikeProxyName(text) {
 }
 
 // Replaces a text node's text by name, keeping its surrounding white space.
-function replaceNativeTextKeepingSpace(node, name) {
+export function replaceNativeTextKeepingSpace(node, name) {
   const match = /^(\s*)[\s\S]*?(\s*)$/.exec(node.nodeValue);
   node.nodeValue = match[1] + name + match[2];
 }
 
-function patchDisplayedProxyName(name) {
+export function patchDisplayedProxyName(name) {
   const text = String(name == null ? "" : name).trim();
   if (!text || shouldHideProxyChoice(text) || !document.body) return;
   const nodes = nativeTextNodes().filter((node) => !nativeInsideSystemElement(node));
@@ -236,7 +242,7 @@ function patchDisplayedProxyName(name) {
   }
 }
 
-function scheduleProxyNamePatch(reason) {
+export function scheduleProxyNamePatch(reason) {
   void reason; // a label for the caller's reading only
   if (!rememberedNativeProxyName()) return;
   const timers = Array.isArray(window.__nativeProxyPatchTimers) ? window.__nativeProxyPatchTimers : [];
@@ -248,7 +254,7 @@ function scheduleProxyNamePatch(reason) {
 }
 
 // Asks the native side for the node map and shapes and remembers it.
-function fetchNativeServers() {
+export function fetchNativeServers() {
   return callNative("getServers", []).then((servers) => {
     const shaped = applyRememberedSelectedProxy(normalizeMihomoProxiesForClient(servers));
     rememberCurrentProxyFromServers(shaped);
@@ -256,7 +262,7 @@ function fetchNativeServers() {
   });
 }
 
-function refreshDisplayedCurrentProxy() {
+export function refreshDisplayedCurrentProxy() {
   const now = Date.now();
   if (window.__nativeRefreshingCurrentProxy) return;
   if (window.__nativeLastProxyRefreshAt && now - window.__nativeLastProxyRefreshAt < 1200) return;

@@ -1,7 +1,23 @@
+// @ts-check
 // The native node picker, and the clicks on the front-end's node-line card
 // and on the rows of its own route page.
 
-const nativePickerStyle = `
+import { callNative, nativeLog } from "./bridge_runtime.js";
+import {
+  nativeCompactText, nativeI18n, nativeLabelAliases, nativeLocaleCode, nativeTextHasAlias,
+} from "./localisation.js";
+import { currentNativeSubscribeUrl } from "./login_state.js";
+import {
+  nativeCollapsedText, nativeElement, nativeElementBox, nativeElementFromTarget, nativeErrorMessage, nativeFontStack,
+  nativeInsideElementId, nativeInsideSystemElement, nativeStopEvent, nativeVisibleText, nativeWindowWidth,
+} from "./screen_dom.js";
+import {
+  fetchNativeServers, nativeKnownProxyNames, nativeMainProxyGroup, patchDisplayedProxyName,
+  refreshDisplayedCurrentProxy, rememberNativeProxyName, scheduleProxyNamePatch, shouldHideProxyChoice,
+  textLooksLikeProxyName,
+} from "./proxy_display.js";
+
+export const nativePickerStyle = `
 #__nativeProxyPicker{position:fixed;inset:0;z-index:2147483647;background:rgba(0,0,0,.32);font-family:${nativeFontStack};display:flex;flex-direction:column;justify-content:flex-end}
 #__nativeProxyPicker [data-native-picker-panel]{background:#fff;max-height:78vh;border-radius:14px 14px 0 0;box-shadow:0 -10px 28px rgba(0,0,0,.18);display:flex;flex-direction:column;overflow:hidden}
 #__nativeProxyPicker .native-picker-header{display:flex;align-items:center;gap:8px;padding:14px 18px;border-bottom:1px solid #e7eaf0}
@@ -14,13 +30,13 @@ const nativePickerStyle = `
 #__nativeProxyPicker [data-native-proxy-name].is-current{background:#eef3ff}
 `;
 
-function removeNativeProxyPicker() {
+export function removeNativeProxyPicker() {
   const picker = document.getElementById("__nativeProxyPicker");
   if (picker) picker.remove();
 }
 
 // Draws the picker for these names, replacing an open one.
-function renderNativeProxyPicker(names) {
+export function renderNativeProxyPicker(names) {
   removeNativeProxyPicker();
   const picker = nativeElement("div", { attributes: { id: "__nativeProxyPicker" } });
   picker.appendChild(nativeElement("style", { text: nativePickerStyle }));
@@ -40,10 +56,10 @@ function renderNativeProxyPicker(names) {
 
 // Rows drawn with the picker's first frame; the rest follow in batches, one
 // per frame, so that a list of thousands opens at once.
-const nativePickerFirstRows = 100;
-const nativePickerRowBatch = 2000;
+export const nativePickerFirstRows = 100;
+export const nativePickerRowBatch = 2000;
 
-function appendNativePickerRows(picker, list, names, from) {
+export function appendNativePickerRows(picker, list, names, from) {
   const current = String(window.__nativeLastSelectedProxy || "");
   const until = Math.min(names.length, from === 0 ? nativePickerFirstRows : from + nativePickerRowBatch);
   const rows = document.createDocumentFragment();
@@ -63,11 +79,11 @@ function appendNativePickerRows(picker, list, names, from) {
   }
 }
 
-function visibleNativeProxyNames(names) {
+export function visibleNativeProxyNames(names) {
   return names.filter((name) => String(name).trim() !== "" && !shouldHideProxyChoice(name));
 }
 
-async function showNativeProxyPicker() {
+export async function showNativeProxyPicker() {
   let names = nativeKnownProxyNames();
   if (names.length === 0) {
     await fetchNativeServers();
@@ -78,7 +94,7 @@ async function showNativeProxyPicker() {
   return renderNativeProxyPicker(names);
 }
 
-function refreshNativeProxyPicker(picker, button) {
+export function refreshNativeProxyPicker(picker, button) {
   picker.setAttribute("data-native-picker-busy", "1");
   const label = button.textContent;
   button.textContent = nativeI18n("refreshing");
@@ -108,7 +124,7 @@ function refreshNativeProxyPicker(picker, button) {
   });
 }
 
-function selectNativeProxyFromPicker(picker, name) {
+export function selectNativeProxyFromPicker(picker, name) {
   picker.setAttribute("data-native-picker-busy", "1");
   nativeLog("native.picker.select: " + name);
   rememberNativeProxyName(name);
@@ -120,7 +136,7 @@ function selectNativeProxyFromPicker(picker, name) {
   }, (error) => nativeLog("native.picker.setProxy.error: " + nativeErrorMessage(error)));
 }
 
-function onNativePickerClick(event) {
+export function onNativePickerClick(event) {
   const picker = event.currentTarget;
   const target = nativeElementFromTarget(event.target);
   if (!target) return;
@@ -140,14 +156,14 @@ function onNativePickerClick(event) {
 }
 
 // Whether a level of the node-line card names something other than a node line.
-function nativeTextNamesOtherCard(text) {
+export function nativeTextNamesOtherCard(text) {
   const lower = text.toLowerCase();
   return ["currentSubscription", "admin", "connect", "used", "valid"].some((key) => nativeTextHasAlias(text, key)) ||
     text.includes("中文") || lower.includes("language") || lower.includes("english");
 }
 
 // The text with every nodeRoute alias removed, ignoring case.
-function nativeTextWithoutNodeRoute(text) {
+export function nativeTextWithoutNodeRoute(text) {
   let rest = text;
   for (const alias of nativeLabelAliases("nodeRoute")) {
     const escaped = alias.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
@@ -156,7 +172,7 @@ function nativeTextWithoutNodeRoute(text) {
   return rest.trim();
 }
 
-function isNodeRouteClick(target) {
+export function isNodeRouteClick(target) {
   let level = nativeElementFromTarget(target);
   if (!level || nativeInsideElementId(level, "__nativeProxyPicker")) return false;
   const widest = Math.max(560, nativeWindowWidth() * 0.78);
@@ -171,12 +187,12 @@ function isNodeRouteClick(target) {
   return false;
 }
 
-function isNativeOriginalRoutePage() {
+export function isNativeOriginalRoutePage() {
   const text = nativeCompactText(nativeVisibleText(document.body));
   return text.includes("切换线路") && text.includes("选择你喜欢的线路");
 }
 
-function proxyNameFromClickTarget(target) {
+export function proxyNameFromClickTarget(target) {
   const names = [...nativeKnownProxyNames()].sort((a, b) => b.length - a.length);
   const levels = [];
   for (let level = nativeElementFromTarget(target); level && levels.length < 7; level = level.parentElement) levels.push(level);
@@ -194,7 +210,7 @@ function proxyNameFromClickTarget(target) {
   return "";
 }
 
-function selectNativeProxyFromRoutePage(name) {
+export function selectNativeProxyFromRoutePage(name) {
   nativeLog("native.originalPicker.select: " + name);
   rememberNativeProxyName(name);
   patchDisplayedProxyName(name);
@@ -205,7 +221,7 @@ function selectNativeProxyFromRoutePage(name) {
   }, (error) => nativeLog("native.originalPicker.setProxy.error: " + nativeErrorMessage(error)));
 }
 
-function installProxyClickSync() {
+export function installProxyClickSync() {
   if (window.__nativeProxyClickSyncInstalled) return;
   window.__nativeProxyClickSyncInstalled = true;
   document.addEventListener("click", (event) => {

@@ -1,21 +1,28 @@
+// @ts-check
 // fetch and XMLHttpRequest replacements of the top frame: requests to the
 // service and the core's controller leave through the native relay; the
 // front-end's own files stay with the web view.
 
-function installNativeFetch() {
+import { nativeLog } from "./bridge_runtime.js";
+import { normalizeLoginBodyForClient, persistLoginState, warmProxyRuntimeFromSubscribe } from "./login_state.js";
+import { collectHeaders, rewriteApiUrl, shouldProxyNative } from "./api_base.js";
+import { nativeHttpRequest } from "./native_http.js";
+
+export function installNativeFetch() {
   if (typeof window.fetch !== "function" || typeof window.Response !== "function") return;
   const platformFetch = window.fetch;
   window.fetch = function (input, init) {
     // A URL object stands for its address, like a text; a request object
     // carries its own.
     const url = typeof input === "string" ? input
-      : (typeof URL === "function" && input instanceof URL ? input.href : input && input.url);
+      : (typeof URL === "function" && input instanceof URL ? input.href : input && /** @type {Request} */ (input).url);
     if (!shouldProxyNative(url)) {
       const target = typeof input === "string" ? rewriteApiUrl(input) : input;
       return platformFetch.call(window, target, init);
     }
     const options = init || {};
-    const request = input && typeof input === "object" && typeof input.url === "string" ? input : null;
+    const request = input && typeof input === "object" && typeof /** @type {Request} */ (input).url === "string"
+      ? /** @type {Request} */ (input) : null;
     const address = rewriteApiUrl(url);
     nativeLog("fetch.native: " + address);
     const method = options.method || (request && request.method) || "GET";
@@ -36,13 +43,13 @@ function installNativeFetch() {
 
 // Statuses whose responses must not carry a body (the Response constructor
 // throws for them otherwise).
-function nullBodyStatus(status) {
+export function nullBodyStatus(status) {
   return status === 101 || status === 204 || status === 205 || status === 304;
 }
 
 // Header pairs a Response accepts: names and values made text, pairs the
 // platform refuses (forbidden names, bad characters) left out.
-function responseHeaderPairs(headers) {
+export function responseHeaderPairs(headers) {
   const pairs = [];
   if (!headers || typeof headers !== "object") return pairs;
   for (const name of Object.keys(headers)) {
@@ -56,10 +63,10 @@ function responseHeaderPairs(headers) {
   return pairs;
 }
 
-const nativeXhrEvents = ["readystatechange", "load", "error", "loadend", "abort", "timeout"];
-const nativeXhrConstants = { UNSENT: 0, OPENED: 1, HEADERS_RECEIVED: 2, LOADING: 3, DONE: 4 };
+export const nativeXhrEvents = ["readystatechange", "load", "error", "loadend", "abort", "timeout"];
+export const nativeXhrConstants = { UNSENT: 0, OPENED: 1, HEADERS_RECEIVED: 2, LOADING: 3, DONE: 4 };
 
-function installNativeXhr() {
+export function installNativeXhr() {
   const PlatformXhr = window.XMLHttpRequest;
   if (typeof PlatformXhr !== "function") return;
 
@@ -189,7 +196,8 @@ function installNativeXhr() {
   }
   NativeXhr.prototype = PlatformXhr.prototype;
   Object.assign(NativeXhr, nativeXhrConstants);
-  window.XMLHttpRequest = NativeXhr;
+  // The constants are the ones just assigned; a call without new makes the same object.
+  window.XMLHttpRequest = /** @type {typeof XMLHttpRequest} */ (/** @type {unknown} */ (NativeXhr));
 }
 
 // Whether this document is the window's top frame. Only there does the
@@ -197,7 +205,7 @@ function installNativeXhr() {
 // would never be answered, so a sub-frame keeps the browser's own fetch and
 // XMLHttpRequest. Comparing window proxies is allowed across origins; the
 // guard is for hosts that throw all the same.
-function isTopFrame() {
+export function isTopFrame() {
   try {
     return window.top === window.self;
   } catch {
@@ -205,7 +213,9 @@ function isTopFrame() {
   }
 }
 
-if (isTopFrame()) {
-  installNativeFetch();
-  installNativeXhr();
+export function installRequestInterception() {
+  if (isTopFrame()) {
+    installNativeFetch();
+    installNativeXhr();
+  }
 }

@@ -1,28 +1,29 @@
+// @ts-check
 // Shared helpers of the screen adaptations: visible texts, boxes, text nodes,
 // the settings cache and the elements the page script draws itself.
 
 // The elements the page script adds over the front-end, by id.
-const nativeSystemElementIds = ["__nativeSettingsGrid", "__nativeProxyPicker", "__nativeTicketPage", "__nativeStateToast"];
+export const nativeSystemElementIds = ["__nativeSettingsGrid", "__nativeProxyPicker", "__nativeTicketPage", "__nativeStateToast"];
 
 // The system font stack of everything the page script draws.
-const nativeFontStack = "-apple-system,BlinkMacSystemFont,Helvetica Neue,Arial,sans-serif";
+export const nativeFontStack = "-apple-system,BlinkMacSystemFont,Helvetica Neue,Arial,sans-serif";
 
 // The rendered text of an element; its text content where rendering is unknown.
-function nativeVisibleText(element) {
+export function nativeVisibleText(element) {
   if (!element) return "";
   const text = typeof element.innerText === "string" ? element.innerText : element.textContent;
   return text || "";
 }
 
 // The visible text with every run of white space made one space, trimmed.
-function nativeCollapsedText(element) {
+export function nativeCollapsedText(element) {
   return nativeVisibleText(element).replace(/\s+/g, " ").trim();
 }
 
-const nativeEmptyBox = { left: 0, top: 0, right: 0, bottom: 0, width: 0, height: 0 };
+export const nativeEmptyBox = { left: 0, top: 0, right: 0, bottom: 0, width: 0, height: 0 };
 
 // The element's box in CSS pixels.
-function nativeElementBox(element) {
+export function nativeElementBox(element) {
   try {
     return element.getBoundingClientRect();
   } catch {
@@ -30,19 +31,19 @@ function nativeElementBox(element) {
   }
 }
 
-function nativeWindowWidth() {
+export function nativeWindowWidth() {
   return window.innerWidth || (document.documentElement && document.documentElement.clientWidth) || 0;
 }
 
 // Widest box a single tile may have: 360 px, or 48% of a wider window.
-function nativeTileMaxWidth() {
+export function nativeTileMaxWidth() {
   return Math.max(360, nativeWindowWidth() * 0.48);
 }
 
 // The text nodes under root, in document order. From the body (the default)
 // the page script's own screens are skipped: a picker of thousands of nodes
 // would otherwise be walked by every search for a front-end label.
-function nativeTextNodes(root) {
+export function nativeTextNodes(root) {
   const start = root || document.body;
   if (!start) return [];
   const skipOwn = start === document.body || start === document.documentElement;
@@ -57,38 +58,43 @@ function nativeTextNodes(root) {
 }
 
 // The element a click target stands for: the target itself, or the parent of a text node.
-function nativeElementFromTarget(target) {
+export function nativeElementFromTarget(target) {
   if (!target) return null;
   if (target.nodeType === 1) return target;
   return target.parentElement || null;
 }
 
 // Whether node lies inside the element with this id (the element itself included).
-function nativeInsideElementId(node, id) {
+export function nativeInsideElementId(node, id) {
   const element = document.getElementById(id);
   return Boolean(element && node && element.contains(node));
 }
 
 // Whether node lies inside one of the page script's own screens.
-function nativeInsideSystemElement(node) {
+export function nativeInsideSystemElement(node) {
   return nativeSystemElementIds.some((id) => nativeInsideElementId(node, id));
 }
 
 // Stops a click entirely: its default, its propagation and the other handlers.
-function nativeStopEvent(event) {
+export function nativeStopEvent(event) {
   event.preventDefault();
   event.stopPropagation();
   event.stopImmediatePropagation();
 }
 
-function nativeErrorMessage(error) {
+export function nativeErrorMessage(error) {
   if (error && typeof error === "object" && "message" in error) return String(error.message || "");
   return error == null ? "" : String(error);
 }
 
 // A new element with inline style text, attributes and text content; the
 // text is set as text, never parsed as markup.
-function nativeElement(tag, { style, attributes, text, className } = {}) {
+/**
+ * @param {string} tag
+ * @param {{ style?: string, attributes?: Record<string, unknown>, text?: unknown, className?: string }} [options]
+ * @returns {HTMLElement}
+ */
+export function nativeElement(tag, { style, attributes, text, className } = {}) {
   const element = document.createElement(tag);
   if (className) element.className = className;
   if (style) element.style.cssText = style;

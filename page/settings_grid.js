@@ -1,7 +1,22 @@
+// @ts-check
 // The native settings grid: it finds the front-end's grid of equal tiles,
 // hides it, and stands in its place bound to the native settings.
 
-const nativeSettingsGridStyle = `
+import { callNative, nativeLog } from "./bridge_runtime.js";
+import {
+  nativeCompactText, nativeI18n, nativeLabelAliases, nativeLocaleCode, nativeTextEqualsAlias, nativeTextHasAlias,
+} from "./localisation.js";
+import { nativeLogout } from "./login_state.js";
+import { mergeNativeSettings, nativeSettingsCache } from "./page_api.js";
+import {
+  nativeElement, nativeElementBox, nativeElementFromTarget, nativeErrorMessage, nativeFontStack, nativeInsideElementId,
+  nativeStopEvent, nativeTextNodes, nativeVisibleText,
+} from "./screen_dom.js";
+import { findNativeGridCell, findNativeLabelElement } from "./settings_tiles.js";
+import { updateNativeModeSwitch } from "./switch_sync.js";
+import { nativeShowTicketSystem } from "./ticket_pages.js";
+
+export const nativeSettingsGridStyle = `
 #__nativeSettingsGrid{display:grid;grid-template-columns:repeat(3,minmax(0,1fr));width:100%;background:#fff;border-top:1px solid #ececec;border-left:1px solid #ececec;font-family:${nativeFontStack};box-sizing:border-box}
 #__nativeSettingsGrid button{appearance:none;-webkit-appearance:none;border:0;border-right:1px solid #ececec;border-bottom:1px solid #ececec;background:#fff;height:var(--native-settings-cell-height);padding:8px 6px 7px;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:6px;color:#5f5f5f;font-size:15px;font-weight:500;line-height:1.15;letter-spacing:0;font-family:inherit;cursor:pointer;box-sizing:border-box;min-width:0}
 #__nativeSettingsGrid button:active{background:#f6f7f9}
@@ -19,13 +34,14 @@ const nativeSettingsGridStyle = `
 `;
 
 // A speech bubble with two text lines and a plus sign at its top right.
-const nativeTicketIconMarkup = '<svg viewBox="0 0 48 48" width="44" height="44" fill="none" stroke="currentColor" ' +
+export const nativeTicketIconMarkup = '<svg viewBox="0 0 48 48" width="44" height="44" fill="none" stroke="currentColor" ' +
   'stroke-width="3.3" stroke-linecap="round" stroke-linejoin="round" aria-hidden="true">' +
   '<path d="M31 9H12a5 5 0 0 0-5 5v15a5 5 0 0 0 5 5h4v7l8-7h12a5 5 0 0 0 5-5V21"/>' +
   '<path d="M15 19h13M15 26h17"/><path d="M39 5v10M34 10h10"/></svg>';
 
 // Icon slots filled from the front-end's tiles: slot, then the tile's label.
-const nativeIconSlotLabels = [
+/** @type {[string, () => string][]} */
+export const nativeIconSlotLabels = [
   ["account", () => nativeI18n("account")],
   ["order", () => nativeI18n("order")],
   ["http", () => "HTTP:33210"],
@@ -38,36 +54,36 @@ const nativeIconSlotLabels = [
 let nativeIconTemplates = new Map();
 let nativeIconTemplatesGrid = null;
 
-function nativeSettingsGridStateKey() {
+export function nativeSettingsGridStateKey() {
   const cache = nativeSettingsCache();
   return nativeLocaleCode() + "|" + (cache.mode === "global" ? "global" : "rule") + "|" +
     (cache.autoLaunch === true ? "launch1" : "launch0") + "|" + (cache.tun === true ? "tun1" : "tun0");
 }
 
-function nativeSettingsCellHeight() {
+export function nativeSettingsCellHeight() {
   const language = nativeLocaleCode();
   const least = language === "zh" || language === "zhHant" ? 92 : 100;
   return Math.max(least, Math.min(108, window.__nativeSettingsCellHeight || 92));
 }
 
-function nativeGridSwitch(on) {
+export function nativeGridSwitch(on) {
   const track = nativeElement("span", { className: "native-settings-switch" + (on ? " is-on" : "") });
   track.appendChild(nativeElement("span", { className: "native-settings-knob" }));
   return track;
 }
 
-function nativeGridButton(action, top, label) {
+export function nativeGridButton(action, top, label) {
   const button = nativeElement("button", { attributes: { type: "button", "data-native-settings-action": action } });
   button.appendChild(top);
   button.appendChild(nativeElement("span", { className: "native-settings-label", text: label }));
   return button;
 }
 
-function nativeIconSlot(slot) {
+export function nativeIconSlot(slot) {
   return nativeElement("span", { attributes: { "data-native-icon-slot": slot } });
 }
 
-function buildNativeSettingsGrid() {
+export function buildNativeSettingsGrid() {
   const cache = nativeSettingsCache();
   const global = cache.mode === "global";
   const grid = nativeElement("div", {
@@ -91,7 +107,7 @@ function buildNativeSettingsGrid() {
   return grid;
 }
 
-function nativeGridScore(text) {
+export function nativeGridScore(text) {
   const compact = nativeCompactText(text);
   let score = ["account", "order", "startup", "logout"].filter((key) => nativeTextHasAlias(compact, key)).length;
   if (compact.toUpperCase().includes("HTTP")) score += 1;
@@ -99,7 +115,7 @@ function nativeGridScore(text) {
   return score;
 }
 
-function findNativeOriginalSettingsGrid() {
+export function findNativeOriginalSettingsGrid() {
   const marked = document.querySelector('[data-native-original-settings-grid="1"]');
   if (marked) return marked;
   const cell = findNativeGridCell(nativeI18n("account"));
@@ -108,13 +124,13 @@ function findNativeOriginalSettingsGrid() {
   return nativeGridScore(nativeVisibleText(grid)) >= 4 ? grid : null;
 }
 
-function recordNativeSettingsCellHeight(grid) {
+export function recordNativeSettingsCellHeight(grid) {
   if (window.__nativeSettingsCellHeight || !grid.firstElementChild) return;
   const height = nativeElementBox(grid.firstElementChild).height;
   if (height > 60) window.__nativeSettingsCellHeight = Math.round(height);
 }
 
-function hideNativeOriginalSettingsGrid(grid) {
+export function hideNativeOriginalSettingsGrid(grid) {
   grid.setAttribute("data-native-original-settings-grid", "1");
   recordNativeSettingsCellHeight(grid);
   const style = grid.style;
@@ -128,7 +144,7 @@ function hideNativeOriginalSettingsGrid(grid) {
   style.pointerEvents = "none";
 }
 
-function findNativeOriginalSettingsTile(label) {
+export function findNativeOriginalSettingsTile(label) {
   const grid = document.querySelector('[data-native-original-settings-grid="1"]');
   if (!grid) return null;
   const node = nativeTextNodes(grid).find((candidate) => candidate.nodeValue.trim() !== "" && nativeTextEqualsAlias(candidate.nodeValue, label));
@@ -138,7 +154,7 @@ function findNativeOriginalSettingsTile(label) {
 
 // The front-end tile's icon: the descendant nearest 36 by 36 px that is
 // neither the label nor holds it, else its first direct child of that kind.
-function nativeTileIcon(tile, label) {
+export function nativeTileIcon(tile, label) {
   const labelElement = findNativeLabelElement(tile, label);
   const labelTop = labelElement ? nativeElementBox(labelElement).top : Infinity;
   const unrelated = (element) => element !== labelElement && !(labelElement && element.contains(labelElement)) &&
@@ -159,7 +175,7 @@ function nativeTileIcon(tile, label) {
   return [...tile.children].find((child) => unrelated(child) && !child.querySelector("[data-native-icon-slot]")) || null;
 }
 
-function syncNativeSettingsGridIcons(grid) {
+export function syncNativeSettingsGridIcons(grid) {
   const original = document.querySelector('[data-native-original-settings-grid="1"]') || findNativeOriginalSettingsGrid();
   if (original !== nativeIconTemplatesGrid) {
     nativeIconTemplates = new Map();
@@ -188,7 +204,7 @@ function syncNativeSettingsGridIcons(grid) {
   }
 }
 
-function installNativeSettingsGrid() {
+export function installNativeSettingsGrid() {
   const original = findNativeOriginalSettingsGrid();
   if (!original || !original.parentNode) return false;
   const existing = document.getElementById("__nativeSettingsGrid");
@@ -208,7 +224,7 @@ function installNativeSettingsGrid() {
   return true;
 }
 
-function renderNativeSettingsGrid() {
+export function renderNativeSettingsGrid() {
   const grid = document.getElementById("__nativeSettingsGrid");
   if (!grid || grid.getAttribute("data-native-settings-state") === nativeSettingsGridStateKey()) return;
   const next = buildNativeSettingsGrid();
@@ -216,7 +232,7 @@ function renderNativeSettingsGrid() {
   syncNativeSettingsGridIcons(next);
 }
 
-function scheduleNativeSettingsGridInstall() {
+export function scheduleNativeSettingsGridInstall() {
   clearTimeout(window.__nativeSettingsGridInstallTimer);
   const sinceLast = Date.now() - (window.__nativeSettingsGridLastInstallAt || 0);
   window.__nativeSettingsGridInstallTimer = setTimeout(() => {
@@ -227,7 +243,7 @@ function scheduleNativeSettingsGridInstall() {
   }, Math.max(180, 500 - sinceLast));
 }
 
-function nativeGridModeClick() {
+export function nativeGridModeClick() {
   const cache = nativeSettingsCache();
   const next = cache.mode === "global" ? "rule" : "global";
   nativeLog("native.settingsGrid.mode: " + next);
@@ -240,7 +256,7 @@ function nativeGridModeClick() {
 }
 
 // A switch tile: flip the cached value, draw it, ask the native side, draw its answer.
-function nativeGridToggle(field, logKey, command, argsOf) {
+export function nativeGridToggle(field, logKey, command, argsOf) {
   const cache = nativeSettingsCache();
   const next = cache[field] !== true;
   nativeLog("native.settingsGrid." + logKey + ": " + next);
@@ -252,7 +268,7 @@ function nativeGridToggle(field, logKey, command, argsOf) {
   }, (error) => nativeLog("native.settingsGrid." + logKey + ".error: " + nativeErrorMessage(error)));
 }
 
-function installNativeSettingsGridClickSync() {
+export function installNativeSettingsGridClickSync() {
   if (window.__nativeSettingsGridClickInstalled) return;
   window.__nativeSettingsGridClickInstalled = true;
   document.addEventListener("click", (event) => {
@@ -269,7 +285,7 @@ function installNativeSettingsGridClickSync() {
   }, true);
 }
 
-function nativeRouteFallback(action) {
+export function nativeRouteFallback(action) {
   if (action === "ticket") {
     try {
       return nativeShowTicketSystem();
@@ -286,11 +302,11 @@ function nativeRouteFallback(action) {
   return false;
 }
 
-function clickNativeOriginalSettings(label) {
+export function clickNativeOriginalSettings(label) {
   const tile = findNativeOriginalSettingsTile(label);
   if (!tile) return false;
-  const target = tile.querySelector('a,button,[role="button"]') || tile;
-  const grid = document.querySelector('[data-native-original-settings-grid="1"]');
+  const target = /** @type {HTMLElement} */ (tile.querySelector('a,button,[role="button"]') || tile);
+  const grid = /** @type {HTMLElement | null} */ (document.querySelector('[data-native-original-settings-grid="1"]'));
   const previous = grid ? grid.style.pointerEvents : "";
   if (grid) grid.style.pointerEvents = "auto";
   try {

@@ -1,22 +1,28 @@
+// @ts-check
 // Finding the front-end's tiles by their texts and boxes.
+
+import { nativeCompactText, nativeLabelAliases, nativeTextEqualsAlias, nativeTextHasAlias } from "./localisation.js";
+import {
+  nativeElementBox, nativeInsideElementId, nativeTextNodes, nativeTileMaxWidth, nativeVisibleText,
+} from "./screen_dom.js";
 
 // Label keys whose texts name a tile of their own; a text holding two of
 // them spans more than one tile.
-const nativeTileLabelKeys = ["account", "order", "ticket", "ruleMode", "globalMode", "startup", "tun", "logout"];
-const nativeTileExtraTexts = ["HTTP:", "SOCKS:", "终端代理", "Terminal Proxy"];
+export const nativeTileLabelKeys = ["account", "order", "ticket", "ruleMode", "globalMode", "startup", "tun", "logout"];
+export const nativeTileExtraTexts = ["HTTP:", "SOCKS:", "终端代理", "Terminal Proxy"];
 
-function nativeCompactLower(value) {
+export function nativeCompactLower(value) {
   return nativeCompactText(value).toLowerCase();
 }
 
-function nativeIsModeLabel(label) {
+export function nativeIsModeLabel(label) {
   return nativeTextEqualsAlias(label, "ruleMode") || nativeTextEqualsAlias(label, "globalMode");
 }
 
 // Whether text is the text of one tile, the one labelled label: no other
 // tile's label occurs in it. Entries that occur inside the label itself
 // ("Account" inside "My Account", "TUN" inside "TUN Mode") belong to it.
-function nativeTileTextLooksSingle(text, label) {
+export function nativeTileTextLooksSingle(text, label) {
   const value = nativeCompactLower(text);
   const own = nativeCompactLower(label);
   const skipModes = nativeIsModeLabel(label);
@@ -31,13 +37,13 @@ function nativeTileTextLooksSingle(text, label) {
 }
 
 // Text nodes of the body whose text is label, outside the native grid.
-function nativeLabelTextNodes(label) {
+export function nativeLabelTextNodes(label) {
   return nativeTextNodes().filter((node) => node.nodeValue.trim() !== "" &&
     nativeTextEqualsAlias(node.nodeValue, label) && !nativeInsideElementId(node, "__nativeSettingsGrid"));
 }
 
 // Whether element is one of at least three tiles of about its width in its parent.
-function nativeLooksLikeGridCell(element, box) {
+export function nativeLooksLikeGridCell(element, box) {
   const parent = element.parentElement;
   if (!parent || parent.children.length < 3) return false;
   if (box.width < 70 || box.height < 70 || box.height > 220 || box.width > nativeTileMaxWidth()) return false;
@@ -50,7 +56,7 @@ function nativeLooksLikeGridCell(element, box) {
   return alike >= 3;
 }
 
-function findNativeGridCell(label) {
+export function findNativeGridCell(label) {
   for (const node of nativeLabelTextNodes(label)) {
     let level = node.parentElement;
     for (let depth = 0; depth < 10 && level; depth += 1, level = level.parentElement) {
@@ -60,7 +66,7 @@ function findNativeGridCell(label) {
   return null;
 }
 
-function findNativeSettingsTile(label) {
+export function findNativeSettingsTile(label) {
   const cell = findNativeGridCell(label);
   if (cell) return cell;
   for (const node of nativeLabelTextNodes(label)) {
@@ -78,12 +84,12 @@ function findNativeSettingsTile(label) {
   return null;
 }
 
-function findNativeLabelElement(root, label) {
+export function findNativeLabelElement(root, label) {
   const node = nativeTextNodes(root).find((candidate) => candidate.nodeValue.trim() !== "" && nativeTextEqualsAlias(candidate.nodeValue, label));
   return node ? node.parentElement : null;
 }
 
-function replaceNativeTileText(root, pattern, text) {
+export function replaceNativeTileText(root, pattern, text) {
   for (const node of nativeTextNodes(root)) {
     const next = node.nodeValue.replace(pattern, text);
     if (next !== node.nodeValue) node.nodeValue = next;

@@ -1,39 +1,56 @@
+// @ts-check
 // Keeps the front-end's own mode, start-at-login and TUN switches in step
 // with the native settings while the native grid is not in place; on the
 // route page it takes over the compact rule/global switch.
 
-const nativeSwitchOnColor = "#252e3a";
-const nativeSwitchOffColor = "#bfc0c4";
-const nativeKnobColor = "#fff";
-const nativeKnobShadow = "0 1px 3px rgba(0,0,0,.16)";
+import { callNative, nativeLog } from "./bridge_runtime.js";
+import {
+  nativeCompactText, nativeI18n, nativeLabelAliases, nativeModeLabelKey, nativeModeLabelRegex, nativeTextEqualsAlias,
+  nativeTextHasAlias,
+} from "./localisation.js";
+import { mergeNativeSettings, nativeSettingsCache } from "./page_api.js";
+import {
+  nativeElement, nativeElementBox, nativeElementFromTarget, nativeErrorMessage, nativeInsideElementId,
+  nativeInsideSystemElement, nativeStopEvent, nativeTextNodes, nativeTileMaxWidth, nativeVisibleText,
+} from "./screen_dom.js";
+import { isNativeOriginalRoutePage } from "./proxy_picker.js";
+import {
+  findNativeGridCell, findNativeLabelElement, findNativeSettingsTile, nativeTileTextLooksSingle, replaceNativeTileText,
+} from "./settings_tiles.js";
+import { renderNativeSettingsGrid } from "./settings_grid.js";
 
-function nativeGridPresent() {
+export const nativeSwitchOnColor = "#252e3a";
+export const nativeSwitchOffColor = "#bfc0c4";
+export const nativeKnobColor = "#fff";
+export const nativeKnobShadow = "0 1px 3px rgba(0,0,0,.16)";
+
+export function nativeGridPresent() {
   return Boolean(document.getElementById("__nativeSettingsGrid"));
 }
 
-function nativeIsModeText(text) {
+export function nativeIsModeText(text) {
   return nativeTextEqualsAlias(text, "ruleMode") || nativeTextEqualsAlias(text, "globalMode");
 }
 
-function nativeHasModeText(text) {
+export function nativeHasModeText(text) {
   return nativeTextHasAlias(text, "ruleMode") || nativeTextHasAlias(text, "globalMode");
 }
 
-function nativeModeLabel(mode) {
+export function nativeModeLabel(mode) {
   return nativeI18n(mode === "global" ? "globalMode" : "ruleMode");
 }
 
-function nativeHasVisibleText(element) {
+export function nativeHasVisibleText(element) {
   return nativeVisibleText(element).trim() !== "";
 }
 
-function nativeCornerRadius(element) {
+export function nativeCornerRadius(element) {
   const radius = parseFloat(getComputedStyle(element).borderTopLeftRadius);
   return Number.isFinite(radius) ? radius : 0;
 }
 
 // The switch track among root's descendants: the box nearest 58 by 32 px.
-function nativeSwitchTrackFromTile(root, label) {
+export function nativeSwitchTrackFromTile(root, label) {
   const rootBox = nativeElementBox(root);
   const labelTop = label ? nativeElementBox(label).top : Infinity;
   let best = null;
@@ -55,7 +72,7 @@ function nativeSwitchTrackFromTile(root, label) {
 
 // A level above a label text node, climbing at most six, that holds the
 // label and has the box of a tile.
-function nativeTileAroundText(node, key, stopKey) {
+export function nativeTileAroundText(node, key, stopKey) {
   let level = node.parentElement;
   for (let depth = 0; depth < 6 && level; depth += 1, level = level.parentElement) {
     const text = nativeVisibleText(level);
@@ -69,7 +86,7 @@ function nativeTileAroundText(node, key, stopKey) {
 
 // Size, corner and knob of the front-end's own start-at-login switch, copied
 // onto the switches the page script restyles.
-function nativeStartupSwitchMetrics() {
+export function nativeStartupSwitchMetrics() {
   const node = nativeTextNodes().find((candidate) => candidate.nodeValue.trim() !== "" &&
     nativeTextEqualsAlias(candidate.nodeValue, "startup") && !nativeInsideSystemElement(candidate));
   const tile = node && nativeTileAroundText(node, "startup");
@@ -101,7 +118,7 @@ function nativeStartupSwitchMetrics() {
   return metrics;
 }
 
-function styleNativeSwitchElement(track, on) {
+export function styleNativeSwitchElement(track, on) {
   const reference = nativeStartupSwitchMetrics();
   const own = nativeElementBox(track);
   let knob = track.firstElementChild;
@@ -138,13 +155,13 @@ function styleNativeSwitchElement(track, on) {
   knobStyle.transform = "none";
 }
 
-function styleNativeModeSwitch(tile, label, on) {
+export function styleNativeModeSwitch(tile, label, on) {
   const track = nativeSwitchTrackFromTile(tile, label);
   if (track) styleNativeSwitchElement(track, on);
 }
 
 // The compact mode control of the route page around element.
-function nativeCompactModeControlFromElement(element) {
+export function nativeCompactModeControlFromElement(element) {
   let level = element;
   for (let depth = 0; depth < 7 && level; depth += 1, level = level.parentElement) {
     const text = nativeVisibleText(level);
@@ -158,7 +175,7 @@ function nativeCompactModeControlFromElement(element) {
   return null;
 }
 
-function updateNativeCompactModeSwitch(mode) {
+export function updateNativeCompactModeSwitch(mode) {
   const global = mode === "global";
   for (const node of nativeTextNodes()) {
     if (nativeInsideSystemElement(node) || !nativeIsModeText(node.nodeValue)) continue;
@@ -175,7 +192,7 @@ function updateNativeCompactModeSwitch(mode) {
   }
 }
 
-function updateNativeModeSwitch(mode) {
+export function updateNativeModeSwitch(mode) {
   if (isNativeOriginalRoutePage()) {
     updateNativeCompactModeSwitch(mode);
     return;
@@ -200,13 +217,13 @@ function updateNativeModeSwitch(mode) {
   }
 }
 
-function markNativeMode(mode) {
+export function markNativeMode(mode) {
   nativeSettingsCache().mode = mode;
   if (!nativeGridPresent()) updateNativeModeSwitch(mode);
   renderNativeSettingsGrid();
 }
 
-function forceModeTileStateFromClick(target, mode) {
+export function forceModeTileStateFromClick(target, mode) {
   let tile = null;
   let level = nativeElementFromTarget(target);
   for (let depth = 0; depth < 8 && level; depth += 1, level = level.parentElement) {
@@ -227,7 +244,7 @@ function forceModeTileStateFromClick(target, mode) {
   styleNativeModeSwitch(tile, findNativeLabelElement(tile, nativeModeLabel(mode)), mode === "global");
 }
 
-function installModeClickSync() {
+export function installModeClickSync() {
   if (window.__nativeModeClickSyncInstalled) return;
   window.__nativeModeClickSyncInstalled = true;
   document.addEventListener("click", (event) => {
@@ -253,7 +270,7 @@ function installModeClickSync() {
   }, true);
 }
 
-function nativeIsStartupClick(target) {
+export function nativeIsStartupClick(target) {
   let level = nativeElementFromTarget(target);
   if (!level || nativeInsideElementId(level, "__nativeProxyPicker") || nativeInsideElementId(level, "__nativeSettingsGrid")) return false;
   for (let depth = 0; depth < 7 && level; depth += 1, level = level.parentElement) {
@@ -265,7 +282,7 @@ function nativeIsStartupClick(target) {
   return false;
 }
 
-function installStartupClickSync() {
+export function installStartupClickSync() {
   if (window.__nativeStartupClickSyncInstalled) return;
   window.__nativeStartupClickSyncInstalled = true;
   document.addEventListener("click", (event) => {
@@ -284,22 +301,22 @@ function installStartupClickSync() {
   }, true);
 }
 
-function markNativeStartup(enabled) {
+export function markNativeStartup(enabled) {
   nativeSettingsCache().autoLaunch = Boolean(enabled);
   renderNativeSettingsGrid();
 }
 
-function nativeMarkedTunTile() {
+export function nativeMarkedTunTile() {
   return document.querySelector('[data-native-tun-tile="1"]');
 }
 
-function styleNativeTunTile(tile, on) {
+export function styleNativeTunTile(tile, on) {
   const track = tile.querySelector('[data-native-tun-switch="1"]') ||
     nativeSwitchTrackFromTile(tile, findNativeLabelElement(tile, nativeI18n("tun")));
   if (track) styleNativeSwitchElement(track, on);
 }
 
-function removeNativeTunTiles() {
+export function removeNativeTunTiles() {
   document.querySelectorAll('[data-native-tun-tile="1"]').forEach((tile) => tile.remove());
   for (let round = 0; round < 6; round += 1) {
     const hasTunText = nativeTextNodes().some((node) => !nativeInsideSystemElement(node) && node.nodeValue.trim() !== "" &&
@@ -311,11 +328,11 @@ function removeNativeTunTiles() {
   }
 }
 
-function nativeEscapeLiteral(text) {
+export function nativeEscapeLiteral(text) {
   return text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 }
 
-function installTunTile() {
+export function installTunTile() {
   if (nativeGridPresent()) return;
   const startup = findNativeGridCell(nativeI18n("startup"));
   if (!startup) return;
@@ -332,7 +349,7 @@ function installTunTile() {
   removeNativeTunTiles();
   const startupTrack = nativeSwitchTrackFromTile(startup, findNativeLabelElement(startup, nativeI18n("startup")));
   if (startupTrack) startupTrack.setAttribute("data-native-tun-switch-source", "1");
-  const tile = startup.cloneNode(true);
+  const tile = /** @type {Element} */ (startup.cloneNode(true));
   if (startupTrack) startupTrack.removeAttribute("data-native-tun-switch-source");
   tile.removeAttribute("id");
   tile.querySelectorAll("[id]").forEach((element) => element.removeAttribute("id"));
@@ -349,7 +366,7 @@ function installTunTile() {
   styleNativeTunTile(tile, on);
 }
 
-function markNativeTun(enabled) {
+export function markNativeTun(enabled) {
   nativeSettingsCache().tun = Boolean(enabled);
   renderNativeSettingsGrid();
   if (nativeGridPresent()) return;
@@ -358,7 +375,7 @@ function markNativeTun(enabled) {
   else installTunTile();
 }
 
-function installTunClickSync() {
+export function installTunClickSync() {
   if (window.__nativeTunClickSyncInstalled) return;
   window.__nativeTunClickSyncInstalled = true;
   document.addEventListener("click", (event) => {

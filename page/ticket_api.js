@@ -1,10 +1,15 @@
+// @ts-check
 // The panel's user ticket API through the native relay, with a retry over
 // the stored login credentials, and the shaping of its answers.
 
-const nativeTicketFormType = "application/x-www-form-urlencoded;charset=UTF-8";
+import { callNative, nativeLog } from "./bridge_runtime.js";
+import { nativeI18n, nativeLocaleCode } from "./localisation.js";
+import { apiBase } from "./api_base.js";
+
+export const nativeTicketFormType = "application/x-www-form-urlencoded;charset=UTF-8";
 
 // Stored credentials, distinct and trimmed, then none at all as the last try.
-function nativeTicketCredentials() {
+export function nativeTicketCredentials() {
   const values = [];
   for (const key of ["authorization", "token", "auth_data"]) {
     try {
@@ -13,7 +18,7 @@ function nativeTicketCredentials() {
       // Unreadable storage adds nothing.
     }
   }
-  const files = window.__nativeVirtualFiles || {};
+  const files = window.__nativeVirtualFiles || { auth_data: undefined, token: undefined };
   values.push(files.token, files.auth_data);
   const credentials = [];
   for (const value of values) {
@@ -24,15 +29,15 @@ function nativeTicketCredentials() {
   return credentials;
 }
 
-function nativeTicketForm(pairs) {
+export function nativeTicketForm(pairs) {
   return pairs.map(([key, value]) => encodeURIComponent(key) + "=" + encodeURIComponent(value == null ? "" : String(value))).join("&");
 }
 
-function nativeTicketUrl(path) {
+export function nativeTicketUrl(path) {
   return /^https?:\/\//i.test(path) ? path : apiBase() + path;
 }
 
-function nativeParseJson(text) {
+export function nativeParseJson(text) {
   if (text == null || text === "") return {};
   try {
     return JSON.parse(text);
@@ -42,7 +47,7 @@ function nativeParseJson(text) {
 }
 
 // The panel's own message of a refusal, when its answer carries one.
-function nativeAnswerMessage(answer) {
+export function nativeAnswerMessage(answer) {
   if (!answer || typeof answer !== "object") return "";
   const message = answer.message || answer.msg;
   return typeof message === "string" ? message : "";
@@ -50,10 +55,10 @@ function nativeAnswerMessage(answer) {
 
 // The panel words its messages in the language the content-language header
 // names (Xboard app/Http/Middleware/Language.php), Chinese without it.
-const nativeTicketLanguageTags = { zh: "zh-CN", zhHant: "zh-TW", en: "en-US", ja: "ja-JP", ko: "ko-KR" };
+export const nativeTicketLanguageTags = { zh: "zh-CN", zhHant: "zh-TW", en: "en-US", ja: "ja-JP", ko: "ko-KR" };
 
 // options: { method, form: [[key, value], ...] }.
-async function nativeTicketRequest(path, options = {}) {
+export async function nativeTicketRequest(path, options = {}) {
   const method = options.method || "GET";
   const url = nativeTicketUrl(path);
   const body = options.form ? nativeTicketForm(options.form) : null;
@@ -79,7 +84,7 @@ async function nativeTicketRequest(path, options = {}) {
   }
 }
 
-function nativeFirstDefined(object, fields, fallback) {
+export function nativeFirstDefined(object, fields, fallback) {
   for (const field of fields) {
     const value = object[field];
     if (value !== undefined && value !== null && value !== "") return value;
@@ -87,14 +92,14 @@ function nativeFirstDefined(object, fields, fallback) {
   return fallback;
 }
 
-function nativeTicketPayload(answer) {
+export function nativeTicketPayload(answer) {
   if (!answer || typeof answer !== "object") return answer;
   if (answer.data !== undefined) return answer.data;
   if (answer.result !== undefined) return answer.result;
   return answer;
 }
 
-function nativeTicketList(answer) {
+export function nativeTicketList(answer) {
   const payload = nativeTicketPayload(answer);
   if (Array.isArray(payload)) return payload;
   if (payload && typeof payload === "object") {
@@ -103,7 +108,7 @@ function nativeTicketList(answer) {
   return [];
 }
 
-function nativeTicketRecord(item, index) {
+export function nativeTicketRecord(item, index) {
   const raw = item && typeof item === "object" ? item : {};
   const message = nativeFirstDefined(raw, ["message", "content", "content_text"], "");
   return {
@@ -122,7 +127,7 @@ function nativeTicketRecord(item, index) {
 // last) or replied (1, support wrote last) (Xboard app/Services/
 // TicketService.php reply, app/Models/Ticket.php); otherwise the generic
 // table.
-function nativeTicketStatusKey(raw) {
+export function nativeTicketStatusKey(raw) {
   const status = raw && raw.status;
   const text = String(status == null ? "" : status).trim();
   if (raw && raw.reply_status !== undefined && raw.reply_status !== null && (text === "0" || text === "1")) {
@@ -141,18 +146,18 @@ function nativeTicketStatusKey(raw) {
 
 // The list and the ticket's own answer carry the same reply_status, so the
 // list and the conversation always show the same status.
-function nativeTicketStatusText(raw) {
+export function nativeTicketStatusText(raw) {
   const key = nativeTicketStatusKey(raw);
   return key ? nativeI18n(key) : String(raw.status).trim();
 }
 
-function nativeTwoDigits(value) {
+export function nativeTwoDigits(value) {
   return String(value).padStart(2, "0");
 }
 
 // A time as the panel sends it: Unix seconds (or milliseconds) as a local
 // date and time; any other text unchanged.
-function nativeTicketTimeText(value) {
+export function nativeTicketTimeText(value) {
   if (value === undefined || value === null || value === "") return "";
   const text = String(value).trim();
   if (!/^\d+(\.\d+)?$/.test(text)) return text;
@@ -163,13 +168,13 @@ function nativeTicketTimeText(value) {
     nativeTwoDigits(date.getHours()) + ":" + nativeTwoDigits(date.getMinutes());
 }
 
-function nativeTicketMessageIsAdmin(entry) {
+export function nativeTicketMessageIsAdmin(entry) {
   if (entry.is_admin === true || entry.is_admin === 1 || entry.is_admin === "1" || entry.isAdmin === true) return true;
   // The panel marks the user's own entries with is_me; the others are support's.
   return entry.is_me === false || entry.is_me === 0 || entry.is_me === "0";
 }
 
-function nativeTicketMessages(ticket) {
+export function nativeTicketMessages(ticket) {
   const raw = ticket.raw || {};
   let list = [];
   for (const field of ["messages", "message_list", "reply", "replies", "children", "message"]) {

@@ -1,8 +1,18 @@
+// @ts-check
 // The support-ticket screen drawn over the front-end: the list, a form for
 // a new ticket, and a ticket's conversation with reply and close. Every text
 // from the panel is set as text, never as markup.
 
-const nativeTicketStyle = `
+import { nativeLog } from "./bridge_runtime.js";
+import { nativeI18n } from "./localisation.js";
+import { nativeElement, nativeElementFromTarget, nativeErrorMessage, nativeFontStack } from "./screen_dom.js";
+import { showNativeToast } from "./status_toast.js";
+import {
+  nativeTicketList, nativeTicketMessages, nativeTicketPayload, nativeTicketRecord, nativeTicketRequest,
+  nativeTicketStatusText, nativeTicketTimeText,
+} from "./ticket_api.js";
+
+export const nativeTicketStyle = `
 #__nativeTicketPage{position:fixed;inset:0;z-index:2147482500;background:#f5f6f8;color:#1f2328;font-family:${nativeFontStack};display:flex;flex-direction:column}
 #__nativeTicketPage *{box-sizing:border-box;letter-spacing:0}
 #__nativeTicketPage input,#__nativeTicketPage select,#__nativeTicketPage textarea,#__nativeTicketPage button{font-family:inherit}
@@ -30,7 +40,7 @@ const nativeTicketStyle = `
 `;
 
 // A new ticket screen with its top bar; returns the body to fill.
-function nativeTicketScreen(titleKey, back, primary) {
+export function nativeTicketScreen(titleKey, back, primary) {
   const old = document.getElementById("__nativeTicketPage");
   if (old) old.remove();
   const screen = nativeElement("div", { attributes: { id: "__nativeTicketPage" } });
@@ -45,20 +55,20 @@ function nativeTicketScreen(titleKey, back, primary) {
   return body;
 }
 
-function nativeTicketEmpty(text, compact) {
+export function nativeTicketEmpty(text, compact) {
   return nativeElement("div", { className: "nt-empty" + (compact ? " nt-compact" : ""), text });
 }
 
-function showNativeTicketLoading() {
+export function showNativeTicketLoading() {
   nativeTicketScreen("ticket", "data-native-ticket-back").appendChild(nativeTicketEmpty(nativeI18n("loading")));
 }
 
-function showNativeTicketError(message) {
+export function showNativeTicketError(message) {
   const body = nativeTicketScreen("ticket", "data-native-ticket-back", { attribute: "data-native-ticket-refresh", key: "refresh" });
   body.appendChild(nativeTicketEmpty(message || nativeI18n("loadFailed")));
 }
 
-function nativeTicketHeading(ticket) {
+export function nativeTicketHeading(ticket) {
   const row = nativeElement("div", { className: "nt-row" });
   row.appendChild(nativeElement("span", { className: "nt-subject", text: ticket.subject }));
   row.appendChild(nativeElement("span", { className: "nt-badge", text: nativeTicketStatusText(ticket.raw) }));
@@ -68,7 +78,7 @@ function nativeTicketHeading(ticket) {
   return parts;
 }
 
-function showNativeTicketList(tickets) {
+export function showNativeTicketList(tickets) {
   const body = nativeTicketScreen("ticket", "data-native-ticket-back", { attribute: "data-native-ticket-new", key: "newTicket" });
   if (tickets.length === 0) {
     body.appendChild(nativeTicketEmpty(nativeI18n("emptyTickets")));
@@ -81,7 +91,7 @@ function showNativeTicketList(tickets) {
   }
 }
 
-function showNativeTicketNew() {
+export function showNativeTicketNew() {
   const body = nativeTicketScreen("createTicket", "data-native-ticket-list");
   const card = nativeElement("div", { className: "nt-card" });
   const subject = nativeElement("input", { className: "nt-input", attributes: { type: "text", "data-native-ticket-subject": "1", placeholder: nativeI18n("subjectPlaceholder") } });
@@ -93,7 +103,7 @@ function showNativeTicketNew() {
   body.appendChild(card);
 }
 
-function showNativeTicketDetail(ticket) {
+export function showNativeTicketDetail(ticket) {
   window.__nativeTicketCurrent = ticket;
   const body = nativeTicketScreen("ticketDetail", "data-native-ticket-list");
   const head = nativeElement("div", { className: "nt-card" });
@@ -117,7 +127,7 @@ function showNativeTicketDetail(ticket) {
   body.appendChild(reply);
 }
 
-async function loadNativeTicketList() {
+export async function loadNativeTicketList() {
   showNativeTicketLoading();
   try {
     const tickets = nativeTicketList(await nativeTicketRequest("/api/v1/user/ticket/fetch")).map(nativeTicketRecord);
@@ -132,7 +142,7 @@ async function loadNativeTicketList() {
 
 // Opens a listed ticket: its conversation comes from the ticket's own fetch;
 // the list item's fields stand in when that fails.
-async function openNativeTicket(id) {
+export async function openNativeTicket(id) {
   const items = Array.isArray(window.__nativeTicketItems) ? window.__nativeTicketItems : [];
   const listed = items.find((ticket) => String(ticket.id) === String(id));
   if (!listed) return;
@@ -152,7 +162,7 @@ async function openNativeTicket(id) {
 
 // Runs a ticket action from a button: busy label, call, toast, and back to
 // the list on success.
-async function runNativeTicketAction(button, busyKey, request, doneKey, failedKey) {
+export async function runNativeTicketAction(button, busyKey, request, doneKey, failedKey) {
   const label = button.textContent;
   button.disabled = true;
   if (busyKey) button.textContent = nativeI18n(busyKey);
@@ -167,7 +177,7 @@ async function runNativeTicketAction(button, busyKey, request, doneKey, failedKe
   }
 }
 
-function submitNativeTicket(screen, button) {
+export function submitNativeTicket(screen, button) {
   const subject = screen.querySelector("[data-native-ticket-subject]").value.trim();
   const message = screen.querySelector("[data-native-ticket-message]").value.trim();
   const level = screen.querySelector("[data-native-ticket-level]").value || "0";
@@ -179,7 +189,7 @@ function submitNativeTicket(screen, button) {
     { method: "POST", form: [["subject", subject], ["message", message], ["level", level]] }), "ticketSubmitted", "submitFailed");
 }
 
-function replyNativeTicket(screen, button) {
+export function replyNativeTicket(screen, button) {
   const id = button.getAttribute("data-native-ticket-reply");
   const message = screen.querySelector("[data-native-ticket-reply-text]").value.trim();
   if (!message) {
@@ -190,14 +200,14 @@ function replyNativeTicket(screen, button) {
     { method: "POST", form: [["id", id], ["ticket_id", id], ["message", message]] }), "replySent", "sendFailed");
 }
 
-function closeNativeTicket(button) {
+export function closeNativeTicket(button) {
   if (!window.confirm(nativeI18n("closeConfirm"))) return;
   const id = button.getAttribute("data-native-ticket-close");
   runNativeTicketAction(button, "", () => nativeTicketRequest("/api/v1/user/ticket/close",
     { method: "POST", form: [["id", id], ["ticket_id", id]] }), "ticketClosed", "closeFailed");
 }
 
-function onNativeTicketClick(event) {
+export function onNativeTicketClick(event) {
   const screen = document.getElementById("__nativeTicketPage");
   const target = nativeElementFromTarget(event.target);
   if (!screen || !target || !screen.contains(target)) return;
@@ -212,7 +222,7 @@ function onNativeTicketClick(event) {
   else if ((button = hit("data-native-ticket-close"))) closeNativeTicket(button);
 }
 
-function nativeShowTicketSystem() {
+export function nativeShowTicketSystem() {
   try {
     nativeLog("native.ticket.open");
     loadNativeTicketList();

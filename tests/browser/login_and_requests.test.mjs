@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
-import { startSession, probedPageScript, waitFor } from "./support/harness.mjs";
+import { startSession, pageScriptWithModules, waitFor } from "./support/harness.mjs";
 
 const CryptoJS = createRequire(import.meta.url)("crypto-js");
 const demoLogin = "email=alice%40example.com&password=lumox-demo";
@@ -133,12 +133,12 @@ test("connecting with the computer's clock 10 minutes off shows the clock alert,
 });
 
 test("logout clears the login, disconnects and reloads; the next login reloads again", async (t) => {
-  const session = await startSession({ cryptoJs: true, pageScript: probedPageScript(["nativeLogout"]) });
+  const session = await startSession({ cryptoJs: true, pageScript: pageScriptWithModules() });
   t.after(session.stop);
   const { page, host } = session;
   await logIn(page);
   const reloaded = page.waitForEvent("load");
-  assert.equal(await page.evaluate(() => window.__probe.nativeLogout()), true);
+  assert.equal(await page.evaluate(() => window.__lumoxPageModules["login_state.js"].nativeLogout()), true);
   await reloaded;
   const after = await storage(page);
   assert.deepEqual(after.local, {});

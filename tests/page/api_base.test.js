@@ -7,25 +7,30 @@ const path = require("node:path");
 const { loadInDom } = require("./page_dom.js");
 const { buildDir } = require("./page_script.js");
 
-const expose = ["apiBase", "nativeFallbackApiBase", "nativeFallbackApiTable", "nativeFallbackApiKey", "rewriteApiUrl",
-  "shouldProxyNative", "headerValue", "collectHeaders", "normalizeMihomoResponseBody"];
+const imports = {
+  "api_base.js": [
+    "apiBase", "nativeFallbackApiBase", "rewriteApiUrl", "shouldProxyNative", "headerValue", "collectHeaders",
+    "normalizeMihomoResponseBody",
+  ],
+  "build_settings.js": ["nativeFallbackApiTable", "nativeFallbackApiKey"],
+};
 
 test("the page's fallback address is the native one: same table and key, same configured address", (t) => {
-  const page = loadInDom({ t, expose });
+  const page = loadInDom({ t, imports });
   const header = fs.readFileSync(path.join(buildDir, "generated", "lumox", "build_settings.hpp"), "utf8");
   const nativeTable = header.match(/nativeFallbackAPIBytes = \{([^}]*)\}/)[1].split(",").map((byte) => Number(byte.trim()));
   const nativeKey = header.match(/nativeFallbackAPIKey = "([^"]*)"/)[1];
   const configured = fs.readFileSync(path.join(buildDir, "generated", "lumox", "build_settings_for_tests.hpp"), "utf8")
     .match(/fallbackAPIBase = "([^"]*)"/)[1];
-  assert.deepEqual([...page.probe.nativeFallbackApiTable], nativeTable);
-  assert.equal(page.probe.nativeFallbackApiKey, nativeKey);
-  assert.equal(page.probe.nativeFallbackApiBase(), configured);
+  assert.deepEqual([...page.imported.nativeFallbackApiTable], nativeTable);
+  assert.equal(page.imported.nativeFallbackApiKey, nativeKey);
+  assert.equal(page.imported.nativeFallbackApiBase(), configured);
 });
 
 test("the API base is the published base, else the configuration's api, else the fallback; without trailing slashes", (t) => {
-  const page = loadInDom({ t, expose });
-  const { window, probe } = page;
-  const fallback = probe.nativeFallbackApiBase();
+  const page = loadInDom({ t, imports });
+  const { window, imported } = page;
+  const fallback = imported.nativeFallbackApiBase();
   const cases = [
     [{}, fallback],
     [{ __LUMOX_OSS_CONFIG__: { api: "https://cfg.example//" } }, "https://cfg.example"],
@@ -37,14 +42,14 @@ test("the API base is the published base, else the configuration's api, else the
     delete window.__LUMOX_API_BASE__;
     delete window.__LUMOX_OSS_CONFIG__;
     Object.assign(window, globals);
-    assert.equal(probe.apiBase(), base, JSON.stringify(globals));
+    assert.equal(imported.apiBase(), base, JSON.stringify(globals));
   }
 });
 
 test("addresses are rewritten by the API base rules and the controller's selector rule", (t) => {
-  const page = loadInDom({ t, expose, url: "lumoxnative://app/index.html" });
+  const page = loadInDom({ t, imports, url: "lumoxnative://app/index.html" });
   page.window.__LUMOX_API_BASE__ = "https://panel.example/";
-  const { rewriteApiUrl, shouldProxyNative } = page.probe;
+  const { rewriteApiUrl, shouldProxyNative } = page.imported;
   const cases = [
     ["/api/v1/user/info", "https://panel.example/api/v1/user/info", true],
     ["/API", "https://panel.example/API", true],
@@ -72,8 +77,8 @@ test("addresses are rewritten by the API base rules and the controller's selecto
 });
 
 test("header lookups ignore case; header collections of every form become plain objects", (t) => {
-  const page = loadInDom({ t, expose });
-  const { headerValue, collectHeaders } = page.probe;
+  const page = loadInDom({ t, imports });
+  const { headerValue, collectHeaders } = page.imported;
   assert.equal(headerValue({ "content-type": "a", DATE: "d" }, "Date"), "d");
   assert.equal(headerValue(null, "Date"), "");
   assert.equal(headerValue({}, "Date"), "");
@@ -85,9 +90,9 @@ test("header lookups ignore case; header collections of every form become plain 
 });
 
 test("only the controller's proxy map is reshaped; anything else passes unchanged", (t) => {
-  const page = loadInDom({ t, expose });
+  const page = loadInDom({ t, imports });
   const body = JSON.stringify({ proxies: { A: { type: "Selector" } } });
-  const { normalizeMihomoResponseBody: shape } = page.probe;
+  const { normalizeMihomoResponseBody: shape } = page.imported;
   for (const url of ["http://127.0.0.1:33212/proxies/A", "http://127.0.0.1:9090/proxies", "/api/v1/user/info"]) {
     assert.equal(shape(url, body), body, url);
   }

@@ -12,7 +12,7 @@ test("each call posts a growing text id, its name and a plain array copy of its 
     { args: ["a", 1, { b: [true] }], sent: ["a", 1, { b: [true] }] },
     { args: { 0: "x", 1: "y", length: 2 }, sent: ["x", "y"] },
   ];
-  cases.forEach(({ args }, index) => page.probe.callNative("command" + index, args));
+  cases.forEach(({ args }, index) => page.imported.callNative("command" + index, args));
   assert.deepEqual(
     page.posted.nativeBridge,
     cases.map(({ sent }, index) => ({ id: String(index + 1), name: "command" + index, args: sent })),
@@ -21,7 +21,7 @@ test("each call posts a growing text id, its name and a plain array copy of its 
 
 test("answers settle the call of their id, in any order, and free it", async () => {
   const page = loadPageScript();
-  const { callNative, pending } = page.probe;
+  const { callNative, pending } = page.imported;
   const settled = Promise.allSettled([callNative("a"), callNative("b"), callNative("c")]);
   page.window.__nativeBridgeResolve("2", { ok: true });
   page.window.__nativeBridgeReject("3", "NODE_UNAVAILABLE");
@@ -37,7 +37,7 @@ test("answers settle the call of their id, in any order, and free it", async () 
 test("a rejection without a message gets the default one", async () => {
   for (const message of ["", undefined]) {
     const page = loadPageScript();
-    const call = page.probe.callNative("a");
+    const call = page.imported.callNative("a");
     page.window.__nativeBridgeReject("1", message);
     await assert.rejects(call, (error) => String(error) === "Error: native bridge error");
   }
@@ -45,7 +45,7 @@ test("a rejection without a message gets the default one", async () => {
 
 test("late, duplicate and foreign answers change nothing", async () => {
   const page = loadPageScript();
-  const { callNative, pending } = page.probe;
+  const { callNative, pending } = page.imported;
   const answered = callNative("a");
   page.window.__nativeBridgeResolve("1", "first");
   const open = callNative("b");
@@ -71,8 +71,8 @@ test("a call that cannot be posted rejects with the posting error and is freed",
         throw boom;
       };
     }
-    await assert.rejects(page.probe.callNative("a", [1]), fits);
-    assert.equal(page.probe.pending.size, 0);
+    await assert.rejects(page.imported.callNative("a", [1]), fits);
+    assert.equal(page.imported.pending.size, 0);
   }
 });
 
@@ -92,8 +92,8 @@ test("without a handler in the page's world, calls and log lines go as JSON text
   for (const { name, globals } of cases) {
     dispatched.length = 0;
     const page = loadPageScript({ host: false, globals });
-    page.probe.callNative("getSettings", ["a", { b: 1 }]);
-    page.probe.nativeLog("hello");
+    page.imported.callNative("getSettings", ["a", { b: 1 }]);
+    page.imported.nativeLog("hello");
     assert.deepEqual(
       dispatched.map((event) => [event.type, JSON.parse(event.detail)]),
       [
@@ -108,14 +108,14 @@ test("without a handler in the page's world, calls and log lines go as JSON text
 
 test("nativeLog posts the message as text and swallows posting failures", () => {
   const page = loadPageScript();
-  page.probe.nativeLog(42);
+  page.imported.nativeLog(42);
   assert.deepEqual(page.posted.nativeLog, [{ message: "42" }]);
 
   page.window.webkit.messageHandlers.nativeLog.postMessage = () => {
     throw new Error("host gone");
   };
-  assert.doesNotThrow(() => page.probe.nativeLog("lost"));
-  assert.doesNotThrow(() => loadPageScript({ host: false }).probe.nativeLog("lost"));
+  assert.doesNotThrow(() => page.imported.nativeLog("lost"));
+  assert.doesNotThrow(() => loadPageScript({ host: false }).imported.nativeLog("lost"));
 });
 
 test("the install guard ends a second run of the script in the same window", async () => {
@@ -123,15 +123,14 @@ test("the install guard ends a second run of the script in the same window", asy
   const installed = {
     error: page.window.console.error,
     resolve: page.window.__nativeBridgeResolve,
-    probe: page.probe,
+    modules: page.window.__lumoxPageModules,
   };
-  const call = page.probe.callNative("a");
+  const call = page.imported.callNative("a");
   page.run();
 
-  assert.equal(page.window.__probeRuns, 1);
   assert.equal(page.window.console.error, installed.error);
   assert.equal(page.window.__nativeBridgeResolve, installed.resolve);
-  assert.equal(page.probe, installed.probe);
+  assert.equal(page.window.__lumoxPageModules, installed.modules);
   page.window.console.error("once");
   assert.deepEqual(page.posted.nativeLog, [{ message: "console.error: once" }]);
   assert.equal(page.consoleCalls.length, 1);
@@ -147,7 +146,7 @@ test("the first run marks the window; a window marked beforehand gets nothing", 
   const marked = loadPageScript({ globals: { __LUMOX_NATIVE_BRIDGE_INSTALLED__: 1 } });
   assert.equal(marked.window.__LUMOX_NATIVE__, undefined);
   assert.equal(marked.window.__nativeBridgeResolve, undefined);
-  assert.equal(marked.window.__probeRuns, undefined);
+  assert.equal(marked.window.__lumoxPageModules, undefined);
   marked.window.console.error("untouched");
   assert.deepEqual(marked.posted.nativeLog, []);
 });

@@ -5,7 +5,10 @@ const assert = require("node:assert/strict");
 const { loadScreen } = require("./screens_dom.js");
 const { waitFor } = require("./page_dom.js");
 
-const expose = ["nativeConnectClickAction", "installNativeConnectClickSync", "showNativeProxyPicker", "renderNativeProxyPicker"];
+const imports = {
+  "connect_buttons.js": ["nativeConnectClickAction", "installNativeConnectClickSync"],
+  "proxy_picker.js": ["showNativeProxyPicker", "renderNativeProxyPicker"],
+};
 
 test("connect buttons are classified by their exact text, element and size", () => {
   const buttons = [
@@ -22,19 +25,19 @@ test("connect buttons are classified by their exact text, element and size", () 
     { html: '<div id="__nativeSettingsGrid"><button data-box="0,0,200,48">Connect</button></div>', action: "" },
   ];
   for (const { html, action } of buttons) {
-    const page = loadScreen({ expose, body: html });
+    const page = loadScreen({ imports, body: html });
     const target = page.window.document.querySelector("#t") || page.window.document.body.querySelector("button,a,div");
     const deepest = target.querySelector("button") || target;
-    assert.equal(page.probe.nativeConnectClickAction(deepest.firstChild), action, html);
+    assert.equal(page.imported.nativeConnectClickAction(deepest.firstChild), action, html);
   }
 });
 
 function connectPage(answer) {
   const page = loadScreen({
-    expose, storage: { umi_locale: "en" }, body: '<button id="go" data-box="0,0,200,48">Connect</button>',
+    imports, storage: { umi_locale: "en" }, body: '<button id="go" data-box="0,0,200,48">Connect</button>',
     answers: { startProxy: answer, closeProxy: () => true },
   });
-  page.probe.installNativeConnectClickSync();
+  page.imported.installNativeConnectClickSync();
   let frontEndClicks = 0;
   page.window.document.getElementById("go").addEventListener("click", () => { frontEndClicks += 1; });
   return { page, toast: () => page.window.document.getElementById("__nativeStateToast"), frontEndClicks: () => frontEndClicks };
@@ -72,8 +75,8 @@ test("the native side's lost-core report clears the state and toasts in the page
     { language: "ja", detail: { proxyEnabled: true, reason: "core-restarted" }, text: "再接続しました", enabled: true },
   ];
   for (const { language, detail, text, enabled } of cases) {
-    const page = loadScreen({ expose, storage: { umi_locale: language }, globals: { __nativeSettingsCache: { proxyEnabled: !enabled } } });
-    page.probe.installNativeConnectClickSync();
+    const page = loadScreen({ imports, storage: { umi_locale: language }, globals: { __nativeSettingsCache: { proxyEnabled: !enabled } } });
+    page.imported.installNativeConnectClickSync();
     page.window.eval(`window.dispatchEvent(new CustomEvent("lumox-proxy-state",{detail:${JSON.stringify(detail)}}))`);
     assert.equal(page.window.__nativeSettingsCache.proxyEnabled, enabled);
     assert.equal(page.window.document.getElementById("__nativeStateToast").textContent, text);
@@ -84,12 +87,12 @@ test("the native side's lost-core report clears the state and toasts in the page
 test("the picker lists visible names as text, marks the remembered one, and selects one node once", async () => {
   const evil = '<img src=x onerror="window.__ran=1">';
   const page = loadScreen({
-    expose, storage: { umi_locale: "en" }, globals: { __nativeLastSelectedProxy: "JP" },
+    imports, storage: { umi_locale: "en" }, globals: { __nativeLastSelectedProxy: "JP" },
     answers: { getServers: () => ({ Lumox: { type: "Selector", all: ["自动选择", evil, "JP", "剩余流量：1G"], now: "JP" } }), setProxy: () => true },
   });
   const { document } = page.window;
-  await page.probe.showNativeProxyPicker();
-  await page.probe.showNativeProxyPicker();
+  await page.imported.showNativeProxyPicker();
+  await page.imported.showNativeProxyPicker();
   assert.equal(document.querySelectorAll("#__nativeProxyPicker").length, 1);
   const rows = [...document.querySelectorAll("[data-native-proxy-name]")];
   assert.deepEqual(rows.map((row) => row.textContent), [evil, "JP"]);
@@ -120,8 +123,8 @@ test("the picker selects in the main group the node list came from", async () =>
     { what: "only another selector", servers: { Video: { type: "Selector", all: ["HK", "JP"], now: "HK" } }, group: "SELECT" },
   ];
   for (const { what, servers, group } of cases) {
-    const page = loadScreen({ expose, storage: { umi_locale: "en" }, answers: { getServers: () => servers, setProxy: () => true } });
-    await page.probe.showNativeProxyPicker();
+    const page = loadScreen({ imports, storage: { umi_locale: "en" }, answers: { getServers: () => servers, setProxy: () => true } });
+    await page.imported.showNativeProxyPicker();
     const row = [...page.window.document.querySelectorAll("[data-native-proxy-name]")].find((item) => item.textContent === "JP");
     row.click();
     await waitFor(() => page.calls("setProxy").length === 1, { what: "setProxy" });

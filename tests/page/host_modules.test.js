@@ -4,12 +4,16 @@ const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const { loadInDom, waitFor } = require("./page_dom.js");
 
-const expose = ["nativeDefaultHome", "nativeHostPlatform", "urlFromRequestOptions", "nativeLogout"];
+const imports = {
+  "build_settings.js": ["nativeDefaultHome", "nativeHostPlatform"],
+  "host_modules.js": ["urlFromRequestOptions"],
+  "login_state.js": ["nativeLogout"],
+};
 
 function page(t, { answers = {}, before } = {}) {
   return loadInDom({
     t,
-    expose,
+    imports,
     answers,
     before(window) {
       window.__LUMOX_API_BASE__ = "https://panel.example";
@@ -21,9 +25,9 @@ function page(t, { answers = {}, before } = {}) {
 test("process and the shell's globals are given when absent and completed when partial", (t) => {
   const p = page(t);
   const { process } = p.window;
-  assert.equal(process.platform, p.probe.nativeHostPlatform);
+  assert.equal(process.platform, p.imported.nativeHostPlatform);
   assert.equal(process.platform, "linux");
-  assert.equal(process.env.HOME, p.probe.nativeDefaultHome);
+  assert.equal(process.env.HOME, p.imported.nativeDefaultHome);
   assert.match(process.env.HOME, /^\/home\/[^/]+$/);
   assert.equal(process.cwd(), "/");
   assert.equal(p.window.__electronGlobals.isQuit, false);
@@ -32,7 +36,7 @@ test("process and the shell's globals are given when absent and completed when p
   const partial = page(t, { before: (window) => {
     window.process = { platform: "own", env: { LANG: "x" } };
   } });
-  assert.deepEqual({ ...partial.window.process.env }, { LANG: "x", HOME: partial.probe.nativeDefaultHome });
+  assert.deepEqual({ ...partial.window.process.env }, { LANG: "x", HOME: partial.imported.nativeDefaultHome });
   assert.equal(partial.window.process.platform, "own");
 });
 
@@ -125,8 +129,8 @@ test("the shell module logs member reads, keeps stubs and is never thenable", as
   assert.equal(remote.__esModule, true);
   assert.ok(p.logs().includes("electron.get: remote"));
   assert.ok(p.logs().includes("electron.remote.get: whatever"));
-  assert.equal(remote.app.getPath("home"), p.probe.nativeDefaultHome);
-  assert.equal(remote.app.getPath("userData"), p.probe.nativeDefaultHome + "/.local/share/lumox");
+  assert.equal(remote.app.getPath("home"), p.imported.nativeDefaultHome);
+  assert.equal(remote.app.getPath("userData"), p.imported.nativeDefaultHome + "/.local/share/lumox");
   assert.equal(remote.getGlobal(), p.window.__electronGlobals);
   assert.equal(remote.getGlobal("sharedThing"), p.window.__electronGlobals.sharedThing);
   assert.equal(JSON.stringify(electron.Menu.buildFromTemplate()), "{\"template\":[]}");
@@ -185,7 +189,7 @@ test("HTTP modules go through the relay with the API base and answer in Node's s
 });
 
 test("request options become addresses", (t) => {
-  const { urlFromRequestOptions: url } = page(t).probe;
+  const { urlFromRequestOptions: url } = page(t).imported;
   const cases = [
     ["https://a/b", "https://a/b"],
     [undefined, ""],

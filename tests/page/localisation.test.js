@@ -4,18 +4,20 @@ const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const { loadInDom } = require("./page_dom.js");
 
-const expose = [
-  "nativeLocaleCode", "resetNativeLocaleCache", "nativeI18n", "nativeTextTable", "nativeLabelAliases",
-  "nativeAliasesForLabel", "nativeTextEqualsAlias", "nativeTextHasAlias", "nativeModeLabelKey",
-  "nativeModeLabelRegex", "nativeCompactText",
-];
+const imports = {
+  "localisation.js": [
+    "nativeLocaleCode", "resetNativeLocaleCache", "nativeI18n", "nativeLabelAliases", "nativeAliasesForLabel",
+    "nativeTextEqualsAlias", "nativeTextHasAlias", "nativeModeLabelKey", "nativeModeLabelRegex", "nativeCompactText",
+  ],
+  "localisation_tables.js": ["nativeTextTable"],
+};
 
 function page(t, { storage = {}, globals = {}, lang, body = "", language } = {}) {
   const html = `<!doctype html><html${lang ? ` lang="${lang}"` : ""}><body>${body}</body></html>`;
   return loadInDom({
     t,
     html,
-    expose,
+    imports,
     before(window) {
       for (const [key, value] of Object.entries(storage)) window.localStorage.setItem(key, value);
       Object.assign(window, globals);
@@ -42,7 +44,7 @@ test("the language comes from the first candidate that names one", (t) => {
   ];
   for (const { code, ...setup } of cases) {
     const p = page(t, { language: "fr-FR", ...setup });
-    assert.equal(p.probe.nativeLocaleCode(), code, JSON.stringify(setup));
+    assert.equal(p.imported.nativeLocaleCode(), code, JSON.stringify(setup));
 
   }
 });
@@ -59,44 +61,44 @@ test("without any hint the body's labels decide, else simplified Chinese", (t) =
   ];
   for (const { body, code } of cases) {
     const p = page(t, { body, language: "" });
-    assert.equal(p.probe.nativeLocaleCode(), code, body);
+    assert.equal(p.imported.nativeLocaleCode(), code, body);
 
   }
 });
 
 test("a determined language is reused until the cache is reset or expires", (t) => {
   const p = page(t, { storage: { umi_locale: "en" } });
-  assert.equal(p.probe.nativeLocaleCode(), "en");
+  assert.equal(p.imported.nativeLocaleCode(), "en");
   p.window.__nativeLanguage = "ja";
-  assert.equal(p.probe.nativeLocaleCode(), "en");
-  p.probe.resetNativeLocaleCache();
-  assert.equal(p.probe.nativeLocaleCode(), "ja");
+  assert.equal(p.imported.nativeLocaleCode(), "en");
+  p.imported.resetNativeLocaleCache();
+  assert.equal(p.imported.nativeLocaleCode(), "ja");
   p.window.__nativeLanguage = "ko";
   p.window.__nativeLocaleCacheAt = Date.now() - 1300;
-  assert.equal(p.probe.nativeLocaleCode(), "ko");
+  assert.equal(p.imported.nativeLocaleCode(), "ko");
   assert.equal(p.window.__nativeLocaleCache, "ko");
   // Writing a language key (the front-end's language switch) resets the cache.
   p.window.__nativeLanguage = "";
   p.window.localStorage.setItem("umi_locale", "zh-TW");
-  assert.equal(p.probe.nativeLocaleCode(), "zhHant");
+  assert.equal(p.imported.nativeLocaleCode(), "zhHant");
 });
 
 test("the text table has 51 keys with a text in every language; lookups fall back", (t) => {
   const p = page(t, { storage: { umi_locale: "ja" } });
-  const table = p.probe.nativeTextTable;
+  const table = p.imported.nativeTextTable;
   assert.equal(Object.keys(table).length, 51);
   for (const [key, texts] of Object.entries(table)) {
     assert.deepEqual([...Object.keys(texts)], ["zh", "zhHant", "en", "ja", "ko"], key);
     assert.ok(Object.values(texts).every((text) => typeof text === "string" && text !== ""), key);
   }
-  assert.equal(p.probe.nativeI18n("nodeUnavailable"), "このノードは利用できません。別の回線を選択してください。");
-  assert.equal(p.probe.nativeI18n("closeConfirm"), "このチケットを閉じますか？");
-  for (const key of ["noSuchKey", "constructor", "__proto__"]) assert.equal(p.probe.nativeI18n(key), key);
+  assert.equal(p.imported.nativeI18n("nodeUnavailable"), "このノードは利用できません。別の回線を選択してください。");
+  assert.equal(p.imported.nativeI18n("closeConfirm"), "このチケットを閉じますか？");
+  for (const key of ["noSuchKey", "constructor", "__proto__"]) assert.equal(p.imported.nativeI18n(key), key);
 });
 
 test("labels match aliases compacted and ignoring case; a label stands for its key", (t) => {
   const p = page(t);
-  const { nativeTextEqualsAlias: equals, nativeTextHasAlias: has } = p.probe;
+  const { nativeTextEqualsAlias: equals, nativeTextHasAlias: has } = p.imported;
   const cases = [
     [equals, "我的 帳號", "account", true],
     [equals, "LOG OUT", "logout", true],
@@ -121,26 +123,26 @@ test("labels match aliases compacted and ignoring case; a label stands for its k
 
 test("alias lookups give copies, in table order", (t) => {
   const p = page(t);
-  const aliases = p.probe.nativeLabelAliases("tun");
+  const aliases = p.imported.nativeLabelAliases("tun");
   assert.deepEqual([...aliases], ["TUN模式", "TUN Mode", "TUN", "TUNモード", "TUN 모드"]);
   aliases.push("changed");
-  assert.equal(p.probe.nativeLabelAliases("tun").length, 5);
-  assert.deepEqual([...p.probe.nativeLabelAliases("HTTP:")], ["HTTP:"]);
-  assert.equal(p.probe.nativeAliasesForLabel("Support")[0], "工单系统");
-  assert.equal(p.probe.nativeAliasesForLabel("Connected")[0], "连接");
-  assert.deepEqual([...p.probe.nativeAliasesForLabel("Unknown")], ["Unknown"]);
+  assert.equal(p.imported.nativeLabelAliases("tun").length, 5);
+  assert.deepEqual([...p.imported.nativeLabelAliases("HTTP:")], ["HTTP:"]);
+  assert.equal(p.imported.nativeAliasesForLabel("Support")[0], "工单系统");
+  assert.equal(p.imported.nativeAliasesForLabel("Connected")[0], "连接");
+  assert.deepEqual([...p.imported.nativeAliasesForLabel("Unknown")], ["Unknown"]);
 });
 
 test("the mode label pattern finds every mode label, with any white space between words", (t) => {
   const p = page(t);
-  const found = (text) => [...(text.match(p.probe.nativeModeLabelRegex()) || [])];
+  const found = (text) => [...(text.match(p.imported.nativeModeLabelRegex()) || [])];
   assert.deepEqual(found("Rule  Mode / GLOBAL MODE / directmode / 규칙모드 / 全域模式"),
     ["Rule  Mode", "GLOBAL MODE", "directmode", "규칙모드", "全域模式"]);
   assert.deepEqual(found("Settings"), []);
-  const first = p.probe.nativeModeLabelRegex();
+  const first = p.imported.nativeModeLabelRegex();
   first.exec("Rule");
-  assert.notEqual(p.probe.nativeModeLabelRegex(), first);
-  assert.equal(p.probe.nativeModeLabelRegex().lastIndex, 0);
-  assert.deepEqual(["global", "direct", "rule", "", "x"].map(p.probe.nativeModeLabelKey),
+  assert.notEqual(p.imported.nativeModeLabelRegex(), first);
+  assert.equal(p.imported.nativeModeLabelRegex().lastIndex, 0);
+  assert.deepEqual(["global", "direct", "rule", "", "x"].map(p.imported.nativeModeLabelKey),
     ["globalMode", "directMode", "ruleMode", "ruleMode", "ruleMode"]);
 });

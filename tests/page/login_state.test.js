@@ -6,16 +6,21 @@ const childProcess = require("node:child_process");
 const CryptoJS = require("crypto-js");
 const { loadInDom, waitFor } = require("./page_dom.js");
 
-const expose = ["normalizeLoginBodyForClient", "persistLoginState", "nativeCredentialKey", "nativeCredentialKeySuffix",
-  "virtualFileKey", "readVirtualAuthValue", "writeVirtualAuthValue", "nativeLogout", "warmProxyRuntimeFromSubscribe",
-  "currentNativeSubscribeUrl"];
+const imports = {
+  "login_state.js": [
+    "normalizeLoginBodyForClient", "persistLoginState", "nativeCredentialKey", "virtualFileKey",
+    "readVirtualAuthValue", "writeVirtualAuthValue", "nativeLogout", "warmProxyRuntimeFromSubscribe",
+    "currentNativeSubscribeUrl",
+  ],
+  "build_settings.js": ["nativeCredentialKeySuffix"],
+};
 const loginUrl = "https://panel.example/api/v1/passport/auth/login";
 
 function page(t, { crypto = true, storage = {}, answers = {} } = {}) {
   return loadInDom({
     t,
     url: "https://app.test/account?tab=1",
-    expose,
+    imports,
     answers,
     before(window) {
       window.__LUMOX_API_BASE__ = "https://panel.example";
@@ -36,11 +41,11 @@ function opensslEcbBase64(key, text) {
 test("the credential blob is the AES-128-ECB ciphertext of the login record followed by its key", (t) => {
   const p = page(t);
   const body = JSON.stringify({ status: "success", data: { token: "abc-123_XYZ", auth_data: "Bearer srv", is_admin: false } });
-  const rewritten = JSON.parse(p.probe.normalizeLoginBodyForClient(loginUrl + "?lang=en", body));
+  const rewritten = JSON.parse(p.imported.normalizeLoginBodyForClient(loginUrl + "?lang=en", body));
   const blob = rewritten.data.auth_data;
   assert.equal(rewritten.auth_data, blob);
   const key = blob.slice(-16);
-  assert.equal(key, ("abc123XYZ" + p.probe.nativeCredentialKeySuffix).slice(0, 16));
+  assert.equal(key, ("abc123XYZ" + p.imported.nativeCredentialKeySuffix).slice(0, 16));
   const record = JSON.stringify({ token: "abc-123_XYZ", authorization: "abc-123_XYZ", auth_data: "Bearer srv", is_admin: false });
   assert.equal(blob.slice(0, -16), opensslEcbBase64(key, record));
   assert.equal(p.window.__nativeLastLoginLegacyAuthData, blob);
@@ -51,20 +56,20 @@ test("the credential blob is the AES-128-ECB ciphertext of the login record foll
 
 test("the key is the token's letters and digits and the suffix, cut or padded to 16", (t) => {
   const p = page(t);
-  const suffix = p.probe.nativeCredentialKeySuffix;
+  const suffix = p.imported.nativeCredentialKeySuffix;
   assert.equal(suffix.length, 15);
   const cases = [
     ["abcdefghijklmnopqrst", "abcdefghijklmnop"],
     ["a-b", ("ab" + suffix).slice(0, 16)],
     ["--", suffix + "0"],
   ];
-  for (const [token, key] of cases) assert.equal(p.probe.nativeCredentialKey(token), key, token);
+  for (const [token, key] of cases) assert.equal(p.imported.nativeCredentialKey(token), key, token);
 });
 
 test("the admin flag in the record: data's whenever defined, else a truthy top-level one, else 0", (t) => {
   const p = page(t);
   const flagOf = (answer) => {
-    const blob = JSON.parse(p.probe.normalizeLoginBodyForClient(loginUrl, JSON.stringify(answer))).data.auth_data;
+    const blob = JSON.parse(p.imported.normalizeLoginBodyForClient(loginUrl, JSON.stringify(answer))).data.auth_data;
     const key = CryptoJS.enc.Utf8.parse(blob.slice(-16));
     const plain = CryptoJS.AES.decrypt({ ciphertext: CryptoJS.enc.Base64.parse(blob.slice(0, -16)) }, key,
       { mode: CryptoJS.mode.ECB, padding: CryptoJS.pad.Pkcs7 });
@@ -79,22 +84,22 @@ test("answers without a token, other addresses and pages without CryptoJS pass u
   const failed = JSON.stringify({ status: "fail", message: "邮箱或密码错误" });
   const ok = JSON.stringify({ data: { token: "T", auth_data: "S" } });
   const p = page(t);
-  assert.equal(p.probe.normalizeLoginBodyForClient(loginUrl, failed), failed);
-  assert.equal(p.probe.normalizeLoginBodyForClient(loginUrl + "x", ok), ok);
-  assert.equal(p.probe.normalizeLoginBodyForClient(loginUrl, "<html>"), "<html>");
+  assert.equal(p.imported.normalizeLoginBodyForClient(loginUrl, failed), failed);
+  assert.equal(p.imported.normalizeLoginBodyForClient(loginUrl + "x", ok), ok);
+  assert.equal(p.imported.normalizeLoginBodyForClient(loginUrl, "<html>"), "<html>");
   assert.ok(p.logs().some((line) => line.startsWith("login.auth_data.error: ")));
-  assert.equal(page(t, { crypto: false }).probe.normalizeLoginBodyForClient(loginUrl, ok), ok);
+  assert.equal(page(t, { crypto: false }).imported.normalizeLoginBodyForClient(loginUrl, ok), ok);
 });
 
 test("a login is persisted, pinned against the front-end's writes, and reloads once per session", async (t) => {
   const p = page(t);
-  const body = p.probe.normalizeLoginBodyForClient(loginUrl, JSON.stringify({ data: { token: "T1", auth_data: "Bearer S", is_admin: true } }));
-  p.probe.persistLoginState(loginUrl, body);
+  const body = p.imported.normalizeLoginBodyForClient(loginUrl, JSON.stringify({ data: { token: "T1", auth_data: "Bearer S", is_admin: true } }));
+  p.imported.persistLoginState(loginUrl, body);
   const storage = p.window.localStorage;
   const blob = p.window.__nativeLastLoginLegacyAuthData;
   assert.deepEqual(["token", "auth_data", "authorization", "is_admin"].map((key) => storage.getItem(key)), ["T1", blob, "Bearer S", "true"]);
-  assert.equal(p.probe.readVirtualAuthValue("token"), "T1");
-  assert.equal(p.probe.readVirtualAuthValue("auth_data"), blob);
+  assert.equal(p.imported.readVirtualAuthValue("token"), "T1");
+  assert.equal(p.imported.readVirtualAuthValue("auth_data"), blob);
   assert.ok(p.logs().includes("login.persist: token=yes auth_data=legacy authorization=yes"));
 
   storage.setItem("token", "front-end's own");
@@ -105,7 +110,7 @@ test("a login is persisted, pinned against the front-end's writes, and reloads o
   await waitFor(() => p.navigations() === 1, { what: "the reload after login" });
   assert.equal(p.window.location.href, "https://app.test/");
   assert.equal(p.window.sessionStorage.getItem("__nativeLoginReloaded"), "1");
-  p.probe.persistLoginState(loginUrl, body);
+  p.imported.persistLoginState(loginUrl, body);
   await new Promise((resolve) => setTimeout(resolve, 300));
   assert.equal(p.navigations(), 1, "a second login in the session does not reload");
 });
@@ -113,20 +118,20 @@ test("a login is persisted, pinned against the front-end's writes, and reloads o
 test("without CryptoJS a login still persists the service's own credential", (t) => {
   const p = page(t, { crypto: false });
   const body = JSON.stringify({ data: { token: "T", auth_data: "Bearer S" } });
-  p.probe.persistLoginState(loginUrl, p.probe.normalizeLoginBodyForClient(loginUrl, body));
+  p.imported.persistLoginState(loginUrl, p.imported.normalizeLoginBodyForClient(loginUrl, body));
   assert.equal(p.window.localStorage.getItem("auth_data"), "Bearer S");
   assert.equal(p.window.localStorage.getItem("authorization"), "Bearer S");
   assert.equal(p.window.localStorage.getItem("is_admin"), null);
 
   const failed = page(t);
-  failed.probe.persistLoginState(loginUrl, JSON.stringify({ status: "fail" }));
+  failed.imported.persistLoginState(loginUrl, JSON.stringify({ status: "fail" }));
   assert.equal(failed.window.localStorage.length, 0);
   assert.equal(failed.window.sessionStorage.getItem("__nativeLoginReloaded"), null);
   assert.equal(failed.window.location.href, "https://app.test/account?tab=1");
 });
 
 test("credential paths map to the virtual files, in any case and with backslashes", (t) => {
-  const { virtualFileKey } = page(t).probe;
+  const { virtualFileKey } = page(t).imported;
   const cases = [["auth_data", "auth_data"], ["C:\\Users\\me\\AUTH_DATA", "auth_data"], ["/home/me/.app/token", "token"],
     ["Token", "token"], ["/x/mytoken", ""], ["/x/token.txt", ""], ["", ""], [null, ""]];
   for (const [input, key] of cases) assert.equal(virtualFileKey(input), key, String(input));
@@ -137,12 +142,12 @@ test("logout clears the login, disconnects and reloads", async (t) => {
     is_admin: "0", user: "u", userInfo: "i", user_info: "i", userData: "d", auth: "a", __nativeLastSubscribeUrl: "s", keep: "k" } });
   p.window.sessionStorage.setItem("__nativeLoginReloaded", "1");
   p.window.__nativeLastLoginToken = "T";
-  p.probe.writeVirtualAuthValue("token", "T");
-  assert.equal(p.probe.nativeLogout(), true);
+  p.imported.writeVirtualAuthValue("token", "T");
+  assert.equal(p.imported.nativeLogout(), true);
   assert.deepEqual(Object.keys(p.window.localStorage), ["keep"]);
   assert.equal(p.window.sessionStorage.length, 0);
   assert.equal(p.window.__nativeLastLoginToken, "");
-  assert.equal(p.probe.readVirtualAuthValue("token"), "");
+  assert.equal(p.imported.readVirtualAuthValue("token"), "");
   assert.equal(p.calls("closeProxy").length, 1);
   assert.equal(p.window.location.href, "https://app.test/");
   await waitFor(() => p.navigations() === 1, { what: "the reload after logout" });
@@ -155,27 +160,27 @@ test("each getSubscribe answer's address is installed once per document, the sto
   const answerOf = (data) => JSON.stringify({ data });
 
   const fromPanel = page(t, { answers: { updateConfig: () => true } });
-  fromPanel.probe.warmProxyRuntimeFromSubscribe(subscribe, answerOf({ subscribe_url: panelAddress }));
-  fromPanel.probe.warmProxyRuntimeFromSubscribe(subscribe, answerOf({ subscribe_url: panelAddress }));
-  fromPanel.probe.warmProxyRuntimeFromSubscribe(subscribe, answerOf({ subscribe_url: "https://other" }));
+  fromPanel.imported.warmProxyRuntimeFromSubscribe(subscribe, answerOf({ subscribe_url: panelAddress }));
+  fromPanel.imported.warmProxyRuntimeFromSubscribe(subscribe, answerOf({ subscribe_url: panelAddress }));
+  fromPanel.imported.warmProxyRuntimeFromSubscribe(subscribe, answerOf({ subscribe_url: "https://other" }));
   await waitFor(() => fromPanel.logs().filter((line) => line === "native.subscribe.sync.ok").length === 2, { what: "sync" });
   assert.deepEqual(fromPanel.calls("updateConfig").map((call) => call.args), [[panelAddress], ["https://other"]]);
   assert.equal(fromPanel.window.localStorage.getItem("__nativeLastSubscribeUrl"), "https://other");
-  assert.equal(fromPanel.probe.currentNativeSubscribeUrl(), "https://other");
+  assert.equal(fromPanel.imported.currentNativeSubscribeUrl(), "https://other");
 
   const tokenAddress = "https://panel.example/api/v1/client/subscribe?token=a%2Fb&flag=clash.meta";
   let servers = { SELECT: {} };
   const unchanged = page(t, { storage: { token: "a/b", __nativeLastSubscribeUrl: tokenAddress },
     answers: { getServers: () => servers, updateConfig: () => true } });
-  assert.equal(unchanged.probe.currentNativeSubscribeUrl(), tokenAddress);
-  unchanged.probe.warmProxyRuntimeFromSubscribe(subscribe + "?x=1", answerOf({ token: "a/b", subscribe_url: panelAddress }));
+  assert.equal(unchanged.imported.currentNativeSubscribeUrl(), tokenAddress);
+  unchanged.imported.warmProxyRuntimeFromSubscribe(subscribe + "?x=1", answerOf({ token: "a/b", subscribe_url: panelAddress }));
   await waitFor(() => unchanged.logs().includes("native.subscribe.ensure.ok"), { what: "ensure" });
   assert.equal(unchanged.calls("updateConfig").length, 0);
 
   servers = null;
   const empty = page(t, { storage: { token: "a/b", __nativeLastSubscribeUrl: tokenAddress },
     answers: { getServers: () => servers, updateConfig: () => true } });
-  empty.probe.warmProxyRuntimeFromSubscribe(subscribe, "{}");
+  empty.imported.warmProxyRuntimeFromSubscribe(subscribe, "{}");
   await waitFor(() => empty.logs().includes("native.subscribe.sync.ok"), { what: "re-install" });
   assert.ok(empty.logs().includes("native.subscribe.ensure.empty"));
   assert.deepEqual(empty.calls("updateConfig").map((call) => call.args), [[tokenAddress]]);
@@ -183,15 +188,15 @@ test("each getSubscribe answer's address is installed once per document, the sto
   const failing = page(t, { answers: { updateConfig: () => {
     throw new Error("subscribe HTTP 500");
   } } });
-  failing.probe.warmProxyRuntimeFromSubscribe(subscribe, answerOf({ subscribeUrl: panelAddress }));
+  failing.imported.warmProxyRuntimeFromSubscribe(subscribe, answerOf({ subscribeUrl: panelAddress }));
   await waitFor(() => failing.logs().includes("native.subscribe.sync.error: subscribe HTTP 500"), { what: "error" });
   assert.equal(failing.window.localStorage.getItem("__nativeLastSubscribeUrl"), null);
   assert.equal(failing.logs().includes("native.subscribe.refetch"), false, "only a refusal asks again");
 
   const none = page(t);
-  none.probe.warmProxyRuntimeFromSubscribe(subscribe, answerOf({}));
+  none.imported.warmProxyRuntimeFromSubscribe(subscribe, answerOf({}));
   await waitFor(() => none.logs().includes("native.subscribe.sync.skip: no-url"), { what: "skip" });
-  assert.equal(none.probe.currentNativeSubscribeUrl(), "");
+  assert.equal(none.imported.currentNativeSubscribeUrl(), "");
 });
 
 test("after a reset the panel's latest answer names the address; a refused download asks for it once", async (t) => {
@@ -212,15 +217,15 @@ test("after a reset the panel's latest answer names the address; a refused downl
     },
   });
   // The login's token is dead: the answer's own token wins over it.
-  p.probe.warmProxyRuntimeFromSubscribe(subscribe, answerOf({ token: "NEW", subscribe_url: "https://sub.example/s/NEW" }));
+  p.imported.warmProxyRuntimeFromSubscribe(subscribe, answerOf({ token: "NEW", subscribe_url: "https://sub.example/s/NEW" }));
   await waitFor(() => p.logs().includes("native.subscribe.sync.ok"), { what: "sync" });
   assert.deepEqual(p.calls("updateConfig").map((call) => call.args), [[address("NEW")]]);
-  assert.equal(p.probe.currentNativeSubscribeUrl(), address("NEW"));
+  assert.equal(p.imported.currentNativeSubscribeUrl(), address("NEW"));
 
   // A reset elsewhere: the download is refused, the panel is asked once, the new address installed.
   refused.add("NEW");
   latest = "NEWER";
-  p.probe.warmProxyRuntimeFromSubscribe(subscribe, answerOf({ token: "NEW2" }));
+  p.imported.warmProxyRuntimeFromSubscribe(subscribe, answerOf({ token: "NEW2" }));
   refused.add("NEW2");
   await waitFor(() => p.logs().filter((line) => line === "native.subscribe.sync.ok").length === 2, { what: "retry" });
   assert.deepEqual(p.calls("updateConfig").map((call) => call.args).slice(1), [[address("NEW2")], [address("NEWER")]]);
@@ -231,7 +236,7 @@ test("after a reset the panel's latest answer names the address; a refused downl
   // Refused again after asking: no second question.
   latest = "DEAD";
   refused.add("DEAD").add("GONE");
-  p.probe.warmProxyRuntimeFromSubscribe(subscribe, answerOf({ token: "GONE" }));
+  p.imported.warmProxyRuntimeFromSubscribe(subscribe, answerOf({ token: "GONE" }));
   await waitFor(() => p.logs().filter((line) => line === "native.subscribe.sync.error: subscribe HTTP 403").length === 3,
     { what: "refused twice" });
   await new Promise((resolve) => setTimeout(resolve, 50));
@@ -245,12 +250,12 @@ test("logging in again downloads the subscription again from an unchanged addres
     answers: { updateConfig: () => true, getServers: () => ({ SELECT: {} }) } });
   p.window.sessionStorage.setItem("__nativeLoginReloaded", "1");
   const answer = JSON.stringify({ data: { token: "T" } });
-  p.probe.warmProxyRuntimeFromSubscribe("https://panel.example/api/v1/user/getSubscribe", answer);
+  p.imported.warmProxyRuntimeFromSubscribe("https://panel.example/api/v1/user/getSubscribe", answer);
   await waitFor(() => p.logs().includes("native.subscribe.ensure.ok"), { what: "ensure" });
   assert.equal(p.calls("updateConfig").length, 0);
-  p.probe.persistLoginState("https://panel.example/api/v1/passport/auth/login",
+  p.imported.persistLoginState("https://panel.example/api/v1/passport/auth/login",
     JSON.stringify({ data: { token: "T", auth_data: "Bearer S" } }));
-  p.probe.warmProxyRuntimeFromSubscribe("https://panel.example/api/v1/user/getSubscribe", answer);
+  p.imported.warmProxyRuntimeFromSubscribe("https://panel.example/api/v1/user/getSubscribe", answer);
   await waitFor(() => p.logs().includes("native.subscribe.sync.ok"), { what: "download" });
   assert.deepEqual(p.calls("updateConfig").map((call) => call.args), [[address]]);
 });

@@ -4,14 +4,16 @@ const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const { loadInDom } = require("./page_dom.js");
 
-const expose = ["nativeHttpRequest", "formatTimeSkew", "checkNativeSystemTime"];
+const imports = {
+  "native_http.js": ["nativeHttpRequest", "formatTimeSkew", "checkNativeSystemTime"],
+};
 
 // A page whose relay answers each request with answer(request).
 function page(t, answer, { storage = {}, before } = {}) {
   const requests = [];
   const p = loadInDom({
     t,
-    expose,
+    imports,
     answers: {
       httpRequest: ([request]) => {
         requests.push(request);
@@ -33,7 +35,7 @@ const credentials = (requests) => requests.map((request) => request.headers.Auth
 test("a refused API call is retried with each stored credential form once, and the one that works is stored", async (t) => {
   const p = page(t, (request) => ({ status: request.headers.authorization === "Bearer T" ? 200 : 403, body: "x", headers: {} }),
     { storage: { auth_data: "A", authorization: "A", token: "T" } });
-  const response = await p.probe.nativeHttpRequest("POST", "/api/v1/user/info", { "X-Keep": "1" }, "body");
+  const response = await p.imported.nativeHttpRequest("POST", "/api/v1/user/info", { "X-Keep": "1" }, "body");
   assert.equal(response.status, 200);
   assert.deepEqual(credentials(p.requests), [undefined, "A", "Bearer T"]);
   assert.ok(p.requests.every((request) => request.method === "POST" && request.body === "body" &&
@@ -47,7 +49,7 @@ test("a refused API call is retried with each stored credential form once, and t
 test("when every credential is refused the first answer is returned; other hosts, paths and statuses are not retried", async (t) => {
   const refusing = page(t, (_request, count) => ({ status: 401, body: "n" + count, headers: {} }),
     { storage: { auth_data: "A", authorization: "B", token: "T" } });
-  const first = await refusing.probe.nativeHttpRequest("GET", "/api/v1/user/info", {}, null);
+  const first = await refusing.imported.nativeHttpRequest("GET", "/api/v1/user/info", {}, null);
   assert.equal(first.body, "n1");
   assert.deepEqual(credentials(refusing.requests), [undefined, "A", "B", "Bearer T", "T"]);
   assert.equal(refusing.window.localStorage.getItem("authorization"), "B");
@@ -56,18 +58,18 @@ test("when every credential is refused the first answer is returned; other hosts
     ["https://other.example/x/api/v1/user/info", 403], ["https://panel.example.evil/x/api/v1/user/info", 401]];
   for (const [url, status] of once) {
     const once = page(t, () => ({ status, body: "", headers: {} }), { storage: { token: "T" } });
-    assert.equal((await once.probe.nativeHttpRequest("GET", url, {}, "")).status, status);
+    assert.equal((await once.imported.nativeHttpRequest("GET", url, {}, "")).status, status);
     assert.equal(once.requests.length, 1, url);
     assert.equal(once.requests[0].body, null);
   }
 
   const empty = page(t, () => ({ status: 403, body: "", headers: {} }));
-  assert.equal((await empty.probe.nativeHttpRequest("GET", "/api/v1/user/info")).status, 403);
+  assert.equal((await empty.imported.nativeHttpRequest("GET", "/api/v1/user/info")).status, 403);
   assert.equal(empty.requests.length, 1);
 });
 
 test("clock skew is shown in minutes and seconds", (t) => {
-  const { formatTimeSkew } = loadInDom({ t, expose }).probe;
+  const { formatTimeSkew } = loadInDom({ t, imports }).imported;
   const cases = [[125600, "2分6秒"], [59600, "1分0秒"], [119500, "2分0秒"], [59400, "0分59秒"], [-300000, "5分0秒"],
     [undefined, "0分0秒"], [0, "0分0秒"]];
   for (const [ms, text] of cases) assert.equal(formatTimeSkew(ms), text, String(ms));
@@ -81,7 +83,7 @@ test("the clock check compares with the service's Date, alerts past 5 minutes, a
       window.alert = (text) => alerts.push(text);
     },
   });
-  const { checkNativeSystemTime: check } = p.probe;
+  const { checkNativeSystemTime: check } = p.imported;
   const expire = () => {
     p.window.__nativeLastTimeCheckAt -= 60001;
   };
@@ -114,16 +116,16 @@ test("a skew of exactly 5 minutes passes; a missing Date or a failed call never 
     },
   });
   exact.window.Date.now = () => fixed;
-  assert.equal(await exact.probe.checkNativeSystemTime("startup"), true);
+  assert.equal(await exact.imported.checkNativeSystemTime("startup"), true);
   assert.equal(exact.window.__nativeLastTimeSkewMs, 300000);
 
   const noDate = page(t, () => ({ status: 200, headers: {} }));
-  assert.equal(await noDate.probe.checkNativeSystemTime("startup"), true);
+  assert.equal(await noDate.imported.checkNativeSystemTime("startup"), true);
   assert.ok(noDate.logs().includes("native.timeCheck.skip: no-date reason=startup"));
 
   const failing = page(t, () => {
     throw new Error("bad URL");
   });
-  assert.equal(await failing.probe.checkNativeSystemTime("startProxy"), true);
+  assert.equal(await failing.imported.checkNativeSystemTime("startProxy"), true);
   assert.ok(failing.logs().includes("native.timeCheck.error: bad URL"));
 });

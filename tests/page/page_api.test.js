@@ -4,13 +4,15 @@ const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const { loadInDom, waitFor } = require("./page_dom.js");
 
-const expose = ["nativeModeFromValue", "normalizeModeArgs"];
+const imports = {
+  "page_api.js": ["nativeModeFromValue", "normalizeModeArgs"],
+};
 const plain = (value) => JSON.parse(JSON.stringify(value));
 
 function page(t, { answers = {}, before } = {}) {
   return loadInDom({
     t,
-    expose,
+    imports,
     answers: { getSettings: () => ({ mode: "global", tun: false, autoLaunch: false }), ...answers },
     before(window) {
       window.__LUMOX_API_BASE__ = "https://panel.example";
@@ -20,7 +22,7 @@ function page(t, { answers = {}, before } = {}) {
 }
 
 test("mode texts in any language and spelling name one mode, or none", (t) => {
-  const { nativeModeFromValue: mode } = page(t).probe;
+  const { nativeModeFromValue: mode } = page(t).imported;
   const cases = [
     ["Global Mode", "global"], ["globalmode", "global"], ["规则", "rule"], ["直連模式", "direct"], ["RULE", "rule"],
     [" Direct ", "direct"], ["use the rules", "rule"], ["全局 / 规则", ""], ["rule or global", ""], ["fast", ""],
@@ -30,7 +32,7 @@ test("mode texts in any language and spelling name one mode, or none", (t) => {
 });
 
 test("mode arguments are normalised to { mode } and keep the caller's other fields", (t) => {
-  const { normalizeModeArgs: normalize } = page(t).probe;
+  const { normalizeModeArgs: normalize } = page(t).imported;
   const cases = [
     [["Global Mode", "extra"], [{ mode: "global" }]],
     [[{ routing_mode: "规则模式", other: 1 }, 2], [{ routing_mode: "规则模式", other: 1, mode: "rule" }, 2]],

@@ -1,14 +1,15 @@
-// Runs the joined page script in a jsdom window with a scripted native host:
+// Runs the page script (its test bundle, which hands the modules' exports
+// over) in a jsdom window with a scripted native host:
 // every posted body is recorded, and calls whose command has an answerer are
 // answered the way the native side answers (a later evaluation of the
 // resolve or reject function).
 "use strict";
 
 const { JSDOM, VirtualConsole } = require("jsdom");
-const { readParts, joinPageScript } = require("./page_script.js");
+const { pageBundles, importFrom } = require("./page_script.js");
 
-// expose: names of page-script functions and values handed to the test as
-// page.probe. answers: { commandName(args, body) -> value, or a promise;
+// imports: { "api_base.js": ["apiBase", ...], ... }, the modules' exports
+// handed to the test as page.imported. answers: { commandName(args, body) -> value, or a promise;
 // throwing or rejecting rejects the call }. A command without an answerer
 // stays pending. before(window) runs ahead of the page script. With t (the
 // test's context) the window is closed when the test ends, pass or fail: its
@@ -17,7 +18,7 @@ function loadInDom({
   t,
   html = "<!doctype html><html><head></head><body></body></html>",
   url = "https://app.test/",
-  expose = [],
+  imports = {},
   answers = {},
   before,
 } = {}) {
@@ -52,12 +53,11 @@ function loadInDom({
     },
   };
   if (before) before(window);
-  const probePart = { name: "probe.js", text: `window.__probe = { ${expose.join(", ")} };\n` };
-  window.eval(joinPageScript([...readParts(), probePart]));
+  window.eval(pageBundles().pageWithModules);
   return {
     window,
     posted,
-    probe: window.__probe,
+    imported: importFrom(window.__lumoxPageModules, imports),
     logs: () => posted.nativeLog.map((entry) => entry.message),
     navigations: () => navigations,
     calls: (name) => posted.nativeBridge.filter((call) => call.name === name),

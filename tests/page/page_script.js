@@ -1,60 +1,57 @@
-// Builds the page script the way page/join_page_script.cmake does and runs it
-// in a fake browser window (a vm context) with a recording native host.
+// Builds the page script the way the build does (page/bundle_page_script.mjs,
+// through tests/page/bundle_for_tests.mjs) and runs it in a fake browser
+// window (a vm context) with a recording native host.
 "use strict";
 
+const childProcess = require("node:child_process");
 const fs = require("node:fs");
 const path = require("node:path");
 const vm = require("node:vm");
 
 const repoRoot = path.join(__dirname, "..", "..");
 const pageDir = path.join(repoRoot, "page");
-// Parts written as templates are read where the build filled them in.
+// The build settings module is read where the build generated it.
 const buildDir = path.resolve(process.env.LUMOX_BUILD_DIR || path.join(repoRoot, "build"));
-const generatedPageDir = path.join(buildDir, "generated", "page");
-const partsMarker = "// @PAGE_SCRIPT_PARTS@\n";
+const buildSettingsFile = path.join(buildDir, "generated", "page", "build_settings.js");
 
-// The parts named in page/parts.txt, in order, picked as CMake picks them:
-// lines that do not start with "#" and end in ".js".
-function readParts() {
-  return fs.readFileSync(path.join(pageDir, "parts.txt"), "utf8")
-    .replace(/\r/g, "")
-    .split("\n")
-    .filter((line) => /^[^#].*\.js$/.test(line))
-    .map((line) => {
-      const templated = fs.existsSync(path.join(pageDir, line + ".in"));
-      const file = path.join(templated ? generatedPageDir : pageDir, line);
-      if (templated && !fs.existsSync(file)) {
-        throw new Error(`${file} is missing: configure the build first (cmake -S . -B ${buildDir})`);
-      }
-      return { file, name: path.basename(file), text: fs.readFileSync(file, "utf8") };
-    });
+let bundles = null;
+
+// The bundles of tests/page/bundle_for_tests.mjs, built once per test process.
+function pageBundles() {
+  if (bundles === null) {
+    if (!fs.existsSync(buildSettingsFile)) {
+      throw new Error(`${buildSettingsFile} is missing: configure the build first (cmake -S . -B ${buildDir})`);
+    }
+    const text = childProcess.execFileSync(process.execPath, [path.join(__dirname, "bundle_for_tests.mjs"), buildSettingsFile],
+      { encoding: "utf8", maxBuffer: 64 << 20 });
+    bundles = JSON.parse(text);
+  }
+  return bundles;
 }
 
-// Each part under a "// ---- <file name>" line, in place of the wrapper's marker line.
-function joinPageScript(parts = readParts()) {
-  const wrapper = fs.readFileSync(path.join(pageDir, "page_script_wrapper.js.txt"), "utf8");
-  const markerAt = wrapper.indexOf(partsMarker);
-  if (markerAt === -1) throw new Error("page_script_wrapper.js.txt lacks its parts marker line");
-  const body = parts.map(({ name, text }) => `// ---- ${name}\n${text}\n`).join("");
-  return wrapper.slice(0, markerAt) + body + wrapper.slice(markerAt + partsMarker.length);
+// From the modules a test bundle handed over (window.__lumoxPageModules), the
+// names a test imports: { "api_base.js": ["apiBase", ...], ... } gives
+// { apiBase, ... }. A module or name the page does not export fails at once.
+function importFrom(modules, imports) {
+  const imported = {};
+  if (!modules) throw new Error("the page script did not install itself in this window");
+  for (const [file, names] of Object.entries(imports)) {
+    const module = modules[file];
+    if (!module) throw new Error(`page/${file} is not a module of the page script`);
+    for (const name of names) {
+      if (!(name in module)) throw new Error(`page/${file} does not export ${name}`);
+      imported[name] = module[name];
+    }
+  }
+  return imported;
 }
-
-// A last part that hands scoped runtime state to the tests, the way later
-// parts of the page script reach it; it also counts the runs that got this far.
-const probePart = {
-  name: "probe.js",
-  text: "window.__probe = { callNative, nativeLog, pending };\n" +
-    "window.__probeRuns = (window.__probeRuns || 0) + 1;",
-};
-
-// The parts these vm pages run: the bridge runtime and the error forwarding,
-// which need no DOM. The other parts run in jsdom (page_dom.js).
-const runtimePartNames = new Set(["bridge_runtime.js", "error_forwarding.js"]);
 
 // A window holding `globals`, whose console records its calls and whose
 // native host (absent with host: false) records every posted body as the
-// host receives it: a structured clone.
-function createPage({ host = true, globals = {} } = {}) {
+// host receives it: a structured clone. It runs the bridge runtime and the
+// error forwarding, which need no DOM (the other modules run in jsdom,
+// page_dom.js); imports as for importFrom.
+function createPage({ host = true, globals = {}, imports = { "bridge_runtime.js": ["callNative", "nativeLog", "pending"] } } = {}) {
   const posted = { nativeBridge: [], nativeLog: [] };
   const consoleCalls = [];
   const listeners = new Map();
@@ -69,13 +66,13 @@ function createPage({ host = true, globals = {} } = {}) {
   });
   window.window = window;
   if (host) window.webkit = { messageHandlers: { nativeBridge: recorder("nativeBridge"), nativeLog: recorder("nativeLog") } };
-  const script = new vm.Script(joinPageScript([...readParts().filter(({ name }) => runtimePartNames.has(name)), probePart]), { filename: "page_script.js" });
+  const script = new vm.Script(pageBundles().runtime, { filename: "page_script.js" });
   return {
     window,
     posted,
     consoleCalls,
-    get probe() {
-      return window.__probe;
+    get imported() {
+      return importFrom(window.__lumoxPageModules, imports);
     },
     run: () => script.runInContext(window),
     dispatch: (type, event) => (listeners.get(type) ?? []).forEach((listener) => listener.call(window, event)),
@@ -89,4 +86,4 @@ function loadPageScript(options) {
   return page;
 }
 
-module.exports = { readParts, joinPageScript, loadPageScript, buildDir };
+module.exports = { pageBundles, importFrom, loadPageScript, buildDir, buildSettingsFile, pageDir };

@@ -4,27 +4,29 @@ const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const { loadScreen } = require("./screens_dom.js");
 
-const expose = [
-  "shouldHideProxyChoice", "normalizeMihomoProxiesForClient", "applyRememberedSelectedProxy", "applySelectedProxyToConfig",
-  "rememberSelectedProxyFromArgs", "rememberCurrentProxyFromServers", "currentProxyFromServers", "textLooksLikeProxyName",
-  "patchDisplayedProxyName",
-];
+const imports = {
+  "proxy_display.js": [
+    "shouldHideProxyChoice", "normalizeMihomoProxiesForClient", "applyRememberedSelectedProxy",
+    "applySelectedProxyToConfig", "rememberSelectedProxyFromArgs", "rememberCurrentProxyFromServers",
+    "currentProxyFromServers", "textLooksLikeProxyName", "patchDisplayedProxyName",
+  ],
+};
 
 // Plain copies: values made inside the page's window compare by shape.
 const plain = (value) => JSON.parse(JSON.stringify(value));
 
 test("notices, automatic choice, fallback and the built-in outbounds are hidden choices", () => {
-  const { probe } = loadScreen({ expose, storage: { umi_locale: "en" } });
+  const { imported } = loadScreen({ imports, storage: { umi_locale: "en" } });
   const hidden = ["自动选择", " Auto  Select ", "automatic", "故障转移", "Fallback", "DIRECT", "REJECT", "剩余流量：12 GB",
     "距离下次重置剩余：3 天", "套餐到期：2027-01-01", "remaining traffic 1G", "Expires 2027", "reset in 3 days"];
   const shown = ["🇭🇰 香港 01", "fallback node", "Direct HK", "自动", "", "US Reset-free"];
-  for (const name of hidden) assert.equal(probe.shouldHideProxyChoice(name), true, name);
-  for (const name of shown) assert.equal(probe.shouldHideProxyChoice(name), false, name);
+  for (const name of hidden) assert.equal(imported.shouldHideProxyChoice(name), true, name);
+  for (const name of shown) assert.equal(imported.shouldHideProxyChoice(name), false, name);
 });
 
 test("a map without SELECT gains a copy of its first usable selector; hidden entries and members go", () => {
-  const page = loadScreen({ expose });
-  const { normalizeMihomoProxiesForClient: normalize } = page.probe;
+  const page = loadScreen({ imports });
+  const { normalizeMihomoProxiesForClient: normalize } = page.imported;
   const cases = [
     {
       what: "only selector is the rocket group",
@@ -81,16 +83,16 @@ test("the remembered node is applied to every group that holds it, unless it is 
     Video: { type: "Selector", all: ["JP", "US"], now: "US" },
     Other: { type: "Selector", all: ["US"], now: "US" },
   });
-  const chosen = loadScreen({ expose, storage: { __nativeLastSelectedProxy: "JP" } });
-  const shaped = plain(chosen.probe.applyRememberedSelectedProxy(servers()));
+  const chosen = loadScreen({ imports, storage: { __nativeLastSelectedProxy: "JP" } });
+  const shaped = plain(chosen.imported.applyRememberedSelectedProxy(servers()));
   assert.deepEqual([shaped.Lumox.now, shaped.Video.now, shaped.Other.now], ["JP", "JP", "US"]);
-  assert.deepEqual(plain(chosen.probe.applySelectedProxyToConfig({ port: 1 })), {
+  assert.deepEqual(plain(chosen.imported.applySelectedProxyToConfig({ port: 1 })), {
     port: 1, nodeName: "JP", proxyName: "JP", currentProxyName: "JP", selectedProxy: "JP", currentNode: "JP", node: "JP",
   });
 
-  const notice = loadScreen({ expose, storage: { __nativeLastSelectedProxy: "剩余流量：3G" } });
-  assert.deepEqual(plain(notice.probe.applyRememberedSelectedProxy(servers())), servers());
-  assert.deepEqual(plain(notice.probe.applySelectedProxyToConfig(null)), {});
+  const notice = loadScreen({ imports, storage: { __nativeLastSelectedProxy: "剩余流量：3G" } });
+  assert.deepEqual(plain(notice.imported.applyRememberedSelectedProxy(servers())), servers());
+  assert.deepEqual(plain(notice.imported.applySelectedProxyToConfig(null)), {});
 });
 
 test("the chosen node name is found in every argument form setProxy and writeConfig take", () => {
@@ -105,32 +107,32 @@ test("the chosen node name is found in every argument form setProxy and writeCon
     { args: [], name: null },
   ];
   for (const { args, name } of cases) {
-    const page = loadScreen({ expose });
-    page.probe.rememberSelectedProxyFromArgs(args);
+    const page = loadScreen({ imports });
+    page.imported.rememberSelectedProxyFromArgs(args);
     assert.equal(page.window.__nativeLastSelectedProxy ?? null, name, JSON.stringify(args));
     assert.equal(page.window.localStorage.getItem("__nativeLastSelectedProxy"), name);
   }
 });
 
 test("the node list comes from the preferred group; the current node skips the automatic choice", () => {
-  const page = loadScreen({ expose });
+  const page = loadScreen({ imports });
   const servers = {
     Streaming: { type: "Selector", all: ["US"], now: "US" },
     Lumox: { type: "Selector", all: ["自动选择", "HK", "套餐到期：x", "JP"], now: "自动选择" },
   };
-  page.probe.rememberCurrentProxyFromServers(servers);
+  page.imported.rememberCurrentProxyFromServers(servers);
   assert.deepEqual(plain(page.window.__nativeKnownProxyNames), ["HK", "JP"]);
   assert.equal(page.window.__nativeLastSelectedProxy, "US");
 });
 
 test("a site-named main group gives the current node and the node list, not GLOBAL", () => {
-  const page = loadScreen({ expose });
+  const page = loadScreen({ imports });
   const servers = {
     GLOBAL: { type: "Selector", all: ["DIRECT", "XBoard", "HK", "JP"], now: "XBoard" },
     XBoard: { type: "Selector", all: ["自动选择", "HK", "JP"], now: "JP" },
   };
-  assert.equal(page.probe.currentProxyFromServers(servers), "JP");
-  page.probe.rememberCurrentProxyFromServers(servers);
+  assert.equal(page.imported.currentProxyFromServers(servers), "JP");
+  page.imported.rememberCurrentProxyFromServers(servers);
   assert.deepEqual(plain(page.window.__nativeKnownProxyNames), ["HK", "JP"]);
 });
 
@@ -140,13 +142,13 @@ test("the node name replaces the automatic-choice texts and the node-line card's
     <div id="route"><span>Node Line</span><div><span>🇯🇵 日本 02</span></div></div>
     <div id="other"><span>Remaining</span><span>12 GB</span></div>
     <div id="__nativeTicketPage"><p>Auto</p></div>`;
-  const page = loadScreen({ expose, body, storage: { umi_locale: "en" } });
-  page.probe.patchDisplayedProxyName("🇭🇰 香港 01");
+  const page = loadScreen({ imports, body, storage: { umi_locale: "en" } });
+  page.imported.patchDisplayedProxyName("🇭🇰 香港 01");
   const text = (selector) => page.window.document.querySelector(selector).textContent;
   assert.equal(text("#card"), "Node Line  🇭🇰 香港 01  ");
   assert.equal(text("#route"), "Node Line🇭🇰 香港 01");
   assert.equal(text("#other"), "Remaining12 GB");
   assert.equal(text("#__nativeTicketPage"), "Auto", "the page script's own screens keep their texts");
-  page.probe.patchDisplayedProxyName("自动选择");
+  page.imported.patchDisplayedProxyName("自动选择");
   assert.equal(text("#card"), "Node Line  🇭🇰 香港 01  ", "a hidden name is never written");
 });

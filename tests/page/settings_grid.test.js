@@ -4,8 +4,11 @@ const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const { loadScreen } = require("./screens_dom.js");
 
-const expose = ["findNativeOriginalSettingsGrid", "installNativeSettingsGrid", "nativeTileTextLooksSingle", "renderNativeSettingsGrid",
-  "findNativeGridCell", "markNativeTun"];
+const imports = {
+  "settings_grid.js": ["findNativeOriginalSettingsGrid", "installNativeSettingsGrid", "renderNativeSettingsGrid"],
+  "settings_tiles.js": ["nativeTileTextLooksSingle", "findNativeGridCell"],
+  "switch_sync.js": ["markNativeTun"],
+};
 
 // A front-end grid of three columns: each tile "width,height" (default equal tiles).
 function gridHtml(labels, { sizes = [] } = {}) {
@@ -34,14 +37,14 @@ test("a grid of equal tiles that scores at least 4 is found, in every language",
     { what: "tiles too short", labels: zhTiles, sizes: zhTiles.map(() => "120,50"), language: "zh", found: false },
   ];
   for (const { what, labels, sizes, language, found } of cases) {
-    const page = loadScreen({ expose, body: gridHtml(labels, { sizes }), storage: { umi_locale: language } });
-    const grid = page.probe.findNativeOriginalSettingsGrid();
+    const page = loadScreen({ imports, body: gridHtml(labels, { sizes }), storage: { umi_locale: language } });
+    const grid = page.imported.findNativeOriginalSettingsGrid();
     assert.equal(grid ? grid.id : null, found ? "grid" : null, what);
   }
 });
 
 test("a tile's text is single when no other tile's label occurs in it", () => {
-  const page = loadScreen({ expose, storage: { umi_locale: "en" } });
+  const page = loadScreen({ imports, storage: { umi_locale: "en" } });
   const cases = [
     { text: "My Account", label: "My Account", single: true },
     { text: "TUN Mode", label: "TUN Mode", single: true },
@@ -50,15 +53,15 @@ test("a tile's text is single when no other tile's label occurs in it", () => {
     { text: "我的账号 HTTP:33210", label: "我的账号", single: false },
     { text: "Start at Login Terminal Proxy", label: "Start at Login", single: false },
   ];
-  for (const { text, label, single } of cases) assert.equal(page.probe.nativeTileTextLooksSingle(text, label), single, text);
+  for (const { text, label, single } of cases) assert.equal(page.imported.nativeTileTextLooksSingle(text, label), single, text);
 });
 
 test("installing hides the front-end grid and puts nine native tiles before it, once", () => {
-  const page = loadScreen({ expose, body: gridHtml(zhTiles), storage: { umi_locale: "zh" },
+  const page = loadScreen({ imports, body: gridHtml(zhTiles), storage: { umi_locale: "zh" },
     globals: { __nativeSettingsCache: { mode: "global", autoLaunch: true, tun: false } } });
   const { document } = page.window;
-  assert.equal(page.probe.installNativeSettingsGrid(), true);
-  assert.equal(page.probe.installNativeSettingsGrid(), true);
+  assert.equal(page.imported.installNativeSettingsGrid(), true);
+  assert.equal(page.imported.installNativeSettingsGrid(), true);
   const grid = document.getElementById("__nativeSettingsGrid");
   const original = document.getElementById("grid");
   assert.equal(grid.nextElementSibling, original);
@@ -76,11 +79,11 @@ test("installing hides the front-end grid and puts nine native tiles before it, 
   assert.equal(page.window.__nativeSettingsCellHeight, 96);
   assert.equal(page.logs().filter((line) => line === "native.settingsGrid.installed").length, 1);
 
-  page.probe.markNativeTun(true);
+  page.imported.markNativeTun(true);
   const rebuilt = document.getElementById("__nativeSettingsGrid");
   assert.notEqual(rebuilt, grid, "a new state rebuilds the grid");
   assert.equal(rebuilt.getAttribute("data-native-settings-state"), "zh|global|launch1|tun1");
   assert.equal(rebuilt.querySelector('[data-native-icon-slot="order"] .native-cloned-icon').textContent, "★", "icons survive the rebuild");
-  page.probe.renderNativeSettingsGrid();
+  page.imported.renderNativeSettingsGrid();
   assert.equal(document.getElementById("__nativeSettingsGrid"), rebuilt, "an unchanged state keeps the grid");
 });

@@ -9,12 +9,17 @@ const { waitFor } = require("./page_dom.js");
 
 const plain = (value) => JSON.parse(JSON.stringify(value));
 const reference = (name) => fs.readFileSync(path.join(__dirname, "..", "fixtures", "panel", name), "utf8");
-const expose = ["nativeTicketRequest", "nativeTicketStatusText", "nativeTicketList", "nativeTicketRecord", "nativeTicketMessages",
-  "nativeTicketTimeText", "nativeShowTicketSystem"];
+const imports = {
+  "ticket_api.js": [
+    "nativeTicketRequest", "nativeTicketStatusText", "nativeTicketList", "nativeTicketRecord", "nativeTicketMessages",
+    "nativeTicketTimeText",
+  ],
+  "ticket_pages.js": ["nativeShowTicketSystem"],
+};
 const panel = "https://panel.test";
 
 function ticketPage({ storage = {}, answers = {}, language = "en" } = {}) {
-  return loadScreen({ expose, storage: { umi_locale: language, ...storage }, globals: { __LUMOX_API_BASE__: panel }, answers });
+  return loadScreen({ imports, storage: { umi_locale: language, ...storage }, globals: { __LUMOX_API_BASE__: panel }, answers });
 }
 
 test("ticket status: the panel's reply_status whatever the conversation holds, else the generic table", () => {
@@ -37,12 +42,12 @@ test("ticket status: the panel's reply_status whatever the conversation holds, e
     { raw: { status: 0, reply_status: 0, message: [{ is_me: true }, { is_me: false }] }, text: "Open" },
     { raw: { status: 1, reply_status: 1, message: [{ is_me: false }] }, text: "Closed" },
   ];
-  for (const { raw, text } of cases) assert.equal(page.probe.nativeTicketStatusText(raw), text, JSON.stringify(raw));
+  for (const { raw, text } of cases) assert.equal(page.imported.nativeTicketStatusText(raw), text, JSON.stringify(raw));
 });
 
 test("the panel's list and detail answers give tickets and a conversation in which is_me false is support", () => {
   const page = ticketPage();
-  const { nativeTicketList, nativeTicketRecord, nativeTicketMessages } = page.probe;
+  const { nativeTicketList, nativeTicketRecord, nativeTicketMessages } = page.imported;
   const list = nativeTicketList(JSON.parse(reference("ticket-fetch.json"))).map(nativeTicketRecord);
   assert.deepEqual(plain(list.map((ticket) => [ticket.id, ticket.subject, ticket.updatedAt])),
     [[12, "香港节点晚高峰速度慢", 1765866400], [7, "如何在 Windows 上导入订阅？", 1762090000]]);
@@ -75,11 +80,11 @@ test("Unix-second times show as local date and time; other texts stay", () => {
     const two = (n) => String(n).padStart(2, "0");
     return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())} ${two(d.getHours())}:${two(d.getMinutes())}`;
   };
-  assert.equal(page.probe.nativeTicketTimeText(1765866400), expected(1765866400000));
-  assert.equal(page.probe.nativeTicketTimeText("1765866400"), expected(1765866400000));
-  assert.equal(page.probe.nativeTicketTimeText(1765866400123), expected(1765866400123));
-  assert.equal(page.probe.nativeTicketTimeText("2026-12-01 10:00"), "2026-12-01 10:00");
-  assert.equal(page.probe.nativeTicketTimeText(""), "");
+  assert.equal(page.imported.nativeTicketTimeText(1765866400), expected(1765866400000));
+  assert.equal(page.imported.nativeTicketTimeText("1765866400"), expected(1765866400000));
+  assert.equal(page.imported.nativeTicketTimeText(1765866400123), expected(1765866400123));
+  assert.equal(page.imported.nativeTicketTimeText("2026-12-01 10:00"), "2026-12-01 10:00");
+  assert.equal(page.imported.nativeTicketTimeText(""), "");
 });
 
 test("ticket calls retry over the stored credentials on 401/403 and report the panel's own refusals", async () => {
@@ -94,7 +99,7 @@ test("ticket calls retry over the stored credentials on 401/403 and report the p
   ];
   for (const { what, status, body, result, error } of cases) {
     const page = ticketPage({ answers: { httpRequest: () => ({ status, body, headers: {} }) } });
-    const call = page.probe.nativeTicketRequest("/api/v1/user/ticket/reply", { method: "POST", form: [["id", 12], ["ticket_id", 12], ["message", "a&b =ok"]] });
+    const call = page.imported.nativeTicketRequest("/api/v1/user/ticket/reply", { method: "POST", form: [["id", 12], ["ticket_id", 12], ["message", "a&b =ok"]] });
     if (error) await assert.rejects(call, (e) => e.message === error, what);
     else assert.equal((await call).data, result, what);
     const [sent] = page.calls("httpRequest");
@@ -109,7 +114,7 @@ test("ticket calls retry over the stored credentials on 401/403 and report the p
     answers: { httpRequest: () => ({ status: statuses.shift(), body: reference("ticket-fetch.json") }) },
   });
   page.window.__nativeVirtualFiles = { token: "TOKEN", auth_data: "Bearer S" };
-  await page.probe.nativeTicketRequest("/api/v1/user/ticket/fetch");
+  await page.imported.nativeTicketRequest("/api/v1/user/ticket/fetch");
   assert.deepEqual(page.calls("httpRequest").map((call) => call.args[0].headers.Authorization ?? null), ["stale", "TOKEN", "Bearer S", null]);
   assert.deepEqual(page.calls("httpRequest").map((call) => call.args[0].body), [null, null, null, null]);
 });
@@ -123,7 +128,7 @@ test("panel texts are drawn as text: markup in a subject or a message runs nothi
       ? detail : { status: "success", data: [{ ...detail.data, message: null }] }) }),
   } });
   const { document } = page.window;
-  page.probe.nativeShowTicketSystem();
+  page.imported.nativeShowTicketSystem();
   const card = await waitFor(() => document.querySelector("[data-native-ticket-open]"), { what: "the ticket list" });
   assert.equal(card.querySelector(".nt-subject").textContent, evil);
   assert.equal(card.querySelector(".nt-badge").textContent, "Replied");
@@ -154,7 +159,7 @@ test("the list and the conversation show the same status for a ticket, in either
         data: request.url.includes("?id=") ? { ...ticket, message: conversation } : [{ ...ticket, message: null }] }) }),
     } });
     const { document } = page.window;
-    page.probe.nativeShowTicketSystem();
+    page.imported.nativeShowTicketSystem();
     const card = await waitFor(() => document.querySelector("[data-native-ticket-open]"), { what: "the ticket list" });
     assert.equal(card.querySelector(".nt-badge").textContent, badge, `list, reply_status ${replyStatus}`);
     card.click();
@@ -166,8 +171,8 @@ test("the list and the conversation show the same status for a ticket, in either
 test("ticket calls name the screen's language, so the panel's refusals come in it", async () => {
   for (const [language, tag] of [["zh-CN", "zh-CN"], ["zh-TW", "zh-TW"], ["en-US", "en-US"], ["ja", "ja-JP"], ["ko-KR", "ko-KR"]]) {
     const page = ticketPage({ language, answers: { httpRequest: () => ({ status: 200, body: reference("ticket-fetch.json") }) } });
-    await page.probe.nativeTicketRequest("/api/v1/user/ticket/fetch");
-    await page.probe.nativeTicketRequest("/api/v1/user/ticket/close", { method: "POST", form: [["id", 1]] });
+    await page.imported.nativeTicketRequest("/api/v1/user/ticket/fetch");
+    await page.imported.nativeTicketRequest("/api/v1/user/ticket/close", { method: "POST", form: [["id", 1]] });
     assert.deepEqual(page.calls("httpRequest").map((call) => call.args[0].headers["content-language"]), [tag, tag], language);
   }
 });

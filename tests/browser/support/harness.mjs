@@ -16,9 +16,11 @@
 //       diagnostic log; host.waitForLog(re) polls it; host.toolCalls(name)
 //       lists a fake tool's argument lines; host.home is the home folder;
 //       host.stop() shuts it down (and kills cores left in its home).
-//   probedPageScript(names)            -> the same joined page script (from page/
-//       and the build's generated part) ending in window.__probe = { names… }:
-//       pass it as pageScript to reach functions kept inside the script.
+//   pageScriptWithModules()            -> the page script bundled from page/ (and
+//       the build's generated module) by tests/page/bundle_for_tests.mjs, which
+//       hands every module's exports over as window.__lumoxPageModules
+//       ({ "login_state.js": { nativeLogout, … }, … }): pass it as pageScript
+//       to reach functions kept inside the script.
 //   openPage(browser, host, { url, apiBase, cryptoJs, initScripts, pageScript = true })
 //       -> { context, page }: a new context whose window.webkit.messageHandlers
 //       .nativeBridge/.nativeLog post { message: NAME, body: BODY } to the host's
@@ -145,9 +147,8 @@ export function pageScript() {
   return pageScriptText;
 }
 
-export function probedPageScript(names) {
-  const { readParts, joinPageScript } = createRequire(import.meta.url)("../../page/page_script.js");
-  return joinPageScript([...readParts(), { name: "probe.js", text: `window.__probe = { ${names.join(", ")} };\n` }]);
+export function pageScriptWithModules() {
+  return createRequire(import.meta.url)("../../page/page_script.js").pageBundles().pageWithModules;
 }
 
 export async function startHost({ profile = "linux" } = {}) {
