@@ -2,6 +2,7 @@
 
 #include "support/standin_net.hpp"
 
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <netinet/in.h>
@@ -39,15 +40,35 @@ bool portAnswers(int port) {
     return connected;
 }
 
+namespace {
+
+// A process may end while its command line is read; the read then fails
+// (ESRCH), which a std::ifstream turns into an exception. Such a process
+// mentions nothing.
+std::string commandLineOf(const fs::path& processFolder) {
+    const int fd = ::open((processFolder / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string arguments;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0) break;
+        arguments.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return arguments;
+}
+
+}  // namespace
+
 std::vector<pid_t> processesMentioning(const std::string& text) {
     std::vector<pid_t> found;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
-        const std::string arguments((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-        if (arguments.find(text) != std::string::npos) found.push_back(static_cast<pid_t>(std::stol(name)));
+        if (commandLineOf(entry.path()).find(text) != std::string::npos)
+            found.push_back(static_cast<pid_t>(std::stol(name)));
     }
     return found;
 }
