@@ -53,10 +53,7 @@ run_isolated_test_files() {
       if [ "$displays" = x ]; then
         command=(xvfb-run -n "$((140 + index))" -s "-screen 0 1280x1024x24" dbus-run-session -- "${command[@]}")
       fi
-      if unshare -n -- bash -c '
-          ip link set lo up
-          echo 33210-33212,38080 >/proc/sys/net/ipv4/ip_local_reserved_ports 2>/dev/null || true
-          exec "$@"' isolated "${command[@]}" >"$log" 2>&1; then
+      if run_in_private_network "$log" "${command[@]}"; then
         echo "ok   $file ($((SECONDS - started)) s)"
       else
         echo "FAIL $file ($((SECONDS - started)) s); its output:"
@@ -72,4 +69,20 @@ run_isolated_test_files() {
     return 1
   fi
   echo "$label: all $index files passed"
+}
+
+# run_in_private_network LOG COMMAND...: runs COMMAND with its output in LOG,
+# in a network namespace of its own where one can be made (then two such
+# runs may both use the fixed ports at once), else in the machine's network.
+run_in_private_network() {
+  local log="$1"
+  shift
+  if unshare -n true 2>/dev/null; then
+    unshare -n -- bash -c '
+      ip link set lo up
+      echo 33210-33212,38080 >/proc/sys/net/ipv4/ip_local_reserved_ports 2>/dev/null || true
+      exec "$@"' isolated "$@" >"$log" 2>&1
+  else
+    "$@" >"$log" 2>&1
+  fi
 }
