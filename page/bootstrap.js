@@ -25,6 +25,7 @@ installNativeConnectClickSync();
 installModeClickSync();
 installStartupClickSync();
 installTunClickSync();
+installNativeTrayChoiceSync();
 installNativeSettingsGridClickSync();
 installNativeSettingsGridObserver();
 setInterval(function () {
@@ -33,6 +34,7 @@ setInterval(function () {
 }, 1000);
 
 try {
+  watchNativeLanguage();
   callNative("getSettings", []).then(function (settings) {
     applyNativeSettingsToScreens(mergeNativeSettings(settings));
   }).catch(function () {

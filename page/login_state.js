@@ -58,6 +58,7 @@ function installStorageHooks() {
         resetNativeLocaleCache();
         setTimeout(function () {
           scheduleNativeSettingsGridInstall();
+          reportNativeLanguage();
         }, 0);
       }
     } catch {

@@ -25,6 +25,7 @@ function installNativeFetch() {
       let body = normalizeLoginBodyForClient(address, record.body || "");
       persistLoginState(address, body);
       warmProxyRuntimeFromSubscribe(address, body);
+      reportNativePlanFromAnswer(address, body);
       return new window.Response(nullBodyStatus(record.status) ? null : body || "", {
         status: record.status || 200,
         statusText: record.statusText || "OK",
@@ -116,6 +117,7 @@ function installNativeXhr() {
           state.statusText = record.statusText || "OK";
           state.responseText = record.body || "";
           state.response = state.responseText;
+          reportNativePlanFromAnswer(address, state.responseText);
           state.readyState = 4;
           state.responseURL = address;
           state.headers = record.headers || {};
