@@ -19,6 +19,7 @@ import {
   installModeClickSync, installStartupClickSync, installTunClickSync, markNativeMode, markNativeStartup, markNativeTun,
 } from "./switch_sync.js";
 import { installNativeConnectClickSync } from "./connect_buttons.js";
+import { installNativeTrayChoiceSync, watchNativeLanguage } from "./shell_reports.js";
 
 export function applyNativeSettingsToScreens(settings) {
   installNativeSettingsGrid();
@@ -44,6 +45,7 @@ export function startNativePage() {
   installModeClickSync();
   installStartupClickSync();
   installTunClickSync();
+  installNativeTrayChoiceSync();
   installNativeSettingsGridClickSync();
   installNativeSettingsGridObserver();
   setInterval(function () {
@@ -52,6 +54,7 @@ export function startNativePage() {
   }, 1000);
 
   try {
+    watchNativeLanguage();
     callNative("getSettings", []).then(function (settings) {
       applyNativeSettingsToScreens(mergeNativeSettings(settings));
     }).catch(function () {

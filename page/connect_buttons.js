@@ -59,15 +59,16 @@ export function runNativeConnectAction(action) {
 }
 
 // The native side's report that the core died (the proxy was cleared) or
-// was restarted by itself.
+// was restarted by itself, or that the tray connected or disconnected.
 export function onNativeProxyState(event) {
   const detail = event.detail && typeof event.detail === "object" ? event.detail : {};
+  const fromTray = detail.reason === "tray";
   const texts = nativeProxyStateTexts[detail.reason];
-  if (typeof detail.proxyEnabled !== "boolean" || !texts) return;
+  if (typeof detail.proxyEnabled !== "boolean" || (!texts && !fromTray)) return;
   nativeSettingsCache().proxyEnabled = detail.proxyEnabled;
   document.documentElement.setAttribute("data-native-proxy-enabled", detail.proxyEnabled ? "1" : "0");
-  nativeLog("native.proxyState: " + detail.reason);
-  showNativeToast(texts[nativeLocaleCode()] || texts.en);
+  nativeLog("native.proxyState: " + detail.reason + (fromTray ? (detail.proxyEnabled ? " connected" : " disconnected") : ""));
+  showNativeToast(fromTray ? nativeI18n(detail.proxyEnabled ? "connected" : "disconnected") : texts[nativeLocaleCode()] || texts.en);
 }
 
 export function installNativeConnectClickSync() {

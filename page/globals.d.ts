@@ -125,6 +125,7 @@ interface Window {
 
   // Click handlers and observers installed once per window.
   __nativeProxyClickSyncInstalled?: boolean;
+  __nativeTrayChoiceSyncInstalled?: boolean;
   __nativeConnectClickSyncInstalled?: boolean;
   __nativeModeClickSyncInstalled?: boolean;
   __nativeStartupClickSyncInstalled?: boolean;

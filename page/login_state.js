@@ -11,6 +11,7 @@ import { resetNativeLocaleCache } from "./localisation.js";
 import { apiBase } from "./api_base.js";
 import { nativeHttpRequest } from "./native_http.js";
 import { scheduleNativeSettingsGridInstall } from "./settings_grid.js";
+import { reportNativeLanguage } from "./shell_reports.js";
 
 export const nativeLoginPathPattern = /\/api\/v1\/passport\/auth\/login(\?|$)/;
 export const nativeSubscribePathPattern = /\/api\/v1\/user\/getSubscribe(\?|$)/;
@@ -62,6 +63,7 @@ export function installStorageHooks() {
         resetNativeLocaleCache();
         setTimeout(function () {
           scheduleNativeSettingsGridInstall();
+          reportNativeLanguage();
         }, 0);
       }
     } catch {

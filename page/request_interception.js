@@ -7,6 +7,7 @@ import { nativeLog } from "./bridge_runtime.js";
 import { normalizeLoginBodyForClient, persistLoginState, warmProxyRuntimeFromSubscribe } from "./login_state.js";
 import { collectHeaders, rewriteApiUrl, shouldProxyNative } from "./api_base.js";
 import { nativeHttpRequest } from "./native_http.js";
+import { reportNativePlanFromAnswer } from "./shell_reports.js";
 
 export function installNativeFetch() {
   if (typeof window.fetch !== "function" || typeof window.Response !== "function") return;
@@ -32,6 +33,7 @@ export function installNativeFetch() {
       let body = normalizeLoginBodyForClient(address, record.body || "");
       persistLoginState(address, body);
       warmProxyRuntimeFromSubscribe(address, body);
+      reportNativePlanFromAnswer(address, body);
       return new window.Response(nullBodyStatus(record.status) ? null : body || "", {
         status: record.status || 200,
         statusText: record.statusText || "OK",
@@ -123,6 +125,7 @@ export function installNativeXhr() {
           state.statusText = record.statusText || "OK";
           state.responseText = record.body || "";
           state.response = state.responseText;
+          reportNativePlanFromAnswer(address, state.responseText);
           state.readyState = 4;
           state.responseURL = address;
           state.headers = record.headers || {};

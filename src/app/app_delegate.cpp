@@ -39,7 +39,7 @@ AppDelegate::AppDelegate(GtkApplication* application, AppInputs inputs)
     : application_(application), inputs_(std::move(inputs)) {}
 
 AppDelegate::~AppDelegate() {
-    if (statusItem_ != nullptr) g_object_unref(statusItem_);
+    tray_.reset();
     if (userContent_ != nullptr) g_object_unref(userContent_);
     if (webContext_ != nullptr) g_object_unref(webContext_);
 }

@@ -2,14 +2,13 @@
 
 #include "app/glib_main_queue.hpp"
 #include "app/static_asset_scheme_handler.hpp"
+#include "app/tray_controller.hpp"
 #include "bridge/native_bridge.hpp"
 #include "web/external_links.hpp"
 
 #include <gtk/gtk.h>
-#include <libayatana-appindicator/app-indicator.h>
 #include <webkit2/webkit2.h>
 
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -69,12 +68,9 @@ private:
     WebKitWebContext* webContext_ = nullptr;
     WebKitWebView* webView_ = nullptr;
     GtkWidget* window_ = nullptr;
-    AppIndicator* statusItem_ = nullptr;
-    GtkWidget* statusMenu_ = nullptr;
+    std::unique_ptr<TrayController> tray_;
     bool quitting_ = false;
     bool loadFailed_ = false;  // the current load failed
-    // A SecondaryActivate call arrived (set on the bus's thread).
-    std::atomic<bool> secondaryActivation_ = false;
 };
 
 }  // namespace lumox

@@ -3,6 +3,7 @@
 #include "bridge/commands/config_commands.hpp"
 #include "bridge/commands/core_commands.hpp"
 #include "bridge/commands/proxy_commands.hpp"
+#include "bridge/commands/shell_commands.hpp"
 #include "bridge/commands/system_commands.hpp"
 #include "bridge/commands/web_commands.hpp"
 #include "bridge/literals.hpp"
@@ -42,7 +43,14 @@ NativeBridge::NativeBridge(Platform platform, SequencedExecutor& mainQueue, Brid
       healthCheck_(controller_, selection_, *log_,
                    options_.healthProbeURL.empty() ? std::string(build_settings::healthProbeURL) : options_.healthProbeURL),
       coreWatch_(supervisor_, controller_, selection_, systemProxy_, *log_,
-                 [this](const std::string& script) { mainQueue_.async([this, script] { evaluateInPage(script); }); }),
+                 [this](CoreWatch::Recovery recovery) {
+                     mainQueue_.async([this, recovery] {
+                         evaluateInPage(std::string(CoreWatch::pageScriptFor(recovery)));
+                         tellShell(ShellEvent::proxyState);
+                         tellShell(recovery == CoreWatch::Recovery::restarted ? ShellEvent::reconnected
+                                                                              : ShellEvent::connectionLost);
+                     });
+                 }),
       tunMode_(settings_, runtimeConfig_, supervisor_, selection_, controller_, *log_, TunCheck::forPlatform(platform_, paths_)),
       configuration_({paths_, settings_, protectedStore_, runtimeConfig_, controller_, supervisor_, selection_, *log_,
                       HttpSession::shared()}),
@@ -77,7 +85,7 @@ bool NativeBridge::didReceiveScriptMessage(std::string_view handlerName, std::st
     }
     // The answers always hop to the main queue, even from the main thread, so
     // the page sees them in the order the callbacks were called.
-    commands_.handle(
+    dispatch(
         call->name, call->args,
         [this, callId](const Json& value) { mainQueue_.async([this, callId, value] { resolve(callId, value); }); },
         [this, callId](std::string literal) {
@@ -87,6 +95,30 @@ bool NativeBridge::didReceiveScriptMessage(std::string_view handlerName, std::st
             mainQueue_.async([this, callId, message = error.description] { reject(callId, message); });
         });
     return true;
+}
+
+void NativeBridge::dispatch(const std::string& name, const Json& args, Resolve resolve, ResolveLiteral resolveLiteral,
+                            Reject reject) {
+    // Each settle is followed, on the main queue, by the shell's events.
+    auto settled = [this, name] {
+        mainQueue_.async([this, name] {
+            for (ShellEvent event : shellEventsAfter(name)) tellShell(event);
+        });
+    };
+    commands_.handle(
+        name, args,
+        [resolve = std::move(resolve), settled](const Json& value) {
+            resolve(value);
+            settled();
+        },
+        [resolveLiteral = std::move(resolveLiteral), settled](std::string literal) {
+            resolveLiteral(std::move(literal));
+            settled();
+        },
+        [reject = std::move(reject), settled](const BridgeError& error) {
+            reject(error);
+            settled();
+        });
 }
 
 void NativeBridge::evaluateInPage(const std::string& script) {
@@ -104,6 +136,14 @@ void NativeBridge::registerCommands() {
     registerSystemCommands(commands_, {launchAtLogin_, externalLinks_, settings_});
     registerWebCommands(commands_, httpRelay_);
     registerCoreCommands(commands_, controller_);
+    registerShellCommands(commands_, {[this](std::string language) {
+                                          std::lock_guard lock(pageFactsMutex_);
+                                          pageLanguage_ = std::move(language);
+                                      },
+                                      [this](PagePlan plan) {
+                                          std::lock_guard lock(pageFactsMutex_);
+                                          pagePlan_ = plan;
+                                      }});
 }
 
 void NativeBridge::restoreProxyIfNeeded() {
@@ -117,11 +157,15 @@ void NativeBridge::restoreProxyIfNeeded() {
         selection_.reapplyLastSelectedProxyIfNeeded([this] {
             healthCheck_.checkSelectedProxyConnectivity([this](bool available) {
                 if (available) {
-                    systemProxy_.requestSystemProxy(true, "startup.restore",
-                                                    [this] { log_->append("native.proxy.restore.ok"); });
+                    systemProxy_.requestSystemProxy(true, "startup.restore", [this] {
+                        log_->append("native.proxy.restore.ok");
+                        mainQueue_.async([this] { tellShell(ShellEvent::proxyState); });
+                    });
                 } else {
-                    systemProxy_.requestSystemProxy(false, "startup.unavailable",
-                                                    [this] { log_->append("native.proxy.restore.unavailable"); });
+                    systemProxy_.requestSystemProxy(false, "startup.unavailable", [this] {
+                        log_->append("native.proxy.restore.unavailable");
+                        mainQueue_.async([this] { tellShell(ShellEvent::proxyState); });
+                    });
                 }
             });
         });

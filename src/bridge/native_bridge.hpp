@@ -3,6 +3,7 @@
 #include "bridge/command_table.hpp"
 #include "bridge/legacy_migration.hpp"
 #include "bridge/os_backends.hpp"
+#include "bridge/shell_events.hpp"
 #include "bridge/web_view.hpp"
 #include "config/protected_store.hpp"
 #include "config/runtime_config_builder.hpp"
@@ -19,6 +20,7 @@
 #include "runtime/core_supervisor.hpp"
 #include "runtime/core_watch.hpp"
 #include "runtime/health_check.hpp"
+#include "runtime/main_group.hpp"
 #include "runtime/proxy_selection.hpp"
 #include "runtime/system_proxy.hpp"
 #include "runtime/tun_mode.hpp"
@@ -26,7 +28,9 @@
 #include "web/http_relay.hpp"
 #include "web/launch_at_login.hpp"
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +69,24 @@ public:
     // went to the command table (and so will be answered exactly once).
     bool didReceiveScriptMessage(std::string_view handlerName, std::string_view bodyText);
 
+    // The shell's listener of what changed (ShellEvent), called on the main queue.
+    void setShellListener(ShellListener listener);
+    // What the page last reported of itself (setLanguage, reportPlan).
+    std::string pageLanguage() const;
+    std::optional<PagePlan> pagePlan() const;
+
+    // The shell's own controls (the tray menu) act as the page's do: through
+    // the same commands, after which the page hears what changed so that its
+    // screens agree. `done` runs on the main queue with the command's error
+    // message, or none.
+    using ShellDone = std::function<void(std::optional<std::string> error)>;
+    void connectFromShell(bool connect, ShellDone done);
+    void setModeFromShell(const std::string& mode, ShellDone done);
+    void selectNodeFromShell(const std::string& group, const std::string& name, ShellDone done);
+    // The front-end's node list as the running core gives it; none when the
+    // core does not answer. Read off the main queue, answered on it.
+    void readMainGroup(std::function<void(std::optional<MainGroup>)> done);
+
     // Brings back the previous run's system proxy when the node still works.
     void restoreProxyIfNeeded();
 
@@ -94,6 +116,12 @@ private:
     void startUp();
     void registerCommands();
     void evaluateInPage(const std::string& script);
+    // Hands a call to the command table; the shell hears what it may have
+    // changed once it is settled.
+    void dispatch(const std::string& name, const Json& args, Resolve resolve, ResolveLiteral resolveLiteral,
+                  Reject reject);
+    void tellShell(ShellEvent event);
+    void runShellCommand(const std::string& name, const Json& args, std::function<void()> onDone, ShellDone done);
     void resolve(const std::string& id, const Json& result);
     void reject(const std::string& id, const std::string& message);
 
@@ -125,6 +153,10 @@ private:
     CommandTable commands_;
 
     bool shutDown_ = false;
+    ShellListener shellListener_;  // main queue only
+    mutable std::mutex pageFactsMutex_;
+    std::string pageLanguage_;
+    std::optional<PagePlan> pagePlan_;
     // Last, so it is gone first: the shaping it runs uses the parts above,
     // and its destructor lets queued work finish.
     SerialQueue serverListQueue_{"lumox.native.servers"};

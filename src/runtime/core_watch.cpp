@@ -13,13 +13,13 @@ std::string millisecondsSince(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 CoreWatch::CoreWatch(CoreSupervisor& supervisor, ControllerClient& controller, ProxySelection& selection,
-                     SystemProxy& systemProxy, DiagnosticLog& log, PageNotifier notifyPage)
+                     SystemProxy& systemProxy, DiagnosticLog& log, RecoveryListener onRecovery)
     : supervisor_(supervisor),
       controller_(controller),
       selection_(selection),
       systemProxy_(systemProxy),
       log_(log),
-      notifyPage_(std::move(notifyPage)) {
+      onRecovery_(std::move(onRecovery)) {
     supervisor_.setDeathHandler([life = lifeline_](const CoreDeath& death) {
         life->run([&](CoreWatch& watch) { watch.coreDied(death); });
     });
@@ -119,7 +119,7 @@ void CoreWatch::restart(std::size_t number) {
                     }
                     again.log_.append("native.mihomo.watch.restored: attempt=" + std::to_string(number) +
                                       " ms=" + millisecondsSince(diedAt));
-                    again.notifyPage_(std::string(coreRestartedScript));
+                    again.onRecovery_(Recovery::restarted);
                 });
             });
         });
@@ -132,7 +132,7 @@ void CoreWatch::giveUp(std::size_t attempts) {
     systemProxy_.requestSystemProxy(false, "coreStopped", [life = lifeline_] {
         life->run([](CoreWatch& watch) {
             watch.log_.append("native.mihomo.watch.cleared");
-            watch.notifyPage_(std::string(coreStoppedScript));
+            watch.onRecovery_(Recovery::stopped);
         });
     });
 }

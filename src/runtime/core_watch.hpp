@@ -20,18 +20,23 @@ namespace lumox {
 // Keeps a connected user online when the core dies (killed, crashed): starts
 // it again with the same configuration and re-selects the remembered node,
 // backing off between attempts; when it cannot come back, clears the system
-// proxy and tells the page. A core that ends while the user is not connected
+// proxy; either ending is told to the listener. A core that ends while the user is not connected
 // is left to the next command that needs it.
 class CoreWatch {
 public:
-    // Evaluates a script in the page.
-    using PageNotifier = std::function<void(const std::string& script)>;
+    // How a recovery ended: the core is back, or the proxy was cleared.
+    enum class Recovery { restarted, stopped };
+    // Hears each ending, on any thread.
+    using RecoveryListener = std::function<void(Recovery)>;
 
-    // The page's "lumox-proxy-state" events.
+    // The page's "lumox-proxy-state" events for each ending.
     static constexpr std::string_view coreRestartedScript =
         R"(window.dispatchEvent(new CustomEvent("lumox-proxy-state",{detail:{proxyEnabled:true,reason:"core-restarted"}})))";
     static constexpr std::string_view coreStoppedScript =
         R"(window.dispatchEvent(new CustomEvent("lumox-proxy-state",{detail:{proxyEnabled:false,reason:"core-stopped"}})))";
+    static constexpr std::string_view pageScriptFor(Recovery recovery) {
+        return recovery == Recovery::restarted ? coreRestartedScript : coreStoppedScript;
+    }
 
     // Pause before each attempt; one more failure within the window gives up.
     static constexpr std::chrono::milliseconds backoff[] = {std::chrono::milliseconds(500), std::chrono::milliseconds(1000),
@@ -39,7 +44,7 @@ public:
     static constexpr auto failureWindow = std::chrono::seconds(60);
 
     CoreWatch(CoreSupervisor& supervisor, ControllerClient& controller, ProxySelection& selection, SystemProxy& systemProxy,
-              DiagnosticLog& log, PageNotifier notifyPage);
+              DiagnosticLog& log, RecoveryListener onRecovery);
     ~CoreWatch();
     CoreWatch(const CoreWatch&) = delete;
     CoreWatch& operator=(const CoreWatch&) = delete;
@@ -60,7 +65,7 @@ private:
     ProxySelection& selection_;
     SystemProxy& systemProxy_;
     DiagnosticLog& log_;
-    PageNotifier notifyPage_;
+    RecoveryListener onRecovery_;
 
     std::mutex mutex_;
     std::deque<Clock::time_point> attempts_;  // within the failure window

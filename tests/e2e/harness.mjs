@@ -137,7 +137,9 @@ export class App {
   async stop() {
     if (this.process.exitCode === null && this.process.signalCode === null) this.process.kill("SIGTERM");
     await this.process.exited;
-    fs.rmSync(this.folder, { recursive: true, force: true });
+    // The web view's storage process may still be writing the page's local
+    // storage into the folder for a moment after the app has ended.
+    fs.rmSync(this.folder, { recursive: true, force: true, maxRetries: 10 });
   }
 }
 

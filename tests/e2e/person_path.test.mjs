@@ -10,7 +10,7 @@ import { DesktopApp } from './support/app.mjs';
 import { colours, logIn, near, pressConnect, screen, startDefaultPanel } from './support/person.mjs';
 import {
   coresOf, corePortsListening, curlThroughProxy, getThroughProxy, gnomeProxy, kdeProxy, makeDesktop, makeTempFolder,
-  proxyOff, proxyOnGnome, proxyOnKde, readLog, resourcesDir, runtimePlaintextLeft, startOriginServer, waitFor,
+  proxyOff, proxyOnGnome, proxyOnKde, readLog, refusableResources, runtimePlaintextLeft, startOriginServer, waitFor,
 } from './support/world.mjs';
 
 function settingsOf(desktop) {
@@ -140,20 +140,6 @@ for (const nodeStillWorks of [true, false]) {
   });
 }
 
-// A resources folder whose core launcher refuses to start the core once a
-// file named "refuse" lies beside it.
-function refusableResources(folder) {
-  const resources = path.join(folder, 'resources');
-  const libs = path.join(resources, 'libs', 'linux');
-  fs.mkdirSync(libs, { recursive: true });
-  for (const name of ['dist', 'icons']) fs.symlinkSync(path.join(resourcesDir, name), path.join(resources, name));
-  for (const name of ['clash.mihomo', 'standin-geoip.mmdb']) {
-    fs.symlinkSync(path.join(resourcesDir, 'libs', 'linux', name), path.join(libs, name));
-  }
-  fs.writeFileSync(path.join(libs, 'clash'),
-    '#!/bin/sh\nhere=$(dirname "$0")\n[ -e "$here/refuse" ] && exit 1\nexec "$here/clash.mihomo" "$@"\n', { mode: 0o755 });
-  return { resources, refuse: () => fs.writeFileSync(path.join(libs, 'refuse'), '') };
-}
 
 test('a core that dies while connected comes back; one that cannot is cleared; the window says so', async (t) => {
   const origin = await startOriginServer();

@@ -1,7 +1,9 @@
 #include "app_core/command_line.hpp"
 #include "app_core/navigation_policy.hpp"
 #include "app_core/oss_config_script.hpp"
+#include "app_core/plan_reminder.hpp"
 #include "app_core/static_assets.hpp"
+#include "app_core/tray_menu_model.hpp"
 #include "lumox/build_settings_for_tests.hpp"
 #include "support/temp_folder.hpp"
 
@@ -198,6 +200,106 @@ TEST(OSSConfigScript, CarriesTheAddressesOnlyScrambled) {
     EXPECT_EQ(script.find("oss/lumox-config.json"), std::string_view::npos);
     EXPECT_EQ(script.find('@'), std::string_view::npos) << "a build setting was left unfilled";
     EXPECT_NE(script.find("var platform = \"linux\";"), std::string_view::npos);
+}
+
+}  // namespace
+}  // namespace lumox
+
+namespace lumox {
+namespace {
+
+// The menu's labels, submenus as "label>child|child", checked radios "(•)".
+std::vector<std::string> outline(const std::vector<TrayEntry>& entries) {
+    std::vector<std::string> lines;
+    for (const TrayEntry& entry : entries) {
+        std::string line = entry.kind == TrayEntry::Kind::separator ? "---" : (entry.checked ? "(•) " : "") + entry.label;
+        if (entry.kind == TrayEntry::Kind::submenu) {
+            line += ">";
+            for (const std::string& child : outline(entry.children)) line += child + "|";
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(TrayMenuModel, EveryTextInEachOfTheFiveLanguages) {
+    struct Case {
+        ShellLanguage language;
+        std::vector<std::string> menu;
+    };
+    const std::vector<Case> cases = {
+        {ShellLanguage::zh, {"已连接 · HK", "断开连接", "---", "规则模式", "(•) 全局模式", "直连模式", "节点线路>(•) HK|JP|", "---", "显示窗口", "---", "退出"}},
+        {ShellLanguage::zhHant, {"已連接 · HK", "斷開連接", "---", "規則模式", "(•) 全域模式", "直連模式", "節點線路>(•) HK|JP|", "---", "顯示視窗", "---", "結束"}},
+        {ShellLanguage::en, {"Connected · HK", "Disconnect", "---", "Rule Mode", "(•) Global Mode", "Direct Mode", "Node Line>(•) HK|JP|", "---", "Show Window", "---", "Quit"}},
+        {ShellLanguage::ja, {"接続済み · HK", "切断", "---", "ルールモード", "(•) グローバルモード", "ダイレクトモード", "ノード回線>(•) HK|JP|", "---", "ウィンドウを表示", "---", "終了"}},
+        {ShellLanguage::ko, {"연결됨 · HK", "연결 끊기", "---", "규칙 모드", "(•) 글로벌 모드", "직접 모드", "노드 라인>(•) HK|JP|", "---", "창 보기", "---", "종료"}},
+    };
+    for (const auto& [language, menu] : cases) {
+        TrayState state{language, true, false, "global", {"HK", "JP"}, "HK"};
+        EXPECT_EQ(outline(trayMenuEntries(state)), menu);
+        EXPECT_EQ(trayLook(state), (TrayLook{"lumox", "LUMOX", menu[0]}));
+    }
+    EXPECT_EQ(shellLanguageFromCode(""), ShellLanguage::zh);
+    EXPECT_EQ(shellLanguageFromCode("fr"), ShellLanguage::zh);
+}
+
+TEST(TrayMenuModel, StatesOfTheConnectionAndTheNodeList) {
+    TrayState idle;
+    std::vector<TrayEntry> entries = trayMenuEntries(idle);
+    EXPECT_EQ(outline(entries)[0], "未连接");
+    EXPECT_FALSE(entries[0].enabled);
+    EXPECT_EQ(entries[1].action, TrayAction::toggleConnection);
+    EXPECT_EQ(outline(entries)[6], "节点线路>暂无节点|");
+    EXPECT_EQ(trayLook(idle).iconName, "lumox-off");
+
+    TrayState connecting = idle;
+    connecting.busy = true;
+    EXPECT_EQ(trayMenuEntries(connecting)[1], (TrayEntry{TrayEntry::Kind::item, "正在连接…", TrayAction::none, "", false, false, {}}));
+
+    // Past the limit the chosen node stays listed, and the window offers the rest.
+    TrayState many = idle;
+    for (std::size_t index = 0; index < trayNodeLimit + 50; ++index) many.nodes.push_back("N" + std::to_string(index));
+    many.currentNode = "N120";
+    const std::vector<TrayEntry>& nodes = trayMenuEntries(many)[6].children;
+    ASSERT_EQ(nodes.size(), trayNodeLimit + 2);
+    EXPECT_EQ(nodes[trayNodeLimit], (TrayEntry{TrayEntry::Kind::radio, "N120", TrayAction::selectNode, "N120", true, true, {}}));
+    EXPECT_EQ(nodes.back().label, "更多节点…");
+    EXPECT_EQ(nodes.back().action, TrayAction::showWindow);
+}
+
+TEST(PlanReminder, NoticesEachPlanEndOnceWhenItNears) {
+    constexpr long long day = 86400;
+    const long long now = 1'700'000'000;
+    struct Case {
+        bool hasPlan;
+        std::optional<long long> end;
+        PlanNotice notice;
+        std::optional<long long> changesIn;
+    };
+    const std::vector<Case> cases = {
+        {true, std::nullopt, PlanNotice::none, std::nullopt},
+        {false, now - day, PlanNotice::none, std::nullopt},
+        {true, now + 10 * day, PlanNotice::none, 7 * day},
+        {true, now + 3 * day, PlanNotice::expiring, 3 * day},
+        {true, now + 1, PlanNotice::expiring, 1},
+        {true, now, PlanNotice::expired, std::nullopt},
+        {true, 0, PlanNotice::expired, std::nullopt},
+    };
+    for (const auto& [hasPlan, end, notice, changesIn] : cases) {
+        EXPECT_EQ(planNoticeAt(hasPlan, end, now), notice) << end.value_or(-1);
+        EXPECT_EQ(secondsUntilPlanNoticeChanges(hasPlan, end, now), changesIn) << end.value_or(-1);
+    }
+    EXPECT_EQ(planDaysLeft(now + 2 * day - 60, now), 2);
+    EXPECT_EQ(planDaysLeft(now + 1, now), 1);
+    EXPECT_EQ(planExpiringBody(ShellLanguage::en, 1), "Your plan expires in 1 day. Renew it to stay connected.");
+
+    PlanReminder reminder;
+    EXPECT_EQ(reminder.noticeToShow(true, now + day, now), PlanNotice::expiring);
+    EXPECT_EQ(reminder.noticeToShow(true, now + day, now + 60), PlanNotice::none);
+    EXPECT_EQ(reminder.noticeToShow(true, now + day, now + day), PlanNotice::expired);
+    // Renewed, then nearing its new end.
+    EXPECT_EQ(reminder.noticeToShow(true, now + 32 * day, now + day), PlanNotice::none);
+    EXPECT_EQ(reminder.noticeToShow(true, now + 32 * day, now + 30 * day), PlanNotice::expiring);
 }
 
 }  // namespace

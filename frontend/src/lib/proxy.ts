@@ -9,7 +9,7 @@ import { signal } from './signal';
 import { showToast } from './toast';
 
 export type Busy = 'connecting' | 'disconnecting' | null;
-export type Mode = 'rule' | 'global';
+export type Mode = 'rule' | 'global' | 'direct';
 
 export const proxyEnabled = signal(false);
 export const proxyBusy = signal<Busy>(null);
@@ -19,10 +19,14 @@ export const ports = signal({ http: 33210, socks: 33211 });
 export const nodeList = signal<NodeList | null>(null);
 export const nodesLoading = signal(false);
 
+function modeFrom(value: unknown): Mode | null {
+  return value === 'global' || value === 'direct' || value === 'rule' ? value : null;
+}
+
 function applyConfig(config: ClashConfig | null | undefined): void {
   if (!config || typeof config !== 'object') return;
   if (typeof config.proxyEnabled === 'boolean' && !proxyBusy.value) proxyEnabled.value = config.proxyEnabled;
-  if (typeof config.mode === 'string') routingMode.value = config.mode === 'global' ? 'global' : 'rule';
+  if (typeof config.mode === 'string') routingMode.value = modeFrom(config.mode) ?? 'rule';
   if (typeof config.autoLaunch === 'boolean') autoLaunch.value = config.autoLaunch;
   if (typeof config.httpProxyPort === 'number' || typeof config.socks5ProxyPort === 'number') {
     ports.value = {
@@ -183,6 +187,18 @@ export function installProxyStateSync(): void {
     if ((window.clash as { __nativeBridge?: boolean } | undefined)?.__nativeBridge) return;
     if (detail.reason === 'core-stopped') showToast(t('coreStopped'));
     else if (detail.reason === 'core-restarted') showToast(t('coreRestarted'));
+  });
+  // The tray changed the mode or the node through the shell's own commands.
+  window.addEventListener('lumox-mode', (event) => {
+    const mode = modeFrom((event as CustomEvent<{ mode?: string }>).detail?.mode);
+    if (mode) routingMode.value = mode;
+  });
+  window.addEventListener('lumox-node', (event) => {
+    const name = (event as CustomEvent<{ name?: string }>).detail?.name;
+    const list = nodeList.value;
+    if (typeof name !== 'string' || !list) return;
+    if (list.nodes.some((node) => node.name === name)) nodeList.value = { ...list, current: name };
+    void refreshNodes();
   });
   window.addEventListener('focus', () => void refreshConfig());
   document.addEventListener('visibilitychange', () => {

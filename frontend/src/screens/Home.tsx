@@ -83,14 +83,16 @@ function NodeCard() {
 function ModeRow() {
   const mode = useValue(routingMode);
   const global = mode === 'global';
+  // The switch is global's; direct (chosen in the tray) shows as itself, off.
+  const direct = mode === 'direct';
   return (
     <button type="button" class="card mode-row" onClick={() => void setMode(global ? 'rule' : 'global')}>
       <span class="node-card-icon" aria-hidden="true">
         <Icon name="mode" size={20} />
       </span>
       <span class="node-card-text">
-        <span class="mode-title">{t(global ? 'globalMode' : 'ruleMode')}</span>
-        <span class="mode-hint">{t(global ? 'globalModeHint' : 'ruleModeHint')}</span>
+        <span class="mode-title">{t(global ? 'globalMode' : direct ? 'directMode' : 'ruleMode')}</span>
+        <span class="mode-hint">{t(global ? 'globalModeHint' : direct ? 'directModeHint' : 'ruleModeHint')}</span>
       </span>
       <Switch on={global} />
     </button>

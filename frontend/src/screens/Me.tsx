@@ -88,7 +88,7 @@ export function Me() {
   const email = user.data?.email || subscription.data?.email || '';
   const planName = subscription.data?.plan?.name || '';
   const expiry = expiryOf(subscription.data?.expired_at);
-  const modeKey: TextKey = mode === 'global' ? 'globalMode' : 'ruleMode';
+  const modeKey: TextKey = mode === 'global' ? 'globalMode' : mode === 'direct' ? 'directMode' : 'ruleMode';
 
   return (
     <div class="screen with-tabs">

@@ -46,7 +46,9 @@ async function fillField(app, place, text) {
 
 // Logs in with the demo account. Under load X input may drop a key; like a
 // person who mistyped, it types both fields again when the panel refuses.
-export async function logIn(app) {
+// Unless told that the provider refuses the subscription, it waits for the
+// subscription's nodes on the home screen.
+export async function logIn(app, { subscriptionRefused = false } = {}) {
   await app.mainWindow();
   await app.waitForLog(/native\.page\.loaded/);
   await waitFor('the login page on the screen', () => near(app.pixel(...screen.loginButtonFill), colours.loginButton));
@@ -59,6 +61,7 @@ export async function logIn(app) {
     if (/ 200 /.test(answer) || attempt === 3) break;
     from = app.logLength();
   }
+  if (subscriptionRefused) return;
   await app.waitForLog(/native\.subscribe\.sync\.ok/, { from, timeoutMs: 30000 });
   // The home screen has asked for the node list of the fresh subscription.
   await app.waitForLog(/native\.getServers\.ok/, { from, timeoutMs: 10000 });

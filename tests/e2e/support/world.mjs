@@ -236,3 +236,18 @@ export async function startPanel(args = []) {
     }),
   };
 }
+
+// A resources folder whose core launcher refuses to start the core once a
+// file named "refuse" lies beside it.
+export function refusableResources(folder) {
+  const resources = path.join(folder, 'resources');
+  const libs = path.join(resources, 'libs', 'linux');
+  fs.mkdirSync(libs, { recursive: true });
+  for (const name of ['dist', 'icons']) fs.symlinkSync(path.join(resourcesDir, name), path.join(resources, name));
+  for (const name of ['clash.mihomo', 'standin-geoip.mmdb']) {
+    fs.symlinkSync(path.join(resourcesDir, 'libs', 'linux', name), path.join(libs, name));
+  }
+  fs.writeFileSync(path.join(libs, 'clash'),
+    '#!/bin/sh\nhere=$(dirname "$0")\n[ -e "$here/refuse" ] && exit 1\nexec "$here/clash.mihomo" "$@"\n', { mode: 0o755 });
+  return { resources, refuse: () => fs.writeFileSync(path.join(libs, 'refuse'), '') };
+}
