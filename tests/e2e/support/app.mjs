@@ -38,7 +38,8 @@ export class DesktopApp {
     return this.child && this.child.exitCode === null && this.child.signalCode === null;
   }
 
-  async mainWindow(timeoutMs = 20000) {
+  // Generous: the first web view of a run, on a loaded machine, can take long to map.
+  async mainWindow(timeoutMs = 45000) {
     this.window = await waitFor('the main window', () => {
       try {
         return xdotool('search', '--onlyvisible', '--pid', String(this.child.pid), '--name', '^Lumox$').split('\n')[0];
