@@ -54,7 +54,7 @@ NativeBridge::NativeBridge(Platform platform, SequencedExecutor& mainQueue, Brid
       tunMode_(settings_, runtimeConfig_, supervisor_, selection_, controller_, *log_, TunCheck::forPlatform(platform_, paths_)),
       configuration_({paths_, settings_, protectedStore_, runtimeConfig_, controller_, supervisor_, selection_, *log_,
                       HttpSession::shared()}),
-      connectFlow_(configuration_, selection_, controller_, healthCheck_, systemProxy_, *log_),
+      connectFlow_(configuration_, supervisor_, selection_, controller_, healthCheck_, systemProxy_, *log_),
       migration_(paths_, protectedStore_),
       httpRelay_(settings_, controller_, *log_, options_.ports),
       launchAtLogin_(*osBackends_.loginItem, settings_, *log_),
@@ -147,29 +147,7 @@ void NativeBridge::registerCommands() {
 }
 
 void NativeBridge::restoreProxyIfNeeded() {
-    if (!systemProxy_.isSystemProxyDesired()) return;
-    log_->append("native.proxy.restore.start");
-    supervisor_.ensureMihomoRunning([this](bool running) {
-        if (!running) {
-            log_->append("native.proxy.restore.noController");
-            return;
-        }
-        selection_.reapplyLastSelectedProxyIfNeeded([this] {
-            healthCheck_.checkSelectedProxyConnectivity([this](bool available) {
-                if (available) {
-                    systemProxy_.requestSystemProxy(true, "startup.restore", [this] {
-                        log_->append("native.proxy.restore.ok");
-                        mainQueue_.async([this] { tellShell(ShellEvent::proxyState); });
-                    });
-                } else {
-                    systemProxy_.requestSystemProxy(false, "startup.unavailable", [this] {
-                        log_->append("native.proxy.restore.unavailable");
-                        mainQueue_.async([this] { tellShell(ShellEvent::proxyState); });
-                    });
-                }
-            });
-        });
-    });
+    connectFlow_.restoreIfNeeded([this] { mainQueue_.async([this] { tellShell(ShellEvent::proxyState); }); });
 }
 
 }  // namespace lumox

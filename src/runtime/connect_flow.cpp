@@ -44,4 +44,30 @@ void ConnectFlow::stopProxy(std::function<void()> done) {
     });
 }
 
+void ConnectFlow::restoreIfNeeded(std::function<void()> settled) {
+    if (!systemProxy_.isSystemProxyDesired()) return;
+    log_.append("native.proxy.restore.start");
+    supervisor_.ensureMihomoRunning([this, settled = std::move(settled)](bool running) {
+        if (!running) {
+            log_.append("native.proxy.restore.noController");
+            return;
+        }
+        selection_.reapplyLastSelectedProxyIfNeeded([this, settled] {
+            health_.checkSelectedProxyConnectivity([this, settled](bool available) {
+                if (available) {
+                    systemProxy_.requestSystemProxy(true, "startup.restore", [this, settled] {
+                        log_.append("native.proxy.restore.ok");
+                        settled();
+                    });
+                } else {
+                    systemProxy_.requestSystemProxy(false, "startup.unavailable", [this, settled] {
+                        log_.append("native.proxy.restore.unavailable");
+                        settled();
+                    });
+                }
+            });
+        });
+    });
+}
+
 }  // namespace lumox
