@@ -66,9 +66,14 @@ std::optional<std::string> withKConfigEntries(std::string_view text, std::string
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = trimmed(lines[i].content);
         if (line.starts_with('[')) {
-            // Anything else that begins like the group's header is a spelling
-            // this rewrite does not risk.
-            if (line != header && line.starts_with(header)) return std::nullopt;
+            // A subgroup ("[Proxy Settings][Sub]") is a group of its own;
+            // anything else that begins like the group's header (markers
+            // such as "[$d]", trailing text) is a spelling this rewrite does
+            // not risk.
+            if (line != header && line.starts_with(header)) {
+                const std::string_view rest = line.substr(header.size());
+                if (!rest.starts_with('[') || rest.find('$') != std::string_view::npos) return std::nullopt;
+            }
             inGroup = line == header;
             if (inGroup) groupEnd = i;
             continue;

@@ -21,9 +21,10 @@ struct KConfigEntry {
 // the end of its last section, and a missing group is added at the end of
 // the file. Every other byte stays as it was: other groups, other keys,
 // translated entries ("key[de]="), comments, blank lines and line ends.
-// Nothing when the text holds what this rewrite leaves to KConfig itself:
-// immutable markers ("[$i]"), one of the keys with options such as "[$e]",
-// or NUL bytes.
+// Subgroups ("[group][Sub]") are groups of their own. Nothing when the text
+// holds what this rewrite leaves to KConfig itself: immutable markers
+// ("[$i]"), the group's header with a marker or trailing text, one of the
+// keys with options such as "[$e]", or NUL bytes.
 std::optional<std::string> withKConfigEntries(std::string_view text, std::string_view group,
                                               const std::vector<KConfigEntry>& entries);
 
