@@ -68,12 +68,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Package dependencies from the libraries the installed programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The desktop settings programs the system proxy drives are used when present.
+# GNOME's proxy settings are written through GSettings in the process when
+# dconf's GIO module and the schemas are there, otherwise with the gsettings
+# program; KDE's with kwriteconfig where kioslaverc is not rewritten directly.
 # pkill (procps) ends the cores this user left running; TUN mode asks for
 # the core's capabilities through pkexec, and the helper sets them with setcap.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "procps")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec | policykit-1, libcap2-bin")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libglib2.0-bin, gsettings-desktop-schemas, libkf5config-bin")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "dconf-gsettings-backend, gsettings-desktop-schemas, libglib2.0-bin, libkf5config-bin")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

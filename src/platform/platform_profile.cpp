@@ -67,6 +67,7 @@ Platform Platform::forLinux(const PlatformInputs& inputs, const fs::path& dataHo
     platform.libs = inputs.resources / "libs" / "linux";
     platform.appBundle = bundleOf(inputs.resources);
     platform.launchAgent = configHome / "autostart" / "com.lumox.native.desktop";
+    platform.desktopConfig = configHome;
     return platform;
 }
 

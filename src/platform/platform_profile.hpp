@@ -33,6 +33,7 @@ struct Platform {
     fs::path libs;              // the core and its data inside the resources
     fs::path appBundle;         // what launch at login starts
     fs::path launchAgent;       // the launch-at-login entry
+    fs::path desktopConfig;     // linux: the XDG config folder, where KDE keeps kioslaverc
 
     // darwin: ~/Library/Application Support, ~/Library/LaunchAgents.
     static Platform forDarwin(const PlatformInputs& inputs);

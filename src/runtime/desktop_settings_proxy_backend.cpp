@@ -1,8 +1,14 @@
-// linux: the desktops' own proxy settings. Each desktop whose settings
-// program is present is one service of the per-service loop.
+// linux: the desktops' own proxy settings. Each desktop whose settings are
+// present is one service of the per-service loop. GNOME's keys are written
+// through GSettings in this process and KDE's kioslaverc with one write of
+// the file; the desktops' programs (gsettings, kwriteconfig) are the way
+// where that cannot be done.
 #include "runtime/desktop_settings_proxy_backend.hpp"
 
+#include "platform/gsettings_store.hpp"
 #include "platform/process.hpp"
+#include "runtime/gnome_proxy_settings.hpp"
+#include "runtime/kde_proxy_settings.hpp"
 #include "runtime/proxy_services.hpp"
 
 #include <optional>
@@ -13,9 +19,9 @@ namespace {
 
 constexpr std::string_view gnomeProxySchema = "org.gnome.system.proxy";
 
-// GNOME keeps its proxy settings in GSettings; they exist when gsettings runs
-// and knows the proxy schema.
-bool hasGnomeProxySettings(const fs::path& gsettings) {
+// Through gsettings, GNOME's proxy settings exist when the program runs and
+// knows the proxy schema.
+bool gsettingsKnowsProxySchema(const fs::path& gsettings) {
     const ProcessOutput schemas = runProcessOutput(gsettings, {"list-schemas"});
     if (!schemas.ok) return false;
     for (const std::string_view line : nonEmptyTrimmedLines(schemas.output)) {
@@ -24,23 +30,21 @@ bool hasGnomeProxySettings(const fs::path& gsettings) {
     return false;
 }
 
-std::vector<std::vector<std::string>> gnomeRuns(const ProxyPorts& ports, bool enabled) {
-    const std::string schema(gnomeProxySchema);
-    if (!enabled) return {{"set", schema, "mode", "none"}};
-    const std::string host(proxyHost);
-    const std::string http = std::to_string(ports.http);
-    return {
-        {"set", schema, "mode", "manual"},
-        {"set", schema + ".http", "host", host},
-        {"set", schema + ".http", "port", http},
-        {"set", schema + ".https", "host", host},
-        {"set", schema + ".https", "port", http},
-        {"set", schema + ".socks", "host", host},
-        {"set", schema + ".socks", "port", std::to_string(ports.socks)},
-    };
+// GNOME: in this process when its settings store is at hand (dconf, or the
+// keyfile backend) and knows the schemas; otherwise the gsettings program,
+// which may reach a store this process does not (a dconf module it lacks).
+std::optional<ProxyService> gnomeService(const Platform& platform, const ProxyPorts& ports, bool enabled) {
+    auto changes = gnomeProxyChanges(ports, enabled);
+    if (gsettingsStoreHasSchemas(schemasOf(changes))) {
+        return ProxyService{"GNOME", [changes = std::move(changes)] { return writeGSettings(changes); }};
+    }
+    const fs::path gsettings = platform.tool("gsettings");
+    if (!gsettingsKnowsProxySchema(gsettings)) return std::nullopt;
+    return programService("GNOME", gsettings, gsettingsRuns(changes));
 }
 
-// KDE's configuration writer, the Plasma 6 one first.
+// KDE's configuration writer, the Plasma 6 one first: its presence marks a
+// KDE desktop.
 std::optional<fs::path> kdeConfigWriter(const Platform& platform) {
     for (const char* name : {"kwriteconfig6", "kwriteconfig5"}) {
         const fs::path program = platform.tool(name);
@@ -49,22 +53,15 @@ std::optional<fs::path> kdeConfigWriter(const Platform& platform) {
     return std::nullopt;
 }
 
-// KDE's proxy settings in kioslaverc, with the values its settings module
-// writes: ProxyType 1 is a manual proxy, 0 none; addresses are
-// "scheme://host port".
-std::vector<std::vector<std::string>> kdeRuns(const ProxyPorts& ports, bool enabled) {
-    const auto key = [](const std::string& name, const std::string& value) {
-        return std::vector<std::string>{"--file", "kioslaverc", "--group", "Proxy Settings", "--key", name, value};
-    };
-    if (!enabled) return {key("ProxyType", "0")};
-    const std::string host(proxyHost);
-    const std::string http = "http://" + host + " " + std::to_string(ports.http);
-    return {
-        key("ProxyType", "1"),
-        key("httpProxy", http),
-        key("httpsProxy", http),
-        key("socksProxy", "socks://" + host + " " + std::to_string(ports.socks)),
-    };
+// KDE: kioslaverc rewritten directly; kwriteconfig, once per key, when the
+// file is one the rewrite leaves to KConfig.
+std::optional<ProxyService> kdeService(const Platform& platform, const ProxyPorts& ports, bool enabled) {
+    auto kwriteconfig = kdeConfigWriter(platform);
+    if (!kwriteconfig) return std::nullopt;
+    return ProxyService{"KDE", [folder = platform.desktopConfig, program = std::move(*kwriteconfig),
+                                entries = kdeProxyEntries(ports, enabled)] {
+                            return writeKdeProxyFile(folder, entries) || runEvery(program, kwriteconfigRuns(entries));
+                        }};
 }
 
 }  // namespace
@@ -73,9 +70,8 @@ DesktopSettingsProxyBackend::DesktopSettingsProxyBackend(Platform platform) : pl
 
 void DesktopSettingsProxyBackend::setProxies(const ProxyPorts& ports, bool enabled, DiagnosticLog& log) const {
     std::vector<ProxyService> desktops;
-    const fs::path gsettings = platform_.tool("gsettings");
-    if (hasGnomeProxySettings(gsettings)) desktops.push_back({"GNOME", gsettings, gnomeRuns(ports, enabled)});
-    if (auto kwriteconfig = kdeConfigWriter(platform_)) desktops.push_back({"KDE", *kwriteconfig, kdeRuns(ports, enabled)});
+    if (auto gnome = gnomeService(platform_, ports, enabled)) desktops.push_back(std::move(*gnome));
+    if (auto kde = kdeService(platform_, ports, enabled)) desktops.push_back(std::move(*kde));
     applyToProxyServices(desktops, enabled, "native.desktopProxy.", "native.desktopProxy.noBackends", log);
 }
 

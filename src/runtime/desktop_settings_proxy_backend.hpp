@@ -5,8 +5,9 @@
 
 namespace lumox {
 
-// linux: sets (or switches off) the proxy settings of each desktop whose
-// settings program is present: GNOME (gsettings) and KDE (kwriteconfig).
+// linux: sets (or switches off) the proxy settings of each desktop present:
+// GNOME (GSettings in the process, or gsettings) and KDE (kioslaverc written
+// directly, or kwriteconfig).
 class DesktopSettingsProxyBackend final : public SystemProxyBackend {
 public:
     explicit DesktopSettingsProxyBackend(Platform platform);

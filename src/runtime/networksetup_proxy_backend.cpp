@@ -64,7 +64,7 @@ void NetworksetupProxyBackend::setProxies(const ProxyPorts& ports, bool enabled,
     std::vector<ProxyService> services;
     for (auto& name : activeNetworkServices(platform_, log)) {
         auto runs = networksetupRuns(name, ports, enabled);
-        services.push_back({std::move(name), networksetup, std::move(runs)});
+        services.push_back(programService(std::move(name), networksetup, std::move(runs)));
     }
     applyToProxyServices(services, enabled, "native.networksetup.", "native.networksetup.noServices", log);
 }

@@ -18,6 +18,20 @@ std::vector<std::string_view> nonEmptyTrimmedLines(std::string_view output) {
     return lines;
 }
 
+bool runEvery(const std::filesystem::path& program, const std::vector<std::vector<std::string>>& runs) {
+    bool ok = true;
+    for (const auto& arguments : runs) {
+        // Every run is made; one failure only marks the whole as failed.
+        if (!runProcess(program, arguments)) ok = false;
+    }
+    return ok;
+}
+
+ProxyService programService(std::string name, std::filesystem::path program, std::vector<std::vector<std::string>> runs) {
+    return {std::move(name),
+            [program = std::move(program), runs = std::move(runs)] { return runEvery(program, runs); }};
+}
+
 void applyToProxyServices(const std::vector<ProxyService>& services, bool enabled, std::string_view logPrefix,
                           std::string_view noServicesLine, DiagnosticLog& log) {
     if (services.empty()) {
@@ -26,11 +40,7 @@ void applyToProxyServices(const std::vector<ProxyService>& services, bool enable
     }
     const std::string action = enabled ? "enable" : "disable";
     for (const auto& service : services) {
-        bool ok = true;
-        for (const auto& arguments : service.runs) {
-            // Every run is made; one failure only marks the service as failed.
-            if (!runProcess(service.program, arguments)) ok = false;
-        }
+        const bool ok = service.apply();
         log.append(std::string(logPrefix) + action + ": " + service.name + "=" + (ok ? "true" : "false"));
     }
 }

@@ -89,7 +89,10 @@ export class App {
   // `umask` the app starts under that umask; `env` replaces its environment.
   spawnApp({ home = this.home, umask, env = process.env } = {}) {
     const args = ["--home", home, "--resources", this.resources, "--tools", this.tools];
-    const options = { stdio: ["ignore", "ignore", "pipe"], env };
+    // The desktop programs are fakes: the app's own GSettings stay in GLib's
+    // memory backend, which it treats as no store, so GNOME's settings go to
+    // the fake gsettings and never to the machine's dconf.
+    const options = { stdio: ["ignore", "ignore", "pipe"], env: { ...env, GSETTINGS_BACKEND: "memory" } };
     const child = umask === undefined
       ? spawn(bin("lumox"), args, options)
       : spawn("/bin/sh", ["-c", `umask ${umask} && exec "$0" "$@"`, bin("lumox"), ...args], options);

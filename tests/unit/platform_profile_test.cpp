@@ -26,6 +26,7 @@ TEST(PlatformProfile, LinuxUsesXdgFoldersUnderTheGivenHome) {
     EXPECT_EQ(platform.legacyAppSupport, "/home/bo/.local/share/velarin");
     EXPECT_EQ(platform.libs, "/opt/lumox/share/resources/libs/linux");
     EXPECT_EQ(platform.launchAgent, "/home/bo/.config/autostart/com.lumox.native.desktop");
+    EXPECT_EQ(platform.desktopConfig, "/home/bo/.config");
     EXPECT_EQ(platform.tool("gsettings"), "/tmp/fake-tools/gsettings");
 }
 
@@ -37,6 +38,7 @@ TEST(PlatformProfile, LinuxUserHonoursXdgVariables) {
     ::unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(platform.appSupport, "/data/lumox");
     EXPECT_EQ(platform.launchAgent, platform.home / ".config/autostart/com.lumox.native.desktop");
+    EXPECT_EQ(platform.desktopConfig, platform.home / ".config");
 }
 
 }  // namespace

@@ -15,9 +15,11 @@ namespace {
 
 using testing::answer;
 using testing::linesStartingWith;
+using testing::readText;
 using testing::RecordedRun;
 using testing::shellQuoted;
 using testing::SystemProxyFakes;
+using testing::writeText;
 using Runs = std::vector<RecordedRun>;
 using Lines = std::vector<std::string>;
 
@@ -228,6 +230,32 @@ TEST(SystemProxyDesktop, GnomeProxySettingsAreSetAndSwitchedOffWithGsettings) {
                                     }));
 }
 
+TEST(SystemProxyDesktop, KdeProxySettingsAreWrittenIntoKioslavercWithoutTheConfigWriter) {
+    SystemProxyFakes fakes(PlatformKind::Linux);
+    fakes.installTool("kwriteconfig5");
+    const fs::path kioslaverc = fakes.platform.desktopConfig / "kioslaverc";
+    fs::create_directories(kioslaverc.parent_path());
+    writeText(kioslaverc, "[Cache]\nMaxCacheSize=5120\n\n[Proxy Settings]\nNoProxyFor=localhost\n");
+    SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log);
+
+    proxy.enableSystemProxy();
+    EXPECT_EQ(fakes.takeRuns(), Runs{});
+    EXPECT_EQ(readText(kioslaverc), "[Cache]\nMaxCacheSize=5120\n\n[Proxy Settings]\nNoProxyFor=localhost\n"
+                                    "ProxyType=1\nhttpProxy=http://127.0.0.1 33210\nhttpsProxy=http://127.0.0.1 33210\n"
+                                    "socksProxy=socks://127.0.0.1 33211\n");
+    EXPECT_EQ(fakes.takeLogLines(), (Lines{"native.sysproxy.missing", "native.desktopProxy.enable: KDE=true"}));
+
+    proxy.disableSystemProxy();
+    EXPECT_EQ(fakes.takeRuns(), Runs{});
+    EXPECT_EQ(readText(kioslaverc), "[Cache]\nMaxCacheSize=5120\n\n[Proxy Settings]\nNoProxyFor=localhost\n"
+                                    "ProxyType=0\nhttpProxy=http://127.0.0.1 33210\nhttpsProxy=http://127.0.0.1 33210\n"
+                                    "socksProxy=socks://127.0.0.1 33211\n");
+    EXPECT_EQ(fakes.takeLogLines(), (Lines{"native.desktopProxy.disable: KDE=true"}));
+}
+
+// A kioslaverc the direct rewrite leaves to KConfig (here a link into a
+// folder of dotfiles, which KConfig writes through) goes through the config
+// writer, the newest one installed, once per key.
 TEST(SystemProxyDesktop, KdeProxySettingsAreWrittenWithTheNewestConfigWriter) {
     struct Case {
         std::vector<std::string> installed;
@@ -237,26 +265,34 @@ TEST(SystemProxyDesktop, KdeProxySettingsAreWrittenWithTheNewestConfigWriter) {
         {{"kwriteconfig5"}, "kwriteconfig5"},
         {{"kwriteconfig5", "kwriteconfig6"}, "kwriteconfig6"},
     };
+    const std::string kept = "[Proxy Settings]\nProxyType=0\n";
     for (const auto& c : cases) {
         SystemProxyFakes fakes(PlatformKind::Linux);
         for (const auto& name : c.installed) fakes.installTool(name);
+        const fs::path dotfile = fakes.root / "dotfiles" / "kioslaverc";
+        fs::create_directories(dotfile.parent_path());
+        writeText(dotfile, kept);
+        fs::create_directories(fakes.platform.desktopConfig);
+        fs::create_symlink(dotfile, fakes.platform.desktopConfig / "kioslaverc");
         SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log);
-        const auto kioslaverc = [&](const std::string& key, const std::string& value) {
+        const auto kioslavercRun = [&](const std::string& key, const std::string& value) {
             return RecordedRun{c.used, "--file", "kioslaverc", "--group", "Proxy Settings", "--key", key, value};
         };
 
         proxy.enableSystemProxy();
         EXPECT_EQ(fakes.takeRuns(), (Runs{
-                                        kioslaverc("ProxyType", "1"),
-                                        kioslaverc("httpProxy", "http://127.0.0.1 33210"),
-                                        kioslaverc("httpsProxy", "http://127.0.0.1 33210"),
-                                        kioslaverc("socksProxy", "socks://127.0.0.1 33211"),
+                                        kioslavercRun("ProxyType", "1"),
+                                        kioslavercRun("httpProxy", "http://127.0.0.1 33210"),
+                                        kioslavercRun("httpsProxy", "http://127.0.0.1 33210"),
+                                        kioslavercRun("socksProxy", "socks://127.0.0.1 33211"),
                                     }));
         EXPECT_EQ(fakes.takeLogLines(), (Lines{"native.sysproxy.missing", "native.desktopProxy.enable: KDE=true"}));
 
         proxy.disableSystemProxy();
-        EXPECT_EQ(fakes.takeRuns(), (Runs{kioslaverc("ProxyType", "0")}));
+        EXPECT_EQ(fakes.takeRuns(), (Runs{kioslavercRun("ProxyType", "0")}));
         EXPECT_EQ(fakes.takeLogLines(), (Lines{"native.desktopProxy.disable: KDE=true"}));
+        EXPECT_EQ(readText(dotfile), kept);
+        EXPECT_TRUE(fs::is_symlink(fakes.platform.desktopConfig / "kioslaverc"));
     }
 }
 
@@ -270,9 +306,8 @@ TEST(SystemProxyDesktop, BothDesktopsAreChangedAndEachReportsItsOwnResult) {
     EXPECT_EQ(fakes.takeRuns(), (Runs{
                                     {"gsettings", "list-schemas"},
                                     {"gsettings", "set", "org.gnome.system.proxy", "mode", "none"},
-                                    {"kwriteconfig5", "--file", "kioslaverc", "--group", "Proxy Settings", "--key",
-                                     "ProxyType", "0"},
                                 }));
+    EXPECT_EQ(readText(fakes.platform.desktopConfig / "kioslaverc"), "[Proxy Settings]\nProxyType=0\n");
     EXPECT_EQ(fakes.takeLogLines(), (Lines{
                                         "native.desktopProxy.disable: GNOME=false",
                                         "native.desktopProxy.disable: KDE=true",

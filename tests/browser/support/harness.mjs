@@ -163,7 +163,9 @@ export async function startHost({ profile = "linux" } = {}) {
     `/usr/bin/pkill $signal -f '${home}/.*config.yaml'`);
   const child = spawn(path.join(binDir, "lumox-headless"),
     ["--home", home, "--resources", path.join(buildDir, "resources"), "--tools", toolsDir, "--profile", profile],
-    { stdio: ["pipe", "pipe", "inherit"] });
+    // The desktop programs are fakes: the host's own GSettings stay in
+    // memory, so GNOME's settings never reach the machine's dconf.
+    { stdio: ["pipe", "pipe", "inherit"], env: { ...process.env, GSETTINGS_BACKEND: "memory" } });
   const listeners = new Set();
   readline.createInterface({ input: child.stdout }).on("line", (line) => {
     let value;

@@ -72,6 +72,35 @@ export function makeDesktop(folder) {
   return { folder, home, config, tools, env, dataFolder, logFile: path.join(dataFolder, 'native-webview.log') };
 }
 
+// Moves the desktop's GNOME settings from the keyfile backend to dconf on a
+// session bus of the desktop's own: the bus (and the dconf service it
+// starts) runs with the desktop's environment, so the settings database is
+// the one under the desktop's XDG config folder, never the machine's.
+// Resolves with a function that stops the bus.
+export async function useDconf(desktop) {
+  const { child, line } = await spawnReportingFirstLine('dbus-daemon', ['--session', '--nofork', '--print-address=1'],
+    { env: desktop.env, stdio: ['ignore', 'pipe', 'ignore'] });
+  child.removeAllListeners('exit');
+  delete desktop.env.GSETTINGS_BACKEND;
+  desktop.env.DBUS_SESSION_BUS_ADDRESS = line.trim();
+  desktop.dconfDatabase = path.join(desktop.config, 'dconf', 'user');
+  return () => new Promise((resolve) => {
+    if (child.exitCode !== null) return resolve();
+    child.once('exit', resolve);
+    child.kill('SIGTERM');
+  });
+}
+
+// Replaces the desktop's gsettings with one that reaches the keyfile store
+// whatever the caller's GSETTINGS_BACKEND says: a program that finds a store
+// the calling process does not.
+export function gsettingsWithItsOwnStore(desktop) {
+  fs.rmSync(path.join(desktop.tools, 'gsettings'));
+  writeExecutable(path.join(desktop.tools, 'gsettings'),
+    `#!/bin/sh\nprintf '%s\\n' "$*" >> '${desktop.tools}/gsettings.calls'\n` +
+    'GSETTINGS_BACKEND=keyfile exec /usr/bin/gsettings "$@"\n');
+}
+
 function output(program, args, env) {
   const run = spawnSync(program, args, { env, encoding: 'utf8' });
   if (run.status !== 0) throw new Error(`${program} ${args.join(' ')} failed: ${run.stderr}`);

@@ -26,8 +26,19 @@ HeadlessProcess::HeadlessProcess(const std::vector<std::string>& arguments, cons
     std::vector<char*> argv;
     for (auto& argument : argvStorage) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    // The given entries replace inherited ones of the same name (a program
+    // reads the first of two).
+    const auto named = [](const std::string& entry, const std::string& other) {
+        const auto equals = other.find('=');
+        return equals != std::string::npos && entry.compare(0, equals + 1, other, 0, equals + 1) == 0;
+    };
     std::vector<std::string> envStorage;
-    for (char** entry = environ; *entry; ++entry) envStorage.emplace_back(*entry);
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string inherited(*entry);
+        if (std::none_of(environment.begin(), environment.end(),
+                         [&](const std::string& given) { return named(inherited, given); }))
+            envStorage.push_back(inherited);
+    }
     envStorage.insert(envStorage.end(), environment.begin(), environment.end());
     std::vector<char*> envp;
     for (auto& entry : envStorage) envp.push_back(entry.data());

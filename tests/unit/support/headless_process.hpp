@@ -14,6 +14,8 @@ namespace lumox::testing {
 // to its standard input and their answers read from its standard output.
 class HeadlessProcess {
 public:
+    // `environment` ("NAME=value" entries) is added to this process's own,
+    // replacing entries of the same names.
     HeadlessProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
     ~HeadlessProcess();
     HeadlessProcess(const HeadlessProcess&) = delete;
