@@ -2,7 +2,6 @@
 
 #include "app/page_relay.hpp"
 #include "app_core/navigation_policy.hpp"
-#include "bridge/os_backends.hpp"
 #include "bridge/page_script.hpp"
 #include "platform/files.hpp"
 
@@ -47,10 +46,6 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::applicationDidFinishLaunching() {
     // The bridge first: its initialiser runs the whole native start-up.
     bridge_ = std::make_unique<NativeBridge>(inputs_.platform, mainQueue_, inputs_.bridgeOptions);
-    // The shell opens navigations itself, with the opener the profile gives
-    // the bridge.
-    externalLinks_ = std::make_unique<ExternalLinks>(
-        makeOsBackends(inputs_.platform, inputs_.bridgeOptions.launchProgram).opener, bridge_->log());
     setupUserContent();
     staticAssetHandler_ = std::make_unique<StaticAssetSchemeHandler>(inputs_.platform.resources / "dist");
     setupWebView();

@@ -4,7 +4,6 @@
 #include "app/static_asset_scheme_handler.hpp"
 #include "app/tray_controller.hpp"
 #include "bridge/native_bridge.hpp"
-#include "web/external_links.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -62,7 +61,6 @@ private:
     GLibMainQueue mainQueue_;
     std::unique_ptr<NativeBridge> bridge_;
     std::unique_ptr<StaticAssetSchemeHandler> staticAssetHandler_;
-    std::unique_ptr<ExternalLinks> externalLinks_;
     std::shared_ptr<PageView> pageView_;
     WebKitUserContentManager* userContent_ = nullptr;
     WebKitWebContext* webContext_ = nullptr;

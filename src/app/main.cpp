@@ -3,58 +3,25 @@
 //   lumox [--home DIR] [--resources DIR] [--profile darwin|linux] [--tools DIR] [--user NAME] [--core PATH]
 #include "app/app_delegate.hpp"
 #include "app/running_instance.hpp"
+#include "app_core/app_folders.hpp"
 #include "app_core/command_line.hpp"
 #include "app_core/instance_id.hpp"
 #include "platform/user.hpp"
 #include "runtime/core_locator.hpp"
 #include "web/launch_at_login.hpp"
 
-#include <cstdlib>
 #include <iostream>
+#include <variant>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// The build's resources beside bin/ when run from the build tree, else the
-// installed share folder; the current directory when neither exists.
-fs::path defaultResources() {
-    const fs::path beside = lumox::runningExecutable().parent_path().parent_path() / "resources";
-    std::error_code error;
-    if (fs::is_directory(beside, error)) return beside;
-    const fs::path installed = LUMOX_INSTALLED_RESOURCES;
-    if (fs::is_directory(installed, error)) return installed;
-    return ".";
-}
-
-fs::path environmentFolder(const char* name, const fs::path& otherwise) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value == '/' ? fs::path(value) : otherwise;
-}
-
-lumox::AppInputs appInputs(const lumox::AppCommandLine& line) {
-    lumox::PlatformInputs inputs;
-    inputs.home = line.home ? fs::absolute(*line.home) : fs::path(lumox::currentHomeFolder());
-    fs::path resources = line.resources ? fs::absolute(*line.resources) : defaultResources();
-    std::error_code error;
-    if (!fs::is_directory(resources, error)) resources = ".";
-    inputs.resources = fs::absolute(resources);
-    inputs.userName = line.user ? *line.user : lumox::currentUserName();
-    if (line.tools) inputs.toolsFolder = fs::absolute(*line.tools);
-
-    lumox::Platform platform = [&] {
-        if (line.profile == "darwin") return lumox::Platform::forDarwin(inputs);
-        if (line.home) return lumox::Platform::forLinux(inputs);
-        lumox::Platform user = lumox::Platform::forLinuxUser(inputs.resources);
-        user.userName = inputs.userName;
-        user.toolsFolder = inputs.toolsFolder;
-        return user;
-    }();
-    // With --home every folder derives from it; otherwise XDG_CACHE_HOME applies.
-    const fs::path cacheHome = line.home ? inputs.home / ".cache" : environmentFolder("XDG_CACHE_HOME", inputs.home / ".cache");
-
-    lumox::AppInputs app{std::move(platform), {}, {}, cacheHome / "lumox" / "webkit"};
-    app.webDataFolder = app.platform.appSupport / "webkit";
+std::variant<lumox::AppInputs, lumox::CommandLineError> appInputs(const lumox::AppCommandLine& line) {
+    const lumox::AppFolderFacts facts{lumox::runningExecutable(), LUMOX_INSTALLED_RESOURCES,
+                                      lumox::currentHomeFolder(), lumox::currentUserName()};
+    auto folders = lumox::appFoldersFor(line, facts);
+    if (auto* problem = std::get_if<lumox::CommandLineError>(&folders)) return *problem;
+    auto& chosen = std::get<lumox::AppFolders>(folders);
+    lumox::AppInputs app{std::move(chosen.platform), {}, std::move(chosen.webDataFolder), std::move(chosen.webCacheFolder)};
     app.bridgeOptions.launchProgram = lumox::runningExecutable();
     app.bridgeOptions.requestedCore = lumox::requestedCorePath(line.core);
     return app;
@@ -86,7 +53,12 @@ int main(int argc, char** argv) {
         std::cout << info->text;
         return std::cout.flush() ? 0 : 1;
     }
-    lumox::AppInputs inputs = appInputs(std::get<lumox::AppCommandLine>(parsed));
+    auto chosen = appInputs(std::get<lumox::AppCommandLine>(parsed));
+    if (auto* problem = std::get_if<lumox::CommandLineError>(&chosen)) {
+        std::cerr << "lumox: " << problem->problem << "\n" << lumox::appUsageText();
+        return 2;
+    }
+    lumox::AppInputs inputs = std::move(std::get<lumox::AppInputs>(chosen));
 
     keepGlStackUnloaded();
     g_set_prgname("lumox");

@@ -54,7 +54,7 @@ gboolean AppDelegate::loadFailed(const char* uri, GError* error) {
 }
 
 void AppDelegate::openExternally(const std::string& url) {
-    externalLinks_->openExternal(url, [this](Outcome<bool> opened) {
+    bridge_->externalLinks().openExternal(url, [this](Outcome<bool> opened) {
         if (const auto* error = std::get_if<BridgeError>(&opened))
             bridge_->log().append("native.openExternal.error: " + error->description);
     });

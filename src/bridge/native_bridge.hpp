@@ -103,6 +103,9 @@ public:
     ControllerClient& controller() { return controller_; }
     const ControllerSecret& controllerSecret() const { return controllerSecret_; }
     CoreSupervisor& supervisor() { return supervisor_; }
+    // The one opener of outside addresses, for the page's commands and the
+    // shell's navigations alike.
+    ExternalLinks& externalLinks() { return externalLinks_; }
     SystemProxy& systemProxy() { return systemProxy_; }
     ProxySelection& selection() { return selection_; }
     HealthCheck& healthCheck() { return healthCheck_; }

@@ -1,3 +1,4 @@
+#include "app_core/app_folders.hpp"
 #include "app_core/command_line.hpp"
 #include "app_core/navigation_policy.hpp"
 #include "app_core/oss_config_script.hpp"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -192,6 +194,82 @@ TEST(HeadlessCommandLine, ReadsTheSharedFlagsAndNeedsHomeAndResources) {
         ASSERT_TRUE(std::holds_alternative<CommandLineError>(result)) << problem;
         EXPECT_EQ(std::get<CommandLineError>(result).problem, problem);
     }
+}
+
+// Sets an environment variable for one scope, and puts back what was there.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(AppFolders, ComeFromTheCommandLineTheEnvironmentAndWhereTheProgramRuns) {
+    TempFolder folder;
+    fs::create_directories(folder / "build/bin");
+    fs::create_directories(folder / "build/resources/dist");
+    fs::create_directories(folder / "installed/resources");
+    fs::create_directories(folder / "home");
+    const AppFolderFacts fromBuildTree{folder / "build/bin/lumox", folder / "installed/resources", folder / "home", "ann"};
+    const AppFolderFacts installed{folder / "usr/bin/lumox", folder / "installed/resources", folder / "home", "ann"};
+    const AppFolderFacts nowhere{folder / "usr/bin/lumox", folder / "missing", folder / "home", "ann"};
+
+    struct Case {
+        const char* what;
+        AppCommandLine line;
+        const AppFolderFacts* facts;
+        const char* cacheHome;  // XDG_CACHE_HOME, or none
+        fs::path resources;
+        fs::path webCache;
+    };
+    AppCommandLine withHome;
+    withHome.home = folder / "elsewhere";
+    AppCommandLine withResources;
+    withResources.resources = folder / "installed/resources";
+    const std::vector<Case> cases = {
+        {"--home: every folder under it, XDG ignored", withHome, &fromBuildTree, "/xdg-cache", folder / "build/resources",
+         folder / "elsewhere/.cache/lumox/webkit"},
+        {"the build tree's resources beside bin/", {}, &fromBuildTree, nullptr, folder / "build/resources",
+         folder / "home/.cache/lumox/webkit"},
+        {"installed resources; an absolute XDG_CACHE_HOME", {}, &installed, "/xdg-cache", folder / "installed/resources",
+         "/xdg-cache/lumox/webkit"},
+        {"a relative XDG_CACHE_HOME is ignored", {}, &installed, "relative", folder / "installed/resources",
+         folder / "home/.cache/lumox/webkit"},
+        {"neither: the current folder", {}, &nowhere, nullptr, fs::absolute("."), folder / "home/.cache/lumox/webkit"},
+        {"--resources wins", withResources, &fromBuildTree, nullptr, folder / "installed/resources",
+         folder / "home/.cache/lumox/webkit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnvironment cache("XDG_CACHE_HOME", c.cacheHome);
+        auto chosen = appFoldersFor(c.line, *c.facts);
+        ASSERT_TRUE(std::holds_alternative<AppFolders>(chosen));
+        const auto& folders = std::get<AppFolders>(chosen);
+        EXPECT_EQ(folders.platform.resources, c.resources);
+        EXPECT_EQ(folders.webCacheFolder, c.webCache);
+        EXPECT_EQ(folders.webDataFolder, folders.platform.appSupport / "webkit");
+        if (c.line.home) {
+            EXPECT_EQ(folders.platform.appSupport.string().rfind((folder / "elsewhere").string(), 0), 0u);
+        }
+    }
+
+    AppCommandLine missing;
+    missing.resources = folder / "no-such-folder";
+    auto refused = appFoldersFor(missing, fromBuildTree);
+    ASSERT_TRUE(std::holds_alternative<CommandLineError>(refused));
+    EXPECT_NE(std::get<CommandLineError>(refused).problem.find("is not a folder"), std::string::npos);
 }
 
 TEST(OSSConfigScript, CarriesTheAddressesOnlyScrambled) {
