@@ -35,13 +35,21 @@ run_isolated_test_files() {
     return "$failed"
   fi
 
-  local jobs index=0 file running=0
+  # Only this function's own jobs are waited for: the caller may have others
+  # running (the sanitizer builds).
+  local jobs index=0 file finished pid
+  local running=()
   jobs="$(isolated_test_jobs)"
   for file in "$@"; do
     index=$((index + 1))
-    while [ "$running" -ge "$jobs" ]; do
-      wait -n || true
-      running=$((running - 1))
+    while [ "${#running[@]}" -ge "$jobs" ]; do
+      finished=""
+      wait -n -p finished "${running[@]}" || true
+      local still=()
+      for pid in "${running[@]}"; do
+        if [ "$pid" != "$finished" ]; then still+=("$pid"); fi
+      done
+      running=("${still[@]}")
     done
     (
       name="$(basename "$file" .mjs)"
@@ -61,9 +69,9 @@ run_isolated_test_files() {
         touch "$logs/$name.failed"
       fi
     ) &
-    running=$((running + 1))
+    running+=("$!")
   done
-  wait
+  for pid in "${running[@]}"; do wait "$pid" || true; done
   if compgen -G "$logs/*.failed" >/dev/null; then
     echo "$label: failed: $(cd "$logs" && ls -- *.failed | sed 's/\.failed$//' | tr '\n' ' ')"
     return 1
