@@ -1,5 +1,7 @@
 #include "app_core/command_line.hpp"
 
+#include "platform/app_version.hpp"
+
 #include <array>
 #include <string_view>
 
@@ -23,7 +25,7 @@ constexpr std::string_view sharedFlagsHelp =
 constexpr std::array<std::string_view, 6> valueFlags = {"--home", "--resources", "--profile", "--tools", "--user", "--core"};
 
 std::string versionText(std::string_view program) {
-    return std::string(program) + " " + LUMOX_VERSION + "\n";
+    return std::string(program) + " " + std::string(appVersion()) + "\n";
 }
 
 // Reads one shared flag and its value at args[i]; advances i past the value.

@@ -2,6 +2,7 @@
 
 #include "bridge/commands/config_commands.hpp"
 #include "bridge/commands/core_commands.hpp"
+#include "bridge/commands/diagnostics_commands.hpp"
 #include "bridge/commands/proxy_commands.hpp"
 #include "bridge/commands/shell_commands.hpp"
 #include "bridge/commands/system_commands.hpp"
@@ -136,6 +137,7 @@ void NativeBridge::registerCommands() {
     registerSystemCommands(commands_, {launchAtLogin_, externalLinks_, settings_});
     registerWebCommands(commands_, httpRelay_);
     registerCoreCommands(commands_, controller_);
+    registerDiagnosticsCommands(commands_, {platform_, paths_, controller_, externalLinks_});
     registerShellCommands(commands_, {[this](std::string language) {
                                           std::lock_guard lock(pageFactsMutex_);
                                           pageLanguage_ = std::move(language);

@@ -1,5 +1,6 @@
 #include "web/external_links.hpp"
 
+#include "platform/percent_encoding.hpp"
 #include "platform/unicode_text.hpp"
 
 #include <arpa/inet.h>
@@ -112,6 +113,23 @@ std::optional<std::string> externalAddress(std::string_view text) {
 }
 
 ExternalLinks::ExternalLinks(ExternalOpener opener, DiagnosticLog& log) : opener_(std::move(opener)), log_(log) {}
+
+std::string folderAddress(const std::filesystem::path& folder) {
+    std::string address = "file://";
+    for (const auto& part : std::filesystem::absolute(folder).lexically_normal().relative_path()) {
+        if (part.empty()) continue;
+        address += "/" + percentEncodePathComponent(part.string());
+    }
+    return address + "/";
+}
+
+void ExternalLinks::openFolder(const std::filesystem::path& folder, std::function<void(Outcome<bool>)> completion) {
+    const std::string address = folderAddress(folder);
+    log_.append("native.openFolder: " + address);
+    std::thread([opener = opener_, address, completion = std::move(completion)] {
+        completion(opener.open(address));
+    }).detach();
+}
 
 void ExternalLinks::openExternal(std::string_view text, std::function<void(Outcome<bool>)> completion) {
     auto address = externalAddress(text);

@@ -4,6 +4,7 @@
 #include "platform/diagnostic_log.hpp"
 #include "web/external_opener.hpp"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@ namespace lumox {
 // with the scheme http, https or mailto in any case. Nothing otherwise.
 std::optional<std::string> externalAddress(std::string_view text);
 
+// The file: address of a folder: its absolute, normalised path with each part
+// percent-encoded, ending in "/".
+std::string folderAddress(const std::filesystem::path& folder);
+
 // Opens web and mail addresses from the page in the user's default browser
 // or mail program, through the platform's opener, which gets the address as
 // its only argument, no shell.
@@ -27,6 +32,10 @@ public:
     // comes to whether the opener succeeded (exit status 0), from a thread
     // of its own, or at once to 21 "invalid external URL".
     void openExternal(std::string_view text, std::function<void(Outcome<bool>)> completion);
+    // Opens one of the app's own folders (never a path from the page) in
+    // the file manager: a file: address of its absolute path, each part
+    // percent-encoded.
+    void openFolder(const std::filesystem::path& folder, std::function<void(Outcome<bool>)> completion);
 
 private:
     ExternalOpener opener_;

@@ -22,12 +22,16 @@ std::string coreKindOfVersion(const ControllerResult& result) {
     return version.find(standinMark) != std::string::npos ? "standin" : "mihomo";
 }
 
+void readCoreInfo(ControllerClient& controller, std::function<void(Json)> done) {
+    controller.httpJSON("GET", controller.base() + "/version", std::nullopt,
+                        [done = std::move(done)](const ControllerResult& result) {
+                            done(Json{{"kind", coreKindOfVersion(result)}, {"version", versionText(result)}});
+                        });
+}
+
 void registerCoreCommands(CommandTable& table, ControllerClient& controller) {
     table.add("getCoreInfo", [&controller](const Json&, Resolve resolve, Reject) {
-        controller.httpJSON("GET", controller.base() + "/version", std::nullopt,
-                            [resolve = std::move(resolve)](const ControllerResult& result) {
-                                resolve(Json{{"kind", coreKindOfVersion(result)}, {"version", versionText(result)}});
-                            });
+        readCoreInfo(controller, [resolve = std::move(resolve)](Json info) { resolve(info); });
     });
 }
 

@@ -11,6 +11,9 @@ namespace lumox {
 // "none" without such an answer.
 std::string coreKindOfVersion(const ControllerResult& result);
 
+// {"kind": …, "version": …} of the running core, as getCoreInfo answers.
+void readCoreInfo(ControllerClient& controller, std::function<void(Json)> done);
+
 // getCoreInfo: {"kind": <coreKindOfVersion>, "version": <the core's text or "">},
 // asked of the running core; it never starts one.
 void registerCoreCommands(CommandTable& table, ControllerClient& controller);
