@@ -4,7 +4,7 @@
 
 function applyNativeSettingsToScreens(settings) {
   installNativeSettingsGrid();
-  markNativeMode(settings.mode || "rule");
+  markNativeMode(nativeCanonicalMode(settings.mode));
   markNativeStartup(settings.autoLaunch === true);
   markNativeTun(settings.tun === true);
   renderNativeSettingsGrid();
@@ -35,6 +35,7 @@ setInterval(function () {
 try {
   callNative("getSettings", []).then(function (settings) {
     applyNativeSettingsToScreens(mergeNativeSettings(settings));
+    showNativeModeState(nativeCanonicalMode(nativeSettingsCache().mode));
   }).catch(function () {
     // Without the settings the screens keep the front-end's own state.
   });
@@ -62,6 +63,10 @@ try {
     resetNativeLocaleCache();
     scheduleProxyNamePatch("focus");
     applyNativeSettingsToScreens(nativeSettingsCache());
+    // The mode may have changed outside this page (the tray, another window).
+    refreshNativeModeState().catch(function (error) {
+      nativeLog("native.mode.refresh.error: " + nativeErrorMessage(error));
+    });
   });
 
   repeatNative(function () {

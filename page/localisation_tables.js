@@ -11,6 +11,7 @@ const nativeTextTable = {
   ruleMode: { zh: "规则模式", zhHant: "規則模式", en: "Rule Mode", ja: "ルールモード", ko: "규칙 모드" },
   globalMode: { zh: "全局模式", zhHant: "全域模式", en: "Global Mode", ja: "グローバルモード", ko: "글로벌 모드" },
   directMode: { zh: "直连模式", zhHant: "直連模式", en: "Direct Mode", ja: "ダイレクトモード", ko: "직접 모드" },
+  proxyMode: { zh: "代理模式", zhHant: "代理模式", en: "Proxy Mode", ja: "プロキシモード", ko: "프록시 모드" },
   startup: { zh: "开机启动", zhHant: "開機啟動", en: "Start at Login", ja: "ログイン時に起動", ko: "로그인 시 시작" },
   tun: { zh: "TUN模式", zhHant: "TUN模式", en: "TUN Mode", ja: "TUNモード", ko: "TUN 모드" },
   logout: { zh: "退出登录", zhHant: "退出登入", en: "Log Out", ja: "ログアウト", ko: "로그아웃" },

@@ -82,18 +82,18 @@ function installClashBridge() {
       });
     },
     updateConfig() {
-      return callNative("updateConfig", normalizeModeArgs(arguments));
+      return nativeConfigCommandFollowingMode("updateConfig", normalizeModeArgs(arguments));
     },
     writeConfig() {
       const args = normalizeModeArgs(arguments);
       rememberSelectedProxyFromArgs(args);
-      return callNative("writeConfig", args).then(function (result) {
+      return nativeConfigCommandFollowingMode("writeConfig", args).then(function (result) {
         refreshCurrentProxySoon();
         return result;
       });
     },
     putConfig() {
-      return callNative("putConfig", normalizeModeArgs(arguments));
+      return nativeConfigCommandFollowingMode("putConfig", normalizeModeArgs(arguments));
     },
     getServers() {
       return callNative("getServers", arguments).then(function (servers) {

@@ -50,6 +50,9 @@ export const strings = {
   globalMode: row('全局模式', '全域模式', 'Global Mode', 'グローバルモード', '글로벌 모드'),
   ruleModeHint: row('智能分流，国内网站不走代理', '智慧分流，國內網站不走代理', 'Smart split: local sites skip the proxy', 'スマート振り分け：国内サイトは直接接続', '스마트 분기: 국내 사이트는 프록시 제외'),
   globalModeHint: row('全部流量经由代理', '全部流量經由代理', 'Send all traffic through the proxy', 'すべての通信をプロキシ経由', '모든 트래픽을 프록시로'),
+  directMode: row('直连模式', '直連模式', 'Direct Mode', 'ダイレクトモード', '직접 모드'),
+  directModeHint: row('全部流量直接连接，不经代理', '全部流量直接連線，不經代理', 'All traffic goes out directly, without the proxy', 'すべての通信をプロキシを通さず直接接続', '모든 트래픽이 프록시 없이 직접 연결됩니다'),
+  proxyMode: row('代理模式', '代理模式', 'Proxy Mode', 'プロキシモード', '프록시 모드'),
   trafficUsed: row('已用流量', '已用流量', 'Data used', '使用量', '사용량'),
   resetIn: row('{n} 天后重置', '{n} 天後重置', 'Resets in {n} days', '{n} 日後にリセット', '{n}일 후 초기화'),
   resetToday: row('今天重置', '今天重置', 'Resets today', '本日リセット', '오늘 초기화'),
@@ -70,8 +73,6 @@ export const strings = {
   // Route page
   routeTitle: row('切换线路', '切換線路', 'Switch Line', '回線を切り替え', '라인 전환'),
   routeSubtitle: row('选择你喜欢的线路', '選擇你喜歡的線路', 'Choose the line you like', 'お好みの回線を選んでください', '원하는 라인을 선택하세요'),
-  compactRule: row('规则', '規則', 'Rule', 'ルール', '규칙'),
-  compactGlobal: row('全局', '全域', 'Global', 'グローバル', '글로벌'),
   searchNodes: row('搜索节点', '搜尋節點', 'Search nodes', 'ノードを検索', '노드 검색'),
   nodeCount: row('{n} 个节点', '{n} 個節點', '{n} nodes', '{n} 件のノード', '노드 {n}개'),
   noMatch: row('没有匹配的节点', '沒有符合的節點', 'No matching nodes', '一致するノードはありません', '일치하는 노드 없음'),

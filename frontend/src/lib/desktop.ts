@@ -87,7 +87,7 @@ export const desktop = {
   setProxy: (group: string, name: string) => clash().setProxy(group, name),
   startProxy: () => clash().startProxy(),
   closeProxy: () => clash().closeProxy(),
-  setMode: (mode: 'rule' | 'global') => clash().updateConfig({ mode }),
+  setMode: (mode: 'rule' | 'global' | 'direct') => clash().updateConfig({ mode }),
   // Downloads the subscription at `url` again and reloads the core with it.
   updateSubscription: (url: string) => clash().updateConfig(url),
   async getSettings(): Promise<NativeSettings> {

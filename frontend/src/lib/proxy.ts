@@ -9,20 +9,28 @@ import { signal } from './signal';
 import { showToast } from './toast';
 
 export type Busy = 'connecting' | 'disconnecting' | null;
-export type Mode = 'rule' | 'global';
+export type Mode = 'rule' | 'global' | 'direct';
+export const modes: Mode[] = ['rule', 'global', 'direct'];
 
 export const proxyEnabled = signal(false);
 export const proxyBusy = signal<Busy>(null);
+// The mode the shell stored and applied; only ever set from its answers.
 export const routingMode = signal<Mode>('rule');
+// The mode being asked for while the shell applies it.
+export const modeBusy = signal<Mode | null>(null);
 export const autoLaunch = signal(false);
 export const ports = signal({ http: 33210, socks: 33211 });
 export const nodeList = signal<NodeList | null>(null);
 export const nodesLoading = signal(false);
 
+function modeOf(value: string): Mode {
+  return modes.find((mode) => mode === value) ?? 'rule';
+}
+
 function applyConfig(config: ClashConfig | null | undefined): void {
   if (!config || typeof config !== 'object') return;
   if (typeof config.proxyEnabled === 'boolean' && !proxyBusy.value) proxyEnabled.value = config.proxyEnabled;
-  if (typeof config.mode === 'string') routingMode.value = config.mode === 'global' ? 'global' : 'rule';
+  if (typeof config.mode === 'string') routingMode.value = modeOf(config.mode);
   if (typeof config.autoLaunch === 'boolean') autoLaunch.value = config.autoLaunch;
   if (typeof config.httpProxyPort === 'number' || typeof config.socks5ProxyPort === 'number') {
     ports.value = {
@@ -121,14 +129,18 @@ export async function chooseNode(name: string): Promise<boolean> {
   }
 }
 
+// Asks the shell for `mode`; what is shown afterwards is the mode the shell
+// then reports as stored, also when it refused.
 export async function setMode(mode: Mode): Promise<void> {
-  const previous = routingMode.value;
-  routingMode.value = mode;
+  if (modeBusy.value || mode === routingMode.value) return;
+  modeBusy.value = mode;
   try {
     await desktop.setMode(mode);
   } catch (error) {
-    routingMode.value = previous;
     showToast(failureText(error));
+  } finally {
+    await refreshConfig();
+    modeBusy.value = null;
   }
 }
 
@@ -183,6 +195,12 @@ export function installProxyStateSync(): void {
     if ((window.clash as { __nativeBridge?: boolean } | undefined)?.__nativeBridge) return;
     if (detail.reason === 'core-stopped') showToast(t('coreStopped'));
     else if (detail.reason === 'core-restarted') showToast(t('coreRestarted'));
+  });
+  // The shell's page script reports the stored mode after every change, its
+  // own settings grid's included.
+  window.addEventListener('lumox-mode-state', (event) => {
+    const mode = (event as CustomEvent<{ mode?: string }>).detail?.mode;
+    if (typeof mode === 'string') routingMode.value = modeOf(mode);
   });
   window.addEventListener('focus', () => void refreshConfig());
   document.addEventListener('visibilitychange', () => {

@@ -1,6 +1,5 @@
 import { useEffect } from 'preact/hooks';
 import { Icon } from '../components/Icon';
-import { Switch } from '../components/Switch';
 import { TabBar } from '../components/TabBar';
 import { t } from '../i18n/locale';
 import { api, type Subscription } from '../lib/api';
@@ -12,8 +11,6 @@ import {
   proxyEnabled,
   refreshConfig,
   refreshNodes,
-  routingMode,
-  setMode,
   toggleConnection,
 } from '../lib/proxy';
 import { coreKind, refreshCoreKind, type CoreKind } from '../lib/coreKind';
@@ -22,6 +19,7 @@ import { navigate } from '../lib/router';
 import { useValue } from '../lib/signal';
 import { useRemote } from '../lib/useRemote';
 import { DelayBadge } from './DelayBadge';
+import { ModeCard } from './ModeControls';
 import { PlanBanner } from './PlanBanner';
 
 // "Protected" only while the real core carries the traffic through a node;
@@ -76,23 +74,6 @@ function NodeCard() {
       </span>
       {current && <DelayBadge delay={current.delay} />}
       <Icon name="chevronRight" size={18} class="muted" />
-    </button>
-  );
-}
-
-function ModeRow() {
-  const mode = useValue(routingMode);
-  const global = mode === 'global';
-  return (
-    <button type="button" class="card mode-row" onClick={() => void setMode(global ? 'rule' : 'global')}>
-      <span class="node-card-icon" aria-hidden="true">
-        <Icon name="mode" size={20} />
-      </span>
-      <span class="node-card-text">
-        <span class="mode-title">{t(global ? 'globalMode' : 'ruleMode')}</span>
-        <span class="mode-hint">{t(global ? 'globalModeHint' : 'ruleModeHint')}</span>
-      </span>
-      <Switch on={global} />
     </button>
   );
 }
@@ -180,7 +161,7 @@ export function Home() {
         <PlanBanner subscription={subscription.data} />
         <ConnectButton />
         <NodeCard />
-        <ModeRow />
+        <ModeCard />
         <TrafficCard subscription={subscription.data} />
       </main>
       <TabBar active="home" />
