@@ -22,6 +22,7 @@ function repeatNative(fn, everyMs, times) {
 installClashBridge();
 installProxyClickSync();
 installNativeConnectClickSync();
+installNodeReplacementSync();
 installModeClickSync();
 installStartupClickSync();
 installTunClickSync();

@@ -68,6 +68,9 @@ export const strings = {
   connectFailed: row('操作失败', '操作失敗', 'Operation failed', '操作に失敗しました', '작업 실패'),
   nodeUnavailable: row('当前节点不可用，请更换线路', '目前節點無法使用，請更換線路', 'This node is unavailable. Choose another line.', 'このノードは利用できません。別の回線を選択してください。', '현재 노드를 사용할 수 없습니다. 다른 라인을 선택하세요.'),
   coreStopped: row('代理核心已停止，连接已断开', '代理核心已停止，連接已斷開', 'The proxy core stopped; you are disconnected', 'プロキシコアが停止し、切断されました', '프록시 코어가 중지되어 연결이 끊겼습니다'),
+  connectionLostHint: row('代理核心无法重新启动。点击上方按钮重新连接。', '代理核心無法重新啟動。點擊上方按鈕重新連接。', 'The proxy core could not be restarted. Tap the button above to connect again.', 'プロキシコアを再起動できませんでした。上のボタンをタップして再接続してください。', '프록시 코어를 다시 시작할 수 없습니다. 위의 버튼을 눌러 다시 연결하세요.'),
+  nodeReplaced: row('“{previous}”已不在订阅中，已为你切换到“{name}”', '「{previous}」已不在訂閱中，已為你切換到「{name}」', '“{previous}” is no longer in your subscription. Switched to “{name}”.', '「{previous}」は購読に含まれなくなりました。「{name}」に切り替えました。', "'{previous}'은(는) 더 이상 구독에 없습니다. '{name}'(으)로 바꿨습니다."),
+  dismiss: row('知道了', '知道了', 'Dismiss', '閉じる', '닫기'),
   coreRestarted: row('代理核心已自动恢复', '代理核心已自動恢復', 'The proxy core was restarted', 'プロキシコアが自動的に復旧しました', '프록시 코어가 자동으로 복구되었습니다'),
 
   // Route page

@@ -22,6 +22,11 @@ export const autoLaunch = signal(false);
 export const ports = signal({ http: 33210, socks: 33211 });
 export const nodeList = signal<NodeList | null>(null);
 export const nodesLoading = signal(false);
+// The core died and could not be brought back: said on home until the user
+// connects, picks a node or dismisses it.
+export const connectionLost = signal(false);
+// The remembered node left the subscription and the shell chose another.
+export const nodeReplaced = signal<{ previous: string; name: string } | null>(null);
 
 function modeOf(value: string): Mode {
   return modes.find((mode) => mode === value) ?? 'rule';
@@ -99,6 +104,7 @@ function failureText(error: unknown): string {
 export async function toggleConnection(): Promise<void> {
   if (proxyBusy.value) return;
   const connecting = !proxyEnabled.value;
+  connectionLost.value = false;
   proxyBusy.value = connecting ? 'connecting' : 'disconnecting';
   try {
     if (connecting) await desktop.startProxy();
@@ -116,6 +122,8 @@ export async function toggleConnection(): Promise<void> {
 export async function chooseNode(name: string): Promise<boolean> {
   const list = nodeList.value;
   if (!list) return false;
+  connectionLost.value = false;
+  nodeReplaced.value = null;
   const previous = list.current;
   nodeList.value = { ...list, current: name };
   try {
@@ -179,7 +187,15 @@ export function installProxyStateSync(): void {
     'click',
     (event) => {
       const target = event.target as Element | null;
-      if (target?.closest?.('[data-connect-button]')) watchConnectionFor(15000);
+      // Seen before the shell's page script, which may take the tap itself
+      // (the connect button, a node row here or in its own picker).
+      if (target?.closest?.('[data-connect-button]')) {
+        connectionLost.value = false;
+        watchConnectionFor(15000);
+      } else if (target?.closest?.('.node-row, [data-native-proxy-name]')) {
+        connectionLost.value = false;
+        nodeReplaced.value = null;
+      }
     },
     true,
   );
@@ -190,11 +206,18 @@ export function installProxyStateSync(): void {
     if (typeof detail.proxyEnabled !== 'boolean') return;
     proxyBusy.value = null;
     proxyEnabled.value = detail.proxyEnabled;
-    // The desktop's page script shows its own notice for these; a second
+    if (detail.reason === 'core-stopped') connectionLost.value = true;
+    else if (detail.proxyEnabled) connectionLost.value = false;
+    // The desktop's page script shows its own toast for these; a second
     // toast from us would only repeat it.
     if ((window.clash as { __nativeBridge?: boolean } | undefined)?.__nativeBridge) return;
-    if (detail.reason === 'core-stopped') showToast(t('coreStopped'));
-    else if (detail.reason === 'core-restarted') showToast(t('coreRestarted'));
+    if (detail.reason === 'core-restarted') showToast(t('coreRestarted'));
+  });
+  window.addEventListener('lumox-node-replaced', (event) => {
+    const detail = (event as CustomEvent<{ previous?: string; name?: string }>).detail || {};
+    if (typeof detail.name !== 'string' || !detail.name) return;
+    nodeReplaced.value = { previous: String(detail.previous ?? ''), name: detail.name };
+    void refreshNodes();
   });
   // The shell's page script reports the stored mode after every change, its
   // own settings grid's included.

@@ -21,6 +21,7 @@ import { useRemote } from '../lib/useRemote';
 import { DelayBadge } from './DelayBadge';
 import { ModeCard } from './ModeControls';
 import { PlanBanner } from './PlanBanner';
+import { StateNotes } from './StateNotes';
 
 // "Protected" only while the real core carries the traffic through a node;
 // the stand-in core, whatever the node, carries nothing protected.
@@ -159,6 +160,7 @@ export function Home() {
       </header>
       <main class="home">
         <PlanBanner subscription={subscription.data} />
+        <StateNotes />
         <ConnectButton />
         <NodeCard />
         <ModeCard />

@@ -1,0 +1,25 @@
+// The native side's report that the remembered node left the subscription
+// and another node took its place: the page remembers and shows that node,
+// and the user is told in a toast.
+
+function nativeNodeReplacedText(previous, name) {
+  return nativeI18n("nodeReplaced").split("{previous}").join(previous).split("{name}").join(name);
+}
+
+function onNativeNodeReplaced(event) {
+  const detail = event.detail && typeof event.detail === "object" ? event.detail : {};
+  const name = String(detail.name || "").trim();
+  if (!name) return;
+  nativeLog("native.node.replaced: " + name);
+  rememberNativeProxyName(name);
+  patchDisplayedProxyName(name);
+  window.__nativeLastProxyRefreshAt = 0;
+  refreshDisplayedCurrentProxy();
+  showNativeToast(nativeNodeReplacedText(String(detail.previous || ""), name));
+}
+
+function installNodeReplacementSync() {
+  if (window.__nativeNodeReplacementSyncInstalled) return;
+  window.__nativeNodeReplacementSyncInstalled = true;
+  window.addEventListener("lumox-node-replaced", onNativeNodeReplaced);
+}

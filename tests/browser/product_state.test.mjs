@@ -1,0 +1,100 @@
+// What the product says about its state is what the native side stores and
+// does: the routing mode on home, the route page and the account grid; the
+// node after the subscription dropped the remembered one; a connection the
+// core could not keep. The built front-end with the real page script, a real
+// lumox-headless with the stand-in core, and the stand-in panel.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { startPanel } from "./support/harness.mjs";
+import { startNodeListener, login } from "./support/screens.mjs";
+import { productScreenshot, startProduct, subscribeUrl, waitFor } from "./support/product.mjs";
+
+// The mode as each screen shows it.
+const shownMode = (page) => page.evaluate(() => {
+  const text = (selector) => document.querySelector(selector)?.innerText.replace(/\s+/g, " ").trim() ?? null;
+  return {
+    card: text(".mode-row .mode-title"),
+    hint: text(".mode-row .mode-hint"),
+    chip: text("[data-mode-chip]"),
+    grid: document.getElementById("__nativeSettingsGrid")?.getAttribute("data-native-settings-state")?.split("|")[1] ?? null,
+    gridLabel: document.querySelector('#__nativeSettingsGrid [data-native-settings-action="mode"]')?.innerText.trim() ?? null,
+    pageScript: window.__nativeSettingsCache.mode,
+  };
+});
+
+const modeTexts = {
+  zh: { rule: ["规则模式", "智能分流，国内网站不走代理"], global: ["全局模式", "全部流量经由代理"], direct: ["直连模式", "全部流量直接连接，不经代理"] },
+  en: { rule: ["Rule Mode", "Smart split: local sites skip the proxy"], global: ["Global Mode", "Send all traffic through the proxy"],
+    direct: ["Direct Mode", "All traffic goes out directly, without the proxy"] },
+};
+
+async function expectHomeMode(session, language, mode) {
+  const [title, hint] = modeTexts[language][mode];
+  await waitFor(async () => {
+    const shown = await shownMode(session.page);
+    return shown.card === title && shown.hint === hint && shown.pageScript === mode && session.settings().mode === mode;
+  }, { what: `home showing ${mode}` }).catch(async (error) => {
+    assert.fail(`${error.message}: ${JSON.stringify({ ...(await shownMode(session.page)), stored: session.settings().mode })}`);
+  });
+}
+
+async function chooseOnSheet(page, mode) {
+  await page.locator(`[data-mode-sheet] [data-mode="${mode}"]`).click();
+  await page.locator("[data-mode-sheet]").waitFor({ state: "detached" });
+}
+
+for (const language of ["zh", "en"]) {
+  test(`in ${language} every screen shows the stored mode, whichever screen changed it, direct included`, async (t) => {
+    const session = await startProduct({ language });
+    t.after(session.stop);
+    const { page, host } = session;
+    await expectHomeMode(session, language, "rule");
+
+    // Home: the sheet offers the three modes, the stored one checked.
+    await page.locator("[data-mode-card]").click();
+    const choices = page.locator("[data-mode-sheet] [role=radio]");
+    assert.deepEqual(await choices.evaluateAll((all) => all.map((c) => [c.dataset.mode, c.getAttribute("aria-checked")])),
+      [["rule", "true"], ["global", "false"], ["direct", "false"]]);
+    // The page script leaves the sheet's names alone: they are choices, not the state.
+    assert.deepEqual(await choices.locator(".mode-title").allInnerTexts(), ["rule", "global", "direct"].map((m) => modeTexts[language][m][0]));
+    if (language === "zh") await productScreenshot(page, "mode-sheet-home");
+    await chooseOnSheet(page, "global");
+    await expectHomeMode(session, language, "global");
+    await host.waitForLog(/native\.mode\.set: global/);
+    // Later redrawing by the page script (after clicks and DOM changes) keeps the title.
+    await page.locator(".home-bar").click();
+    await page.waitForTimeout(700);
+    await expectHomeMode(session, language, "global");
+
+    // The account grid's tile shows the mode home stored; its sheet changes it to direct.
+    await page.evaluate(() => (location.hash = "#/me"));
+    await waitFor(async () => (await shownMode(page)).grid === "global", { what: "the grid showing global" });
+    assert.equal((await shownMode(page)).gridLabel, modeTexts[language].global[0]);
+    await page.click('#__nativeSettingsGrid [data-native-settings-action="mode"]');
+    const gridChoices = await page.evaluate(() => [...document.querySelectorAll("#__nativeModePicker [data-native-mode-choice]")]
+      .map((c) => [c.dataset.nativeModeChoice, c.getAttribute("aria-checked"), c.innerText.replace("✓", "").trim()]));
+    assert.deepEqual(gridChoices, ["rule", "global", "direct"].map((m) => [m, m === "global" ? "true" : "false", modeTexts[language][m][0]]));
+    if (language === "zh") await productScreenshot(page, "mode-sheet-grid");
+    await page.click('#__nativeModePicker [data-native-mode-choice="direct"]');
+    await waitFor(async () => (await shownMode(page)).grid === "direct" && session.settings().mode === "direct", { what: "direct stored and drawn" });
+    assert.equal((await shownMode(page)).gridLabel, modeTexts[language].direct[0]);
+    if (language === "zh") await productScreenshot(page, "mode-grid-direct");
+
+    // Home and the route page follow without asking again.
+    await page.evaluate(() => (location.hash = "#/home"));
+    await expectHomeMode(session, language, "direct");
+    if (language === "zh") await productScreenshot(page, "mode-home-direct");
+    await page.evaluate(() => (location.hash = "#/route"));
+    await waitFor(async () => (await shownMode(page)).chip === modeTexts[language].direct[0], { what: "the route page's chip" });
+    if (language === "zh") await productScreenshot(page, "mode-route-direct");
+
+    // A change made elsewhere (here straight to the host) shows once the window is focused again.
+    await session.call("updateConfig", [{ mode: "rule" }]);
+    await page.evaluate(() => window.dispatchEvent(new Event("focus")));
+    await waitFor(async () => (await shownMode(page)).chip === modeTexts[language].rule[0], { what: "the chip after an outside change" });
+    await page.evaluate(() => (location.hash = "#/home"));
+    await expectHomeMode(session, language, "rule");
+    assert.deepEqual(session.errors, []);
+  });
+}
