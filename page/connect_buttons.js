@@ -57,6 +57,7 @@ function onNativeProxyState(event) {
   nativeSettingsCache().proxyEnabled = detail.proxyEnabled;
   document.documentElement.setAttribute("data-native-proxy-enabled", detail.proxyEnabled ? "1" : "0");
   nativeLog("native.proxyState: " + detail.reason);
+  if (detail.reason === "core-stopped" && nativeFrontEndShowsStateNotes()) return;
   showNativeToast(texts[nativeLocaleCode()] || texts.en);
 }
 

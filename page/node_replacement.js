@@ -1,6 +1,6 @@
 // The native side's report that the remembered node left the subscription
 // and another node took its place: the page remembers and shows that node,
-// and the user is told in a toast.
+// and the user is told in a toast (unless the front-end tells them itself).
 
 function nativeNodeReplacedText(previous, name) {
   return nativeI18n("nodeReplaced").split("{previous}").join(previous).split("{name}").join(name);
@@ -15,7 +15,7 @@ function onNativeNodeReplaced(event) {
   patchDisplayedProxyName(name);
   window.__nativeLastProxyRefreshAt = 0;
   refreshDisplayedCurrentProxy();
-  showNativeToast(nativeNodeReplacedText(String(detail.previous || ""), name));
+  if (!nativeFrontEndShowsStateNotes()) showNativeToast(nativeNodeReplacedText(String(detail.previous || ""), name));
 }
 
 function installNodeReplacementSync() {

@@ -98,3 +98,104 @@ for (const language of ["zh", "en"]) {
     assert.deepEqual(session.errors, []);
   });
 }
+
+test("a remembered node that left the refreshed subscription is replaced on home, in the list and in the connect, and the user is told", async (t) => {
+  const node = await startNodeListener();
+  t.after(node.stop);
+  const at = `127.0.0.1:${node.port}`;
+  // The provider's subscription before (with HK 01) and after the refresh (without it).
+  const before = await startPanel({ args: ["--node", `HK 01=${at}`, "--node", `JP 02=${at}`, "--node", `SG 03=${at}`] });
+  t.after(before.stop);
+  const session = await startProduct({
+    // On the build's fallback address, which the subscription address is written to.
+    panelArgs: ["--port", "38080", "--node", `JP 02=${at}`, "--node", `SG 03=${at}`],
+    prepare: async (host, panel, data) => {
+      const { callHost } = await import("./support/screens.mjs");
+      await callHost(host, "updateConfig", [subscribeUrl(before, await login(before))]);
+      await callHost(host, "setProxy", [{ group: "SELECT", name: "HK 01" }]);
+    },
+  });
+  t.after(session.stop);
+  const { page, host } = session;
+  const cardName = () => page.locator("[data-node-card] .node-card-name").innerText();
+  await waitFor(async () => (await cardName()) === "HK 01", { what: "home showing HK 01" });
+
+  // The route page's refresh downloads the new subscription.
+  await page.evaluate(() => (location.hash = "#/route"));
+  await page.getByRole("button", { name: "刷新" }).click();
+  await host.waitForLog(/native\.setProxy\.replaced: from=HK 01 to=JP 02/);
+  await page.locator(".node-row.is-selected", { hasText: "JP 02" }).waitFor();
+  assert.deepEqual(await page.locator(".node-row-name").allInnerTexts(), ["JP 02", "SG 03"]);
+  assert.equal(session.settings().lastSelectedProxyName, "JP 02");
+
+  await page.evaluate(() => (location.hash = "#/home"));
+  const note = page.locator('[data-state-note="node-replaced"]');
+  await note.getByText("“HK 01”已不在订阅中，已为你切换到“JP 02”").waitFor();
+  await waitFor(async () => (await cardName()) === "JP 02", { what: "home showing JP 02" });
+  assert.equal(await page.evaluate(() => localStorage.getItem("__nativeLastSelectedProxy")), "JP 02");
+  assert.equal(await page.locator(".toast").count(), 0, "the refresh itself went through");
+  await productScreenshot(page, "node-replaced-home");
+
+  // Connect checks and uses the node home shows.
+  await page.locator("[data-connect-button]").click();
+  await host.waitForLog(/native\.startProxy\.ok/, { limitMs: 30000 });
+  assert.match(host.logText(), /native\.proxy\.health: available=true .* node=JP 02/);
+  assert.doesNotMatch(host.logText(), /native\.proxy\.health: .* node=HK 01/);
+  assert.equal(await cardName(), "JP 02");
+  // The note stays until dismissed.
+  await note.waitFor();
+  await note.getByRole("button", { name: "知道了" }).click();
+  await note.waitFor({ state: "detached" });
+});
+
+test("after the core gave up, home says why until the user acts, and a dismissed note stays away", async (t) => {
+  const node = await startNodeListener();
+  t.after(node.stop);
+  const session = await startProduct({
+    panelArgs: ["--node", `HK 01=127.0.0.1:${node.port}`],
+    prepare: async (host, panel, data) => {
+      const { callHost } = await import("./support/screens.mjs");
+      await callHost(host, "updateConfig", [subscribeUrl(panel, data)]);
+    },
+  });
+  t.after(session.stop);
+  const { page, host } = session;
+  const note = page.locator('[data-state-note="connection-lost"]');
+  const status = page.locator(".hero .status");
+  const connectAndKill = async () => {
+    await page.locator("[data-connect-button]").click();
+    await waitFor(() => session.settings().proxyEnabled === true, { what: "connected", limitMs: 30000 });
+    await page.locator(".hero .status.is-on").waitFor();
+    assert.equal(await note.count(), 0, "the tap on connect put the note away");
+    // The core killed whenever it runs, until the watch gives up.
+    const from = host.logText().length;
+    while (!/native\.mihomo\.watch\.cleared/.test(host.logText().slice(from))) {
+      spawnSync("/usr/bin/pkill", ["-9", "-f", `${host.home}/.*config.yaml`]);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  };
+
+  await connectAndKill();
+  await note.getByText("代理核心已停止，连接已断开").waitFor();
+  assert.match(await note.innerText(), /代理核心无法重新启动/);
+  await status.filter({ hasText: "未连接" }).waitFor();
+  await productScreenshot(page, "connection-lost-home");
+  // Said once, by home, not again in the page script's passing toast; still
+  // said after another screen.
+  assert.match(host.logText(), /native\.proxyState: core-stopped/);
+  assert.notEqual(await page.evaluate(() => document.getElementById("__nativeStateToast")?.textContent), "连接已断开");
+  await page.evaluate(() => (location.hash = "#/me"));
+  await page.locator("#__nativeSettingsGrid").waitFor();
+  await page.evaluate(() => (location.hash = "#/home"));
+  await note.waitFor();
+
+  // Tapping connect is acting on it: the note goes, and the connect brings the core back.
+  await connectAndKill();
+  await note.waitFor();
+  await note.getByRole("button", { name: "知道了" }).click();
+  await note.waitFor({ state: "detached" });
+  await page.evaluate(() => (location.hash = "#/me"));
+  await page.evaluate(() => (location.hash = "#/home"));
+  await page.locator("[data-connect-button]").waitFor();
+  assert.equal(await note.count(), 0);
+});

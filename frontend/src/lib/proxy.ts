@@ -183,6 +183,9 @@ function watchConnectionFor(milliseconds: number): void {
 }
 
 export function installProxyStateSync(): void {
+  // Home keeps lasting notes of the shell's reports (StateNotes): the page
+  // script need not toast them as well.
+  document.documentElement.setAttribute('data-lumox-state-notes', '');
   window.addEventListener(
     'click',
     (event) => {
