@@ -160,8 +160,8 @@ export function Home() {
       </header>
       <main class="home">
         <PlanBanner subscription={subscription.data} />
-        <StateNotes />
         <ConnectButton />
+        <StateNotes />
         <NodeCard />
         <ModeCard />
         <TrafficCard subscription={subscription.data} />
