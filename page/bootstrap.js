@@ -3,7 +3,7 @@
 // adaptations' click handlers and observer, and the timers that keep them in
 // place while the front-end renders.
 
-import { callNative } from "./bridge_runtime.js";
+import { callNative, nativeLog } from "./bridge_runtime.js";
 import { resetNativeLocaleCache } from "./localisation.js";
 import { nativeLanguageKeys } from "./login_state.js";
 import { checkNativeSystemTime } from "./native_http.js";
@@ -20,10 +20,13 @@ import {
 } from "./switch_sync.js";
 import { installNativeConnectClickSync } from "./connect_buttons.js";
 import { installNativeTrayChoiceSync, watchNativeLanguage } from "./shell_reports.js";
+import { nativeCanonicalMode, refreshNativeModeState, showNativeModeState } from "./mode_state.js";
+import { installNodeReplacementSync } from "./node_replacement.js";
+import { nativeErrorMessage } from "./screen_dom.js";
 
 export function applyNativeSettingsToScreens(settings) {
   installNativeSettingsGrid();
-  markNativeMode(settings.mode || "rule");
+  markNativeMode(nativeCanonicalMode(settings.mode));
   markNativeStartup(settings.autoLaunch === true);
   markNativeTun(settings.tun === true);
   renderNativeSettingsGrid();
@@ -42,6 +45,7 @@ export function startNativePage() {
   installClashBridge();
   installProxyClickSync();
   installNativeConnectClickSync();
+  installNodeReplacementSync();
   installModeClickSync();
   installStartupClickSync();
   installTunClickSync();
@@ -57,6 +61,7 @@ export function startNativePage() {
     watchNativeLanguage();
     callNative("getSettings", []).then(function (settings) {
       applyNativeSettingsToScreens(mergeNativeSettings(settings));
+      showNativeModeState(nativeCanonicalMode(nativeSettingsCache().mode));
     }).catch(function () {
       // Without the settings the screens keep the front-end's own state.
     });
@@ -84,6 +89,10 @@ export function startNativePage() {
       resetNativeLocaleCache();
       scheduleProxyNamePatch("focus");
       applyNativeSettingsToScreens(nativeSettingsCache());
+      // The mode may have changed outside this page (the tray, another window).
+      refreshNativeModeState().catch(function (error) {
+        nativeLog("native.mode.refresh.error: " + nativeErrorMessage(error));
+      });
     });
 
     repeatNative(function () {

@@ -9,7 +9,7 @@ import {
   nativeCollapsedText, nativeElementBox, nativeElementFromTarget, nativeErrorMessage, nativeInsideElementId,
   nativeStopEvent,
 } from "./screen_dom.js";
-import { showNativeToast } from "./status_toast.js";
+import { nativeFrontEndShowsStateNotes, showNativeToast } from "./status_toast.js";
 
 export const nativeStopButtonTexts = ["断开", "斷開", "断开连接", "斷開連接", "disconnect", "stop", "切断", "切断する", "연결끊기"];
 export const nativeStartButtonTexts = ["connect", "连接", "連接", "接続", "연결"];
@@ -68,6 +68,7 @@ export function onNativeProxyState(event) {
   nativeSettingsCache().proxyEnabled = detail.proxyEnabled;
   document.documentElement.setAttribute("data-native-proxy-enabled", detail.proxyEnabled ? "1" : "0");
   nativeLog("native.proxyState: " + detail.reason + (fromTray ? (detail.proxyEnabled ? " connected" : " disconnected") : ""));
+  if (detail.reason === "core-stopped" && nativeFrontEndShowsStateNotes()) return;
   showNativeToast(fromTray ? nativeI18n(detail.proxyEnabled ? "connected" : "disconnected") : texts[nativeLocaleCode()] || texts.en);
 }
 

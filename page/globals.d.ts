@@ -126,6 +126,7 @@ interface Window {
   // Click handlers and observers installed once per window.
   __nativeProxyClickSyncInstalled?: boolean;
   __nativeTrayChoiceSyncInstalled?: boolean;
+  __nativeNodeReplacementSyncInstalled?: boolean;
   __nativeConnectClickSyncInstalled?: boolean;
   __nativeModeClickSyncInstalled?: boolean;
   __nativeStartupClickSyncInstalled?: boolean;

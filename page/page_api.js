@@ -10,6 +10,7 @@ import {
   applyRememberedSelectedProxy, applySelectedProxyToConfig, normalizeMihomoProxiesForClient,
   refreshDisplayedCurrentProxy, rememberCurrentProxyFromServers, rememberSelectedProxyFromArgs, scheduleProxyNamePatch,
 } from "./proxy_display.js";
+import { nativeConfigCommandFollowingMode } from "./mode_state.js";
 
 export function nativeSettingsCache() {
   if (!window.__nativeSettingsCache || typeof window.__nativeSettingsCache !== "object") {
@@ -91,18 +92,18 @@ export function installClashBridge() {
       });
     },
     updateConfig() {
-      return callNative("updateConfig", normalizeModeArgs(arguments));
+      return nativeConfigCommandFollowingMode("updateConfig", normalizeModeArgs(arguments));
     },
     writeConfig() {
       const args = normalizeModeArgs(arguments);
       rememberSelectedProxyFromArgs(args);
-      return callNative("writeConfig", args).then(function (result) {
+      return nativeConfigCommandFollowingMode("writeConfig", args).then(function (result) {
         refreshCurrentProxySoon();
         return result;
       });
     },
     putConfig() {
-      return callNative("putConfig", normalizeModeArgs(arguments));
+      return nativeConfigCommandFollowingMode("putConfig", normalizeModeArgs(arguments));
     },
     getServers() {
       return callNative("getServers", arguments).then(function (servers) {

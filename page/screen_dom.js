@@ -3,7 +3,8 @@
 // the settings cache and the elements the page script draws itself.
 
 // The elements the page script adds over the front-end, by id.
-export const nativeSystemElementIds = ["__nativeSettingsGrid", "__nativeProxyPicker", "__nativeTicketPage", "__nativeStateToast"];
+export const nativeSystemElementIds = ["__nativeSettingsGrid", "__nativeProxyPicker", "__nativeModePicker", "__nativeTicketPage",
+  "__nativeStateToast"];
 
 // The system font stack of everything the page script draws.
 export const nativeFontStack = "-apple-system,BlinkMacSystemFont,Helvetica Neue,Arial,sans-serif";

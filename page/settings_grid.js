@@ -15,6 +15,9 @@ import {
 import { findNativeGridCell, findNativeLabelElement } from "./settings_tiles.js";
 import { updateNativeModeSwitch } from "./switch_sync.js";
 import { nativeShowTicketSystem } from "./ticket_pages.js";
+import { nativeModeLabelKey } from "./localisation.js";
+import { nativeModeIconMarkup, showNativeModePicker } from "./mode_picker.js";
+import { nativeCanonicalMode } from "./mode_state.js";
 
 export const nativeSettingsGridStyle = `
 #__nativeSettingsGrid{display:grid;grid-template-columns:repeat(3,minmax(0,1fr));width:100%;background:#fff;border-top:1px solid #ececec;border-left:1px solid #ececec;font-family:${nativeFontStack};box-sizing:border-box}
@@ -56,7 +59,7 @@ let nativeIconTemplatesGrid = null;
 
 export function nativeSettingsGridStateKey() {
   const cache = nativeSettingsCache();
-  return nativeLocaleCode() + "|" + (cache.mode === "global" ? "global" : "rule") + "|" +
+  return nativeLocaleCode() + "|" + nativeCanonicalMode(cache.mode) + "|" +
     (cache.autoLaunch === true ? "launch1" : "launch0") + "|" + (cache.tun === true ? "tun1" : "tun0");
 }
 
@@ -83,9 +86,16 @@ export function nativeIconSlot(slot) {
   return nativeElement("span", { attributes: { "data-native-icon-slot": slot } });
 }
 
+// The mode tile's top: the drawing of the stored mode (three modes do not fit a switch).
+export function nativeGridModeIcon(mode) {
+  const icon = nativeElement("span", { attributes: { "data-native-mode-icon": mode }, style: "width:44px;height:44px;color:#5f5f5f;display:flex" });
+  icon.innerHTML = nativeModeIconMarkup(mode, 44); // a fixed drawing, no outside text
+  return icon;
+}
+
 export function buildNativeSettingsGrid() {
   const cache = nativeSettingsCache();
-  const global = cache.mode === "global";
+  const mode = nativeCanonicalMode(cache.mode);
   const grid = nativeElement("div", {
     attributes: { id: "__nativeSettingsGrid", "data-native-settings-grid": "1", "data-native-settings-state": nativeSettingsGridStateKey() },
   });
@@ -97,7 +107,7 @@ export function buildNativeSettingsGrid() {
     nativeGridButton("account", nativeIconSlot("account"), nativeI18n("account")),
     nativeGridButton("order", nativeIconSlot("order"), nativeI18n("order")),
     nativeGridButton("ticket", ticketIcon, nativeI18n("ticket")),
-    nativeGridButton("mode", nativeGridSwitch(global), nativeI18n(global ? "globalMode" : "ruleMode")),
+    nativeGridButton("mode", nativeGridModeIcon(mode), nativeI18n(nativeModeLabelKey(mode))),
     nativeGridButton("startup", nativeGridSwitch(cache.autoLaunch === true), nativeI18n("startup")),
     nativeGridButton("tun", nativeGridSwitch(cache.tun === true), nativeI18n("tun")),
     nativeGridButton("noop", nativeIconSlot("http"), "HTTP:33210"),
@@ -243,18 +253,6 @@ export function scheduleNativeSettingsGridInstall() {
   }, Math.max(180, 500 - sinceLast));
 }
 
-export function nativeGridModeClick() {
-  const cache = nativeSettingsCache();
-  const next = cache.mode === "global" ? "rule" : "global";
-  nativeLog("native.settingsGrid.mode: " + next);
-  cache.mode = next;
-  renderNativeSettingsGrid();
-  callNative("updateConfig", [{ mode: next }]).then((answer) => {
-    mergeNativeSettings(answer).mode = next;
-    renderNativeSettingsGrid();
-  }, (error) => nativeLog("native.settingsGrid.mode.error: " + nativeErrorMessage(error)));
-}
-
 // A switch tile: flip the cached value, draw it, ask the native side, draw its answer.
 export function nativeGridToggle(field, logKey, command, argsOf) {
   const cache = nativeSettingsCache();
@@ -277,7 +275,7 @@ export function installNativeSettingsGridClickSync() {
     if (!button) return;
     nativeStopEvent(event);
     const action = button.getAttribute("data-native-settings-action");
-    if (action === "mode") nativeGridModeClick();
+    if (action === "mode") showNativeModePicker();
     else if (action === "startup") nativeGridToggle("autoLaunch", "autoLaunch", "setAutoLaunch", (next) => [{ openAtLogin: next }]);
     else if (action === "tun") nativeGridToggle("tun", "tun", "setTun", (next) => [next]);
     else if (action === "logout") nativeLogout();

@@ -8,7 +8,7 @@ import {
 
 // Label keys whose texts name a tile of their own; a text holding two of
 // them spans more than one tile.
-export const nativeTileLabelKeys = ["account", "order", "ticket", "ruleMode", "globalMode", "startup", "tun", "logout"];
+export const nativeTileLabelKeys = ["account", "order", "ticket", "ruleMode", "globalMode", "directMode", "startup", "tun", "logout"];
 export const nativeTileExtraTexts = ["HTTP:", "SOCKS:", "终端代理", "Terminal Proxy"];
 
 export function nativeCompactLower(value) {
@@ -16,7 +16,7 @@ export function nativeCompactLower(value) {
 }
 
 export function nativeIsModeLabel(label) {
-  return nativeTextEqualsAlias(label, "ruleMode") || nativeTextEqualsAlias(label, "globalMode");
+  return ["ruleMode", "globalMode", "directMode"].some((key) => nativeTextEqualsAlias(label, key));
 }
 
 // Whether text is the text of one tile, the one labelled label: no other
@@ -26,7 +26,7 @@ export function nativeTileTextLooksSingle(text, label) {
   const value = nativeCompactLower(text);
   const own = nativeCompactLower(label);
   const skipModes = nativeIsModeLabel(label);
-  const modeEntries = new Set([...nativeLabelAliases("ruleMode"), ...nativeLabelAliases("globalMode")].map(nativeCompactLower));
+  const modeEntries = new Set(["ruleMode", "globalMode", "directMode"].flatMap((key) => nativeLabelAliases(key)).map(nativeCompactLower));
   const entries = [...nativeTileLabelKeys.flatMap((key) => nativeLabelAliases(key)), ...nativeTileExtraTexts].map(nativeCompactLower);
   const count = entries.filter((entry) => {
     if (!entry || (own && own.includes(entry))) return false;

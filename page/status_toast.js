@@ -21,3 +21,10 @@ export function showNativeToast(message) {
     toast.style.opacity = "0";
   }, 1700);
 }
+
+// A front-end that keeps its own lasting notes of the native side's reports
+// (a connection lost for good, a node replaced) marks its root element with
+// data-lumox-state-notes; the page script then leaves its toast out.
+export function nativeFrontEndShowsStateNotes() {
+  return document.documentElement.hasAttribute("data-lumox-state-notes");
+}

@@ -18,6 +18,7 @@ import {
   findNativeGridCell, findNativeLabelElement, findNativeSettingsTile, nativeTileTextLooksSingle, replaceNativeTileText,
 } from "./settings_tiles.js";
 import { renderNativeSettingsGrid } from "./settings_grid.js";
+import { changeNativeMode, nativeCanonicalMode, nativeModes } from "./mode_state.js";
 
 export const nativeSwitchOnColor = "#252e3a";
 export const nativeSwitchOffColor = "#bfc0c4";
@@ -28,16 +29,25 @@ export function nativeGridPresent() {
   return Boolean(document.getElementById("__nativeSettingsGrid"));
 }
 
+export const nativeModeLabelKeys = ["ruleMode", "globalMode", "directMode"];
+
 export function nativeIsModeText(text) {
-  return nativeTextEqualsAlias(text, "ruleMode") || nativeTextEqualsAlias(text, "globalMode");
+  return nativeModeLabelKeys.some((key) => nativeTextEqualsAlias(text, key));
 }
 
 export function nativeHasModeText(text) {
-  return nativeTextHasAlias(text, "ruleMode") || nativeTextHasAlias(text, "globalMode");
+  return nativeModeLabelKeys.some((key) => nativeTextHasAlias(text, key));
 }
 
 export function nativeModeLabel(mode) {
-  return nativeI18n(mode === "global" ? "globalMode" : "ruleMode");
+  return nativeI18n(nativeModeLabelKey(mode));
+}
+
+// A list of choices names every mode; only a label that stands for the
+// current mode is the front-end's state.
+export function nativeInsideModeChoices(node) {
+  const element = node && node.nodeType === 1 ? node : node && node.parentElement;
+  return Boolean(element && element.closest('[role="radiogroup"],[role="radio"],[role="listbox"],[role="menu"]'));
 }
 
 export function nativeHasVisibleText(element) {
@@ -49,7 +59,8 @@ export function nativeCornerRadius(element) {
   return Number.isFinite(radius) ? radius : 0;
 }
 
-// The switch track among root's descendants: the box nearest 58 by 32 px.
+// The switch track among root's descendants: the box nearest 58 by 32 px
+// that holds neither text nor a picture (a label or an icon is no track).
 export function nativeSwitchTrackFromTile(root, label) {
   const rootBox = nativeElementBox(root);
   const labelTop = label ? nativeElementBox(label).top : Infinity;
@@ -59,8 +70,8 @@ export function nativeSwitchTrackFromTile(root, label) {
     const box = nativeElementBox(element);
     if (box.width < 34 || box.width > 110 || box.height < 16 || box.height > 54 || box.top > labelTop) continue;
     if (box.left < rootBox.left - 2 || box.right > rootBox.right + 2) continue;
+    if (nativeHasVisibleText(element) || element.matches("svg,img") || element.querySelector("svg,img")) continue;
     let score = Math.abs(box.width - 58) + Math.abs(box.height - 32);
-    if (nativeHasVisibleText(element)) score += 80;
     if (nativeCornerRadius(element) < Math.min(box.width, box.height) / 3) score += 25;
     if (score < bestScore) {
       best = element;
@@ -175,13 +186,15 @@ export function nativeCompactModeControlFromElement(element) {
   return null;
 }
 
+export const nativeCompactModeTexts = { rule: "规则", global: "全局", direct: "直连" };
+
 export function updateNativeCompactModeSwitch(mode) {
   const global = mode === "global";
   for (const node of nativeTextNodes()) {
-    if (nativeInsideSystemElement(node) || !nativeIsModeText(node.nodeValue)) continue;
+    if (nativeInsideSystemElement(node) || nativeInsideModeChoices(node) || !nativeIsModeText(node.nodeValue)) continue;
     const control = nativeCompactModeControlFromElement(node.parentElement);
     if (!control) continue;
-    const next = node.nodeValue.replace(nativeModeLabelRegex(), global ? "全局" : "规则");
+    const next = node.nodeValue.replace(nativeModeLabelRegex(), nativeCompactModeTexts[mode] || nativeCompactModeTexts.rule);
     if (next !== node.nodeValue) node.nodeValue = next;
     control.setAttribute("data-native-compact-mode", global ? "global" : "rule");
     const box = control.matches('input[type="checkbox"],[role="checkbox"],[role="switch"]')
@@ -198,9 +211,9 @@ export function updateNativeModeSwitch(mode) {
     return;
   }
   const label = nativeModeLabel(mode);
-  const currentKey = nativeModeLabelKey(mode === "global" ? "global" : "rule");
+  const currentKey = nativeModeLabelKey(mode);
   for (const node of nativeTextNodes()) {
-    if (nativeInsideSystemElement(node) || !nativeIsModeText(node.nodeValue)) continue;
+    if (nativeInsideSystemElement(node) || nativeInsideModeChoices(node) || !nativeIsModeText(node.nodeValue)) continue;
     const next = node.nodeValue.replace(nativeModeLabelRegex(), label);
     if (next !== node.nodeValue) node.nodeValue = next;
     let level = node.parentElement;
@@ -237,8 +250,8 @@ export function forceModeTileStateFromClick(target, mode) {
       break;
     }
   }
-  const other = mode === "global" ? "rule" : "global";
-  tile = tile || findNativeSettingsTile(nativeModeLabel(mode)) || findNativeSettingsTile(nativeModeLabel(other));
+  const others = nativeModes.filter((candidate) => candidate !== mode);
+  tile = tile || [mode, ...others].map((candidate) => findNativeSettingsTile(nativeModeLabel(candidate))).find(Boolean);
   if (!tile) return;
   replaceNativeTileText(tile, nativeModeLabelRegex(), nativeModeLabel(mode));
   styleNativeModeSwitch(tile, findNativeLabelElement(tile, nativeModeLabel(mode)), mode === "global");
@@ -251,22 +264,17 @@ export function installModeClickSync() {
     const target = nativeElementFromTarget(event.target);
     if (!target || !isNativeOriginalRoutePage() || !nativeCompactModeControlFromElement(target)) return;
     nativeStopEvent(event);
-    const clicked = nativeSettingsCache().mode === "global" ? "global" : "rule";
+    // The compact switch has two sides: rule (and direct) on one, global on the other.
+    const clicked = nativeCanonicalMode(nativeSettingsCache().mode);
     const mode = clicked === "global" ? "rule" : "global";
     nativeLog("native.mode.click: " + clicked + " -> " + mode);
-    const show = (markDelay, forceDelay) => {
-      markNativeMode(mode);
-      forceModeTileStateFromClick(target, mode);
-      setTimeout(() => markNativeMode(mode), markDelay);
-      setTimeout(() => forceModeTileStateFromClick(target, mode), forceDelay);
-    };
-    show(80, 90);
-    setTimeout(() => {
-      callNative("updateConfig", [{ mode }]).then((answer) => {
-        mergeNativeSettings(answer).mode = mode;
-        show(120, 140);
-      }, (error) => nativeLog("native.mode.click.error: " + nativeErrorMessage(error)));
-    }, 0);
+    // Drawn once the native side has stored the mode, again a little later
+    // for a front-end that re-renders its own state after the click.
+    changeNativeMode(mode, "native.mode.click").then((stored) => {
+      forceModeTileStateFromClick(target, stored);
+      setTimeout(() => markNativeMode(stored), 120);
+      setTimeout(() => forceModeTileStateFromClick(target, stored), 140);
+    }, () => undefined);
   }, true);
 }
 

@@ -1,4 +1,5 @@
 import { useEffect } from 'preact/hooks';
+import { ModeSheet } from './components/ModeSheet';
 import { Toast } from './components/Toast';
 import { language } from './i18n/locale';
 import { currentRoute, navigate, type Route } from './lib/router';
@@ -39,6 +40,7 @@ export function App() {
   return (
     <>
       <Screen />
+      <ModeSheet />
       <Toast />
     </>
   );

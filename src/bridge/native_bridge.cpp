@@ -61,6 +61,13 @@ NativeBridge::NativeBridge(Platform platform, SequencedExecutor& mainQueue, Brid
       launchAtLogin_(*osBackends_.loginItem, settings_, *log_),
       externalLinks_(osBackends_.opener, *log_),
       commands_(*log_) {
+    // The page's "lumox-node-replaced" event: the remembered node left the
+    // subscription and another took its place.
+    selection_.setReplacementHandler([this](const std::string& previous, const std::string& current) {
+        const std::string script = "window.dispatchEvent(new CustomEvent(\"lumox-node-replaced\",{detail:" +
+                                   jsonLiteral(Json{{"previous", previous}, {"name", current}}) + "}))";
+        mainQueue_.async([this, script] { evaluateInPage(script); });
+    });
     registerCommands();
     startUp();
 }

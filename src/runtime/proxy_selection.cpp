@@ -1,5 +1,6 @@
 #include "runtime/proxy_selection.hpp"
 
+#include "config/hidden_names.hpp"
 #include "platform/percent_encoding.hpp"
 #include "platform/unicode_text.hpp"
 #include "runtime/server_list.hpp"
@@ -23,6 +24,51 @@ bool listsMember(const Json& entry, const std::string& node) {
         if (member.get_ref<const std::string&>() == node) holds = true;
     }
     return holds;
+}
+
+const Json* proxiesOf(const ControllerResult& result) {
+    const Json* body = replyBody(result);
+    if (!body || !body->is_object()) return nullptr;
+    auto proxies = body->find("proxies");
+    return proxies != body->end() && proxies->is_object() ? &*proxies : nullptr;
+}
+
+bool anySelectorLists(const Json& proxies, const std::string& node) {
+    for (const auto& [key, entry] : proxies.items()) {
+        if (isSelectorEntry(entry) && listsMember(entry, node)) return true;
+    }
+    return false;
+}
+
+struct Replacement {
+    std::string group;
+    std::string name;
+};
+
+// The node to select in place of one the core no longer lists: in the group
+// the remembered group stands for, its current node when that is a node the
+// page shows, else its first such node. Groups and pseudo-entries never.
+std::optional<Replacement> replacementFor(const Json& proxies, const std::string& group) {
+    std::optional<std::string> key;
+    if (auto found = proxies.find(group); found != proxies.end() && isSelectorEntry(*found)) key = group;
+    if (!key) key = selectorAliasKey(proxies, isShownToThePage);
+    if (!key) return std::nullopt;
+    const Json& entry = proxies.at(*key);
+    auto isNode = [&](const Json& member) {
+        if (!member.is_string()) return false;
+        const auto& name = member.get_ref<const std::string&>();
+        if (name.empty() || isHiddenProxyChoice(name)) return false;
+        auto listed = proxies.find(name);
+        return listed == proxies.end() || !listed->contains("all");
+    };
+    if (auto now = entry.find("now"); now != entry.end() && isNode(*now) && listsMember(entry, now->get<std::string>()))
+        return Replacement{*key, now->get<std::string>()};
+    auto all = entry.find("all");
+    if (all == entry.end() || !all->is_array()) return std::nullopt;
+    for (const auto& member : *all) {
+        if (isNode(member)) return Replacement{*key, member.get<std::string>()};
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -203,7 +249,44 @@ void ProxySelection::reapplyLastSelectedProxyIfNeeded(std::function<void()> comp
         completion();
         return;
     }
-    selectProxy(group, name, [completion = std::move(completion)](const std::optional<BridgeError>&) { completion(); });
+    selectProxy(group, name, [this, group, name, completion = std::move(completion)](const std::optional<BridgeError>& error) mutable {
+        if (!error) return completion();
+        replaceVanishedNode(group, name, std::move(completion));
+    });
+}
+
+void ProxySelection::setReplacementHandler(ReplacementHandler handler) {
+    std::lock_guard lock(mutex_);
+    onReplaced_ = std::move(handler);
+}
+
+void ProxySelection::replaceVanishedNode(const std::string& group, const std::string& name, std::function<void()> completion) {
+    controller_.httpJSON("GET", controller_.base() + "/proxies", std::nullopt,
+                         [this, group, name, completion = std::move(completion)](const ControllerResult& result) mutable {
+        const Json* proxies = proxiesOf(result);
+        // Still listed: the selection failed for another reason, already logged.
+        if (!proxies || anySelectorLists(*proxies, name)) return completion();
+        const auto replacement = replacementFor(*proxies, group);
+        if (!replacement) {
+            log_.append("native.setProxy.vanished: name=" + name + " replacement=none");
+            return completion();
+        }
+        ReplacementHandler notify;
+        {
+            std::lock_guard lock(mutex_);
+            // A choice the user made meanwhile wins.
+            if (trimUnicodeWhitespace(lastSelectedProxyName_) != name) return completion();
+            lastSelectedProxyName_ = replacement->name;
+            notify = onReplaced_;
+        }
+        log_.append("native.setProxy.replaced: from=" + name + " to=" + replacement->name + " group=" + replacement->group);
+        saveLastSelectedProxy(group, replacement->name);
+        putSelection(replacement->group, replacement->name,
+                     [name, replacement = *replacement, notify, completion = std::move(completion)](const std::optional<BridgeError>&) {
+                         if (notify) notify(name, replacement.name);
+                         completion();
+                     });
+    });
 }
 
 }  // namespace lumox

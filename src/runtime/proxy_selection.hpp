@@ -18,9 +18,14 @@ class SystemProxy;
 
 // The node the user chose: selected in a selector group of the core,
 // remembered in memory and in the settings file, re-applied after every
-// (re)start, with a fallback to the group that holds the node.
+// (re)start, with a fallback to the group that holds the node. A remembered
+// node that no group lists any more (gone from a refreshed subscription) is
+// replaced by the main group's current node, else its first node.
 class ProxySelection {
 public:
+    // Told the remembered node and the node that replaced it.
+    using ReplacementHandler = std::function<void(const std::string& previous, const std::string& current)>;
+
     ProxySelection(ControllerClient& controller, CoreSupervisor& supervisor, SystemProxy& systemProxy,
                    SettingsStore& settings, DiagnosticLog& log);
 
@@ -36,6 +41,7 @@ public:
     void findSelectorGroup(const std::string& node, std::function<void(std::optional<std::string>)> completion);
     void saveLastSelectedProxy(const std::string& group, const std::string& name);
     void reapplyLastSelectedProxyIfNeeded(std::function<void()> completion);
+    void setReplacementHandler(ReplacementHandler handler);
 
     // The group a check or re-apply addresses: the remembered one, else SELECT.
     std::string effectiveGroup() const;
@@ -49,6 +55,7 @@ private:
     void putSelection(const std::string& group, const std::string& name, Completion completion);
     void selectedIn(const std::string& group, const std::string& name, Completion completion);
     void followInGlobal(const std::string& group, std::function<void()> completion);
+    void replaceVanishedNode(const std::string& group, const std::string& name, std::function<void()> completion);
 
     ControllerClient& controller_;
     CoreSupervisor& supervisor_;
@@ -59,6 +66,7 @@ private:
     mutable std::mutex mutex_;
     std::string lastSelectedProxyGroup_{selectorGroup};
     std::string lastSelectedProxyName_;
+    ReplacementHandler onReplaced_;
 };
 
 }  // namespace lumox

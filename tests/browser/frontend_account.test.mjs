@@ -81,7 +81,10 @@ test('the grid switches reach the shell and show the outcome', async () => {
   const { page, context } = await openPage(env.browser, env.site, { storage, hash: '#/me' });
   const tile = (action) => page.locator(`[data-tile="${action}"]`);
   await tile('mode').getByText('规则模式').waitFor();
+  // The mode tile opens the sheet of the three modes.
   await tile('mode').click();
+  await page.locator('[data-mode-sheet] [data-mode="global"]').click();
+  await page.locator('[data-mode-sheet]').waitFor({ state: 'detached' });
   await tile('mode').getByText('全局模式').waitFor();
   await tile('startup').click();
   await tile('startup').locator('.switch.is-on').waitFor();

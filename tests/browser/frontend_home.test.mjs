@@ -136,18 +136,37 @@ test('the native proxy-state event moves home to disconnected and back', async (
   await context.close();
 });
 
-test('the mode row switches between rule and global through the shell', async () => {
+test('the mode card offers the three modes and shows the one the shell reports stored', async () => {
   const { page, context } = await openPage(env.browser, env.site, { storage });
-  const row = page.locator('.mode-row');
-  await row.getByText('规则模式').waitFor();
-  await row.click();
-  await row.getByText('全局模式').waitFor();
-  await row.click();
-  await row.getByText('规则模式').waitFor();
+  const card = page.locator('[data-mode-card]');
+  const sheet = page.locator('[data-mode-sheet]');
+  await card.getByText('规则模式').waitFor();
+  for (const [mode, title, hint] of [
+    ['global', '全局模式', '全部流量经由代理'],
+    ['direct', '直连模式', '全部流量直接连接，不经代理'],
+    ['rule', '规则模式', '智能分流，国内网站不走代理'],
+  ]) {
+    await card.click();
+    await sheet.locator(`[data-mode="${mode}"]`).click();
+    await sheet.waitFor({ state: 'detached' });
+    await card.getByText(title).waitFor();
+    assert.equal(await card.locator('.mode-hint').innerText(), hint);
+  }
   assert.deepEqual(
     (await calls(page, 'updateConfig')).map(([, arg]) => arg),
-    [{ mode: 'global' }, { mode: 'rule' }],
+    [{ mode: 'global' }, { mode: 'direct' }, { mode: 'rule' }],
   );
+
+  // A shell that refuses the change keeps showing what it stored.
+  await page.evaluate(() => {
+    window.clash.updateConfig = async () => {
+      throw new Error('mihomo not running');
+    };
+  });
+  await card.click();
+  await sheet.locator('[data-mode="global"]').click();
+  await page.getByRole('status').getByText('mihomo not running').waitFor();
+  await card.getByText('规则模式').waitFor();
   await context.close();
 });
 

@@ -34,10 +34,13 @@ test("the account screen's grid is replaced by native tiles bound to the native 
   await session.host.waitForLog(/native\.settingsGrid\.autoLaunch: true/);
   assert.equal((await callSettings(session)).autoLaunch, true);
 
-  // Mode: the grid flips at once; the native side switches the stored mode.
+  // Mode: the tile opens the sheet of the three modes; the native side
+  // switches the stored mode and the grid draws what it stored.
   await page.click('#__nativeSettingsGrid [data-native-settings-action="mode"]');
+  await page.click('#__nativeModePicker [data-native-mode-choice="global"]');
   await waitFor(async () => (await gridState(page)).labels[3] === "Global Mode", { what: "global mode drawn" });
   await session.host.waitForLog(/native\.settingsGrid\.mode: global/);
+  assert.equal((await callSettings(session)).mode, "global");
 
   // The account tile opens the front-end's own page through the hidden grid.
   await page.click('#__nativeSettingsGrid [data-native-settings-action="account"]');

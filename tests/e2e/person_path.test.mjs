@@ -84,9 +84,11 @@ test('log in, pick a node, connect, change the mode, disconnect and quit', async
   assert.equal(curl.body, origin.body);
   assert.equal(settingsOf(desktop).proxyEnabled, true);
 
-  // The mode switch: global, while the proxy stays set and working.
+  // The mode: global, while the proxy stays set and working.
   from = app.logLength();
-  await app.click(...screen.modeSwitch);
+  await app.click(...screen.modeCard);
+  await waitFor('the mode sheet', () => near(app.pixel(...screen.modeRuleRowFill), colours.checkedMode, 12));
+  await app.click(...screen.modeChoice.global);
   await app.waitForLog(/native\.mode\.set: global/, { from });
   app.screenshot('04-global-mode');
   assert.equal(settingsOf(desktop).mode, 'global');
@@ -174,7 +176,8 @@ test('a core that dies while connected comes back; one that cannot is cleared; t
   process.kill(core.pid, 'SIGKILL');
   await app.waitForLog(/native\.mihomo\.watch\.cleared/, { from, timeoutMs: 30000 });
   assert.match(app.log().slice(from), /native\.mihomo\.watch\.giveUp: attempts=3/);
-  await waitFor('the "connection lost" toast', () => near(app.pixel(...screen.toast), colours.toast, 30), { timeoutMs: 1500 });
+  await waitFor('the lasting "connection lost" note on home', () => near(app.pixel(...screen.stateNote), colours.connectionLostNote, 12),
+    { timeoutMs: 1500 });
   app.screenshot('08-core-gone-proxy-cleared');
   assert.ok(proxyOff(desktop));
   assert.equal(settingsOf(desktop).proxyEnabled, false);

@@ -83,10 +83,10 @@ test("a determined language is reused until the cache is reset or expires", (t) 
   assert.equal(p.imported.nativeLocaleCode(), "zhHant");
 });
 
-test("the text table has 51 keys with a text in every language; lookups fall back", (t) => {
+test("the text table has 53 keys with a text in every language; lookups fall back", (t) => {
   const p = page(t, { storage: { umi_locale: "ja" } });
   const table = p.imported.nativeTextTable;
-  assert.equal(Object.keys(table).length, 51);
+  assert.equal(Object.keys(table).length, 53);
   for (const [key, texts] of Object.entries(table)) {
     assert.deepEqual([...Object.keys(texts)], ["zh", "zhHant", "en", "ja", "ko"], key);
     assert.ok(Object.values(texts).every((text) => typeof text === "string" && text !== ""), key);

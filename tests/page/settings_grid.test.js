@@ -75,7 +75,9 @@ test("installing hides the front-end grid and puts nine native tiles before it, 
     ["tun", "TUN模式"], ["noop", "★HTTP:33210"], ["noop", "★SOCKS:33211"], ["logout", "★退出登录"],
   ]);
   assert.equal(grid.querySelector('[data-native-icon-slot="account"] .native-cloned-icon').textContent, "★");
-  assert.deepEqual([...grid.querySelectorAll(".native-settings-switch")].map((track) => track.classList.contains("is-on")), [true, true, false]);
+  // Start at login and TUN are switches; the mode tile draws the stored mode of three.
+  assert.deepEqual([...grid.querySelectorAll(".native-settings-switch")].map((track) => track.classList.contains("is-on")), [true, false]);
+  assert.equal(grid.querySelector('[data-native-settings-action="mode"] [data-native-mode-icon]').getAttribute("data-native-mode-icon"), "global");
   assert.equal(page.window.__nativeSettingsCellHeight, 96);
   assert.equal(page.logs().filter((line) => line === "native.settingsGrid.installed").length, 1);
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 
 namespace lumox {
@@ -130,6 +131,40 @@ TEST_F(ProxySelectionTest, ReapplyWithABlankNameMakesNoRequest) {
     harness.bridge->selection().reapplyLastSelectedProxyIfNeeded([&] { done.set_value(); });
     awaited(done.get_future());
     EXPECT_TRUE(core.requests().empty());
+}
+
+// A remembered node the refreshed subscription no longer has: the main
+// group's current node takes its place (else its first node), is selected,
+// remembered and stored, and the page is told which node replaced which.
+TEST_F(ProxySelectionTest, AVanishedRememberedNodeIsReplacedByTheGroupsCurrentNode) {
+    ASSERT_EQ(harness.call("1", "setProxy", Json::array({"JP 02"})),
+              R"(window.__nativeBridgeResolve && window.__nativeBridgeResolve("1", true);)");
+    harness.bridge->selection().loadRemembered("SELECT", "Gone 09");
+    std::promise<void> done;
+    harness.bridge->selection().reapplyLastSelectedProxyIfNeeded([&] { done.set_value(); });
+    awaited(done.get_future());
+    EXPECT_EQ(linesStartingWith("native.setProxy.replaced: "),
+              std::vector<std::string>{"native.setProxy.replaced: from=Gone 09 to=JP 02 group=Lumox"});
+    EXPECT_EQ(harness.bridge->rememberedSelection().name, "JP 02");
+    EXPECT_EQ(harness.bridge->rememberedSelection().group, "SELECT");
+    EXPECT_EQ(Json::parse(readText(harness.bridge->paths().settingsPath))["lastSelectedProxyName"], "JP 02");
+    EXPECT_EQ(core.now("Lumox"), "JP 02");
+    // The page's event, evaluated on the main queue (run by the next call).
+    harness.call("2", "getConfig");
+    const auto scripts = harness.webView->scripts();
+    EXPECT_NE(std::find(scripts.begin(), scripts.end(),
+                        R"(window.dispatchEvent(new CustomEvent("lumox-node-replaced",{detail:{"name":"JP 02","previous":"Gone 09"}})))"),
+              scripts.end());
+}
+
+TEST_F(ProxySelectionTest, ANodeStillListedIsNotReplaced) {
+    harness.bridge->selection().loadRemembered("SELECT", "US 03");
+    std::promise<void> done;
+    harness.bridge->selection().reapplyLastSelectedProxyIfNeeded([&] { done.set_value(); });
+    awaited(done.get_future());
+    EXPECT_TRUE(linesStartingWith("native.setProxy.replaced").empty());
+    EXPECT_EQ(harness.bridge->rememberedSelection().name, "US 03");
+    EXPECT_EQ(core.now("Proxy"), "US 03");
 }
 
 class SelectGroupTest : public ProxySelectionTest {

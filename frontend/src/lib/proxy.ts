@@ -10,23 +10,36 @@ import { showToast } from './toast';
 
 export type Busy = 'connecting' | 'disconnecting' | null;
 export type Mode = 'rule' | 'global' | 'direct';
+export const modes: Mode[] = ['rule', 'global', 'direct'];
 
 export const proxyEnabled = signal(false);
 export const proxyBusy = signal<Busy>(null);
+// The mode the shell stored and applied; only ever set from its answers.
 export const routingMode = signal<Mode>('rule');
+// The mode being asked for while the shell applies it.
+export const modeBusy = signal<Mode | null>(null);
 export const autoLaunch = signal(false);
 export const ports = signal({ http: 33210, socks: 33211 });
 export const nodeList = signal<NodeList | null>(null);
 export const nodesLoading = signal(false);
+// The core died and could not be brought back: said on home until the user
+// connects, picks a node or dismisses it.
+export const connectionLost = signal(false);
+// The remembered node left the subscription and the shell chose another.
+export const nodeReplaced = signal<{ previous: string; name: string } | null>(null);
 
 function modeFrom(value: unknown): Mode | null {
-  return value === 'global' || value === 'direct' || value === 'rule' ? value : null;
+  return modes.find((mode) => mode === value) ?? null;
+}
+
+function modeOf(value: string): Mode {
+  return modeFrom(value) ?? 'rule';
 }
 
 function applyConfig(config: ClashConfig | null | undefined): void {
   if (!config || typeof config !== 'object') return;
   if (typeof config.proxyEnabled === 'boolean' && !proxyBusy.value) proxyEnabled.value = config.proxyEnabled;
-  if (typeof config.mode === 'string') routingMode.value = modeFrom(config.mode) ?? 'rule';
+  if (typeof config.mode === 'string') routingMode.value = modeOf(config.mode);
   if (typeof config.autoLaunch === 'boolean') autoLaunch.value = config.autoLaunch;
   if (typeof config.httpProxyPort === 'number' || typeof config.socks5ProxyPort === 'number') {
     ports.value = {
@@ -95,6 +108,7 @@ function failureText(error: unknown): string {
 export async function toggleConnection(): Promise<void> {
   if (proxyBusy.value) return;
   const connecting = !proxyEnabled.value;
+  connectionLost.value = false;
   proxyBusy.value = connecting ? 'connecting' : 'disconnecting';
   try {
     if (connecting) await desktop.startProxy();
@@ -112,6 +126,8 @@ export async function toggleConnection(): Promise<void> {
 export async function chooseNode(name: string): Promise<boolean> {
   const list = nodeList.value;
   if (!list) return false;
+  connectionLost.value = false;
+  nodeReplaced.value = null;
   const previous = list.current;
   nodeList.value = { ...list, current: name };
   try {
@@ -125,14 +141,18 @@ export async function chooseNode(name: string): Promise<boolean> {
   }
 }
 
+// Asks the shell for `mode`; what is shown afterwards is the mode the shell
+// then reports as stored, also when it refused.
 export async function setMode(mode: Mode): Promise<void> {
-  const previous = routingMode.value;
-  routingMode.value = mode;
+  if (modeBusy.value || mode === routingMode.value) return;
+  modeBusy.value = mode;
   try {
     await desktop.setMode(mode);
   } catch (error) {
-    routingMode.value = previous;
     showToast(failureText(error));
+  } finally {
+    await refreshConfig();
+    modeBusy.value = null;
   }
 }
 
@@ -167,11 +187,22 @@ function watchConnectionFor(milliseconds: number): void {
 }
 
 export function installProxyStateSync(): void {
+  // Home keeps lasting notes of the shell's reports (StateNotes): the page
+  // script need not toast them as well.
+  document.documentElement.setAttribute('data-lumox-state-notes', '');
   window.addEventListener(
     'click',
     (event) => {
       const target = event.target as Element | null;
-      if (target?.closest?.('[data-connect-button]')) watchConnectionFor(15000);
+      // Seen before the shell's page script, which may take the tap itself
+      // (the connect button, a node row here or in its own picker).
+      if (target?.closest?.('[data-connect-button]')) {
+        connectionLost.value = false;
+        watchConnectionFor(15000);
+      } else if (target?.closest?.('.node-row, [data-native-proxy-name]')) {
+        connectionLost.value = false;
+        nodeReplaced.value = null;
+      }
     },
     true,
   );
@@ -182,11 +213,24 @@ export function installProxyStateSync(): void {
     if (typeof detail.proxyEnabled !== 'boolean') return;
     proxyBusy.value = null;
     proxyEnabled.value = detail.proxyEnabled;
-    // The desktop's page script shows its own notice for these; a second
+    if (detail.reason === 'core-stopped') connectionLost.value = true;
+    else if (detail.proxyEnabled) connectionLost.value = false;
+    // The desktop's page script shows its own toast for these; a second
     // toast from us would only repeat it.
     if ((window.clash as { __nativeBridge?: boolean } | undefined)?.__nativeBridge) return;
-    if (detail.reason === 'core-stopped') showToast(t('coreStopped'));
-    else if (detail.reason === 'core-restarted') showToast(t('coreRestarted'));
+    if (detail.reason === 'core-restarted') showToast(t('coreRestarted'));
+  });
+  window.addEventListener('lumox-node-replaced', (event) => {
+    const detail = (event as CustomEvent<{ previous?: string; name?: string }>).detail || {};
+    if (typeof detail.name !== 'string' || !detail.name) return;
+    nodeReplaced.value = { previous: String(detail.previous ?? ''), name: detail.name };
+    void refreshNodes();
+  });
+  // The shell's page script reports the stored mode after every change, its
+  // own settings grid's included.
+  window.addEventListener('lumox-mode-state', (event) => {
+    const mode = (event as CustomEvent<{ mode?: string }>).detail?.mode;
+    if (typeof mode === 'string') routingMode.value = modeOf(mode);
   });
   // The tray changed the mode or the node through the shell's own commands.
   window.addEventListener('lumox-mode', (event) => {

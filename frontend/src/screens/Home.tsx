@@ -1,6 +1,5 @@
 import { useEffect } from 'preact/hooks';
 import { Icon } from '../components/Icon';
-import { Switch } from '../components/Switch';
 import { TabBar } from '../components/TabBar';
 import { t } from '../i18n/locale';
 import { api, type Subscription } from '../lib/api';
@@ -12,8 +11,6 @@ import {
   proxyEnabled,
   refreshConfig,
   refreshNodes,
-  routingMode,
-  setMode,
   toggleConnection,
 } from '../lib/proxy';
 import { coreKind, refreshCoreKind, type CoreKind } from '../lib/coreKind';
@@ -22,7 +19,9 @@ import { navigate } from '../lib/router';
 import { useValue } from '../lib/signal';
 import { useRemote } from '../lib/useRemote';
 import { DelayBadge } from './DelayBadge';
+import { ModeCard } from './ModeControls';
 import { PlanBanner } from './PlanBanner';
+import { StateNotes } from './StateNotes';
 
 // "Protected" only while the real core carries the traffic through a node;
 // the stand-in core, whatever the node, carries nothing protected.
@@ -76,25 +75,6 @@ function NodeCard() {
       </span>
       {current && <DelayBadge delay={current.delay} />}
       <Icon name="chevronRight" size={18} class="muted" />
-    </button>
-  );
-}
-
-function ModeRow() {
-  const mode = useValue(routingMode);
-  const global = mode === 'global';
-  // The switch is global's; direct (chosen in the tray) shows as itself, off.
-  const direct = mode === 'direct';
-  return (
-    <button type="button" class="card mode-row" onClick={() => void setMode(global ? 'rule' : 'global')}>
-      <span class="node-card-icon" aria-hidden="true">
-        <Icon name="mode" size={20} />
-      </span>
-      <span class="node-card-text">
-        <span class="mode-title">{t(global ? 'globalMode' : direct ? 'directMode' : 'ruleMode')}</span>
-        <span class="mode-hint">{t(global ? 'globalModeHint' : direct ? 'directModeHint' : 'ruleModeHint')}</span>
-      </span>
-      <Switch on={global} />
     </button>
   );
 }
@@ -181,8 +161,9 @@ export function Home() {
       <main class="home">
         <PlanBanner subscription={subscription.data} />
         <ConnectButton />
+        <StateNotes />
         <NodeCard />
-        <ModeRow />
+        <ModeCard />
         <TrafficCard subscription={subscription.data} />
       </main>
       <TabBar active="home" />

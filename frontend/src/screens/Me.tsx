@@ -4,11 +4,11 @@ import { LanguageMenu } from '../components/LanguageMenu';
 import { Switch } from '../components/Switch';
 import { TabBar } from '../components/TabBar';
 import { t } from '../i18n/locale';
-import type { TextKey } from '../i18n/strings';
 import { api } from '../lib/api';
 import { formatDate } from '../lib/format';
 import { expiryOf, type Expiry } from '../lib/planState';
 import { logout } from '../lib/logout';
+import { openModeSheet } from '../lib/modeSheet';
 import {
   autoLaunch,
   ports,
@@ -16,12 +16,12 @@ import {
   refreshSettings,
   routingMode,
   setAutoLaunch,
-  setMode,
 } from '../lib/proxy';
 import { navigate } from '../lib/router';
 import { useValue } from '../lib/signal';
 import { openOnWebsite } from '../lib/site';
 import { useRemote } from '../lib/useRemote';
+import { modeTexts } from '../components/ModeSheet';
 
 // One tile of the settings grid: an icon or a switch above one label. The
 // label is a single text node, as the desktop shell reads it.
@@ -88,7 +88,7 @@ export function Me() {
   const email = user.data?.email || subscription.data?.email || '';
   const planName = subscription.data?.plan?.name || '';
   const expiry = expiryOf(subscription.data?.expired_at);
-  const modeKey: TextKey = mode === 'global' ? 'globalMode' : mode === 'direct' ? 'directMode' : 'ruleMode';
+  const modeText = modeTexts[mode];
 
   return (
     <div class="screen with-tabs">
@@ -109,12 +109,7 @@ export function Me() {
           <Tile action="account" label={t('account')} icon="user" onClick={() => navigate('profile')} />
           <Tile action="order" label={t('order')} icon="orders" onClick={() => navigate('orders')} />
           <Tile action="ticket" label={t('ticket')} icon="ticket" onClick={openTickets} />
-          <Tile
-            action="mode"
-            label={t(modeKey)}
-            switchOn={mode === 'global'}
-            onClick={() => void setMode(mode === 'global' ? 'rule' : 'global')}
-          />
+          <Tile action="mode" label={t(modeText.title)} icon={modeText.icon} onClick={openModeSheet} />
           <Tile action="startup" label={t('startup')} switchOn={launch} onClick={() => void setAutoLaunch(!launch)} />
           <Tile action="http" label={`HTTP:${http}`} icon="http" />
           <Tile action="socks" label={`SOCKS:${socks}`} icon="socks" />

@@ -1,6 +1,5 @@
 import { useEffect, useMemo, useState } from 'preact/hooks';
 import { Icon } from '../components/Icon';
-import { Switch } from '../components/Switch';
 import { VirtualList } from '../components/VirtualList';
 import { t } from '../i18n/locale';
 import type { NodeInfo } from '../lib/nodes';
@@ -10,32 +9,14 @@ import {
   nodesLoading,
   refreshNodes,
   refreshSubscription,
-  routingMode,
-  setMode,
 } from '../lib/proxy';
 import { goBack } from '../lib/router';
 import { useValue } from '../lib/signal';
 import { DelayBadge } from './DelayBadge';
+import { ModeChip } from './ModeControls';
 import { StaleNote } from './StaleNote';
 
 const ROW_HEIGHT = 52;
-
-function CompactModeSwitch() {
-  const mode = useValue(routingMode);
-  const global = mode === 'global';
-  return (
-    <label class="compact-mode">
-      <span>{t(global ? 'compactGlobal' : 'compactRule')}</span>
-      <input
-        type="checkbox"
-        class="compact-mode-input"
-        checked={global}
-        onChange={() => void setMode(global ? 'rule' : 'global')}
-      />
-      <Switch on={global} />
-    </label>
-  );
-}
 
 export function RoutePage() {
   const list = useValue(nodeList);
@@ -68,7 +49,7 @@ export function RoutePage() {
           <h1 class="topbar-title">{t('routeTitle')}</h1>
           <p class="route-subtitle">{t('routeSubtitle')}</p>
         </div>
-        <CompactModeSwitch />
+        <ModeChip />
       </header>
       <div class="route-tools">
         <label class="search">

@@ -13,13 +13,20 @@ export const screen = {
   // Inside the round button, off its icon and label.
   connectButtonFill: [170, 120],
   nodeLine: [210, 285],
-  modeSwitch: [365, 355],
+  // The mode card opens the sheet of the three modes, anchored at the
+  // bottom: rows of 56 px, 8 px apart, 12 px above the edge.
+  modeCard: [365, 355],
+  modeChoice: { rule: [210, 392], global: [210, 456], direct: [210, 520] },
+  // Right of the checked rule row's texts, left of its check mark.
+  modeRuleRowFill: [330, 392],
   pickerBack: [28, 24],
   // The picker's rows are 52 px apart from the first one's middle.
   pickerRow: (index) => [200, 159 + 52 * index],
   // The status toast sits centred 24 px above the bottom edge; this is its
   // dark background left of a short text such as "已连接".
   toast: [180, 505],
+  // The lasting note under the connect button, right of its texts.
+  stateNote: [350, 266],
 };
 
 // Colours of the front-end's controls at those places.
@@ -28,6 +35,8 @@ export const colours = {
   connectIdle: '#ffffff',
   connected: '#4955f9',
   toast: '#171e2b',
+  checkedMode: '#eaefff',
+  connectionLostNote: '#fde8e8',
 };
 
 export const demoAccount = { email: 'alice@example.com', password: 'lumox-demo' };
