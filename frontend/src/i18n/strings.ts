@@ -49,8 +49,6 @@ export const strings = {
   ruleMode: row('规则模式', '規則模式', 'Rule Mode', 'ルールモード', '규칙 모드'),
   globalMode: row('全局模式', '全域模式', 'Global Mode', 'グローバルモード', '글로벌 모드'),
   ruleModeHint: row('智能分流，国内网站不走代理', '智慧分流，國內網站不走代理', 'Smart split: local sites skip the proxy', 'スマート振り分け：国内サイトは直接接続', '스마트 분기: 국내 사이트는 프록시 제외'),
-  directMode: row('直连模式', '直連模式', 'Direct Mode', 'ダイレクトモード', '직접 모드'),
-  directModeHint: row('所有流量不经代理', '所有流量不經代理', 'No traffic goes through the proxy', 'すべての通信でプロキシを使いません', '모든 트래픽이 프록시를 거치지 않습니다'),
   globalModeHint: row('全部流量经由代理', '全部流量經由代理', 'Send all traffic through the proxy', 'すべての通信をプロキシ経由', '모든 트래픽을 프록시로'),
   directMode: row('直连模式', '直連模式', 'Direct Mode', 'ダイレクトモード', '직접 모드'),
   directModeHint: row('全部流量直接连接，不经代理', '全部流量直接連線，不經代理', 'All traffic goes out directly, without the proxy', 'すべての通信をプロキシを通さず直接接続', '모든 트래픽이 프록시 없이 직접 연결됩니다'),
