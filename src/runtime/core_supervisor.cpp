@@ -7,6 +7,7 @@
 #include "platform/utf8.hpp"
 #include "runtime/geodata_files.hpp"
 #include "runtime/core_exit_reason.hpp"
+#include "runtime/core_listen_ports.hpp"
 #include "runtime/core_tun_state.hpp"
 #include "runtime/stale_core_patterns.hpp"
 
@@ -87,6 +88,9 @@ struct CoreSupervisor::LaunchWait {
     std::chrono::steady_clock::time_point deadline;
     std::chrono::milliseconds nextPause{50};  // touched by one probe at a time
     std::atomic<bool> settled{false};
+    // Our core answered but did not yet listen on our proxy ports: the port
+    // it could not open, when the wait runs out that way (0: none).
+    std::atomic<int> unopenedPort{0};
     // True for the one caller that ends the wait.
     bool settle() { return !settled.exchange(true); }
 };
@@ -231,8 +235,11 @@ void CoreSupervisor::launchAnswered(const std::shared_ptr<LaunchWait>& wait, Con
         // Marked before the wait ends, so that an exit from here on counts as a death.
         const auto launch = currentLaunch();
         if (launch && launch->wait.lock() == wait) launch->established = true;
-        // The runtime file sets the ports: nothing more to send.
-        if (wait->settle()) launchQueue_.async([this, wait] { endLaunchWait(wait, std::nullopt); });
+        // The controller answers before the configuration is applied; the
+        // core listening on our ports says the apply got that far.
+        readCoreListenPorts(controller_, [life = lifeline_, wait](std::optional<CoreListenPorts> ports) {
+            life->run([&](CoreSupervisor& self) { self.listenPortsAnswered(wait, ports); });
+        });
         return;
     }
     if (probe == ControllerProbe::foreign) {
@@ -244,8 +251,28 @@ void CoreSupervisor::launchAnswered(const std::shared_ptr<LaunchWait>& wait, Con
         }
         return;
     }
+    pollAgainOrGiveUp(wait);
+}
+
+void CoreSupervisor::listenPortsAnswered(const std::shared_ptr<LaunchWait>& wait, std::optional<CoreListenPorts> ports) {
+    if (wait->settled) return;
+    if (ports && ports->http == ports_.http && ports->socks == ports_.socks) {
+        if (wait->settle()) launchQueue_.async([this, wait] { endLaunchWait(wait, std::nullopt); });
+        return;
+    }
+    wait->unopenedPort = ports && ports->http == ports_.http ? ports_.socks : ports_.http;
+    pollAgainOrGiveUp(wait);
+}
+
+void CoreSupervisor::pollAgainOrGiveUp(const std::shared_ptr<LaunchWait>& wait) {
     if (std::chrono::steady_clock::now() >= wait->deadline) {
-        if (wait->settle()) launchQueue_.async([this, wait] { endLaunchWait(wait, BridgeError::mihomoStartTimeout()); });
+        if (!wait->settle()) return;
+        if (const int port = wait->unopenedPort; port != 0) {
+            log_->append("native.mihomo.portTaken: port=" + std::to_string(port));
+            launchQueue_.async([this, wait, port] { endLaunchWait(wait, BridgeError::controllerPortTaken(port)); });
+        } else {
+            launchQueue_.async([this, wait] { endLaunchWait(wait, BridgeError::mihomoStartTimeout()); });
+        }
         return;
     }
     // A core that has just been spawned usually answers within a few tens of

@@ -10,6 +10,7 @@
 #include "platform/process.hpp"
 #include "platform/serial_queue.hpp"
 #include "runtime/controller_client.hpp"
+#include "runtime/core_listen_ports.hpp"
 #include "runtime/core_locator.hpp"
 
 #include <atomic>
@@ -97,6 +98,8 @@ private:
     std::optional<BridgeError> restartMihomo(const std::shared_ptr<LaunchWait>& wait);
     void pollLaunch(const std::shared_ptr<LaunchWait>& wait);
     void launchAnswered(const std::shared_ptr<LaunchWait>& wait, ControllerProbe probe);
+    void listenPortsAnswered(const std::shared_ptr<LaunchWait>& wait, std::optional<CoreListenPorts> ports);
+    void pollAgainOrGiveUp(const std::shared_ptr<LaunchWait>& wait);
     void coreExited(const std::shared_ptr<CoreLaunch>& launch, int status, const std::string& reason);
     void endLaunchWait(const std::shared_ptr<LaunchWait>& wait, std::optional<BridgeError> failure);
     void stopUnreadyCore(const std::shared_ptr<LaunchWait>& wait);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <condition_variable>
 #include <csignal>
 #include <filesystem>
@@ -43,6 +45,14 @@ protected:
             std::unique_lock lock(gateMutex);
             gateOpen.wait(lock, [this] { return gate; });
             response.set_content("{\"meta\":true,\"version\":\"v1.19.2\"}\n", "application/json");
+        });
+        // A core that has applied its configuration listens on its ports.
+        fake.server.Get("/configs", [this](const auto&, auto& response) {
+            const bool open = listensAfterReads.fetch_sub(1) <= 0;
+            response.set_content(Json{{"port", open ? harness.options.ports.http : 0},
+                                      {"socks-port", open ? harness.options.ports.socks : 0}}
+                                         .dump() + "\n",
+                                 "application/json");
         });
         fake.server.Put("/configs", [this](const auto&, auto& response) {
             if (reloadRefusal.empty()) {
@@ -106,6 +116,8 @@ protected:
     std::condition_variable gateOpen;
     bool gate = true;
     bool answerOnlyTheLaunchedCore = false;
+    // How many reads of /configs find the core not yet listening (applying).
+    std::atomic<int> listensAfterReads{0};
     std::string reloadRefusal;  // the fake core's 400 message for PUT /configs; 204 when empty
 };
 
@@ -405,9 +417,10 @@ TEST_F(CoreSupervisorTest, AReloadIsAnsweredWithWhatTheCoreSaidAndNoPortsAreSent
     EXPECT_EQ(launches(), 1u);
     EXPECT_FALSE(std::filesystem::exists(harness.bridge->paths().configYamlPath));
 
+    // Only reads besides the two reloads: the start's check of the ports.
     std::vector<std::string> configurationCalls;
     for (const auto& request : fake.requests())
-        if (request.target.starts_with("/configs")) configurationCalls.push_back(request.method + " " + request.target + " " + request.body);
+        if (request.target.starts_with("/configs") && request.method != "GET") configurationCalls.push_back(request.method + " " + request.target + " " + request.body);
     EXPECT_EQ(configurationCalls, (std::vector<std::string>{"PUT /configs?force=true {}", "PUT /configs?force=true {}"}));
 }
 
@@ -481,6 +494,38 @@ TEST_F(CoreSupervisorTest, ACoreThatExitsAtStartRejectsAtOnceWithItsReasonAndIts
         "native.mihomo.stdout: time=\"2025-02-21T13:06:54.123456789Z\" level=fatal msg=\"Parse config error: proxy 0: missing port\"");
     EXPECT_EQ(linesStartingWith("native.mihomo.stdout: "), expected);
     EXPECT_EQ(linesStartingWith("native.mihomo.stderr: "), std::vector<std::string>{"native.mihomo.stderr: launcher: core ended"});
+}
+
+// The controller answers while the core still applies its configuration: the
+// start waits until the core listens on our ports.
+TEST_F(CoreSupervisorTest, AStartWaitsUntilTheCoreListensOnItsPorts) {
+    listensAfterReads = 3;
+    useFakeController();
+    harness.start();
+    addLauncher();
+    storeRunnableConfig();
+    std::promise<bool> started;
+    harness.bridge->supervisor().restartMihomoSerialized("start", [&](bool ok) { started.set_value(ok); });
+    ASSERT_TRUE(awaited(started.get_future()));
+    EXPECT_LE(listensAfterReads.load(), 0);
+    EXPECT_TRUE(linesStartingWith("native.mihomo.portTaken: ").empty());
+}
+
+// A core that never listens on them (another program holds the port) fails
+// the start naming the port, and is stopped.
+TEST_F(CoreSupervisorTest, ACoreThatNeverListensOnItsPortsFailsTheStartNamingThePort) {
+    listensAfterReads = 1000000;
+    harness.options.timings.launchWaitMs = 300;
+    useFakeController();
+    harness.start();
+    addLauncher("exec sleep 60");
+    storeRunnableConfig();
+    std::promise<bool> started;
+    harness.bridge->supervisor().restartMihomoSerialized("start", [&](bool ok) { started.set_value(ok); });
+    EXPECT_FALSE(awaited(started.get_future()));
+    EXPECT_EQ(linesStartingWith("native.mihomo.portTaken: "),
+              std::vector<std::string>{"native.mihomo.portTaken: port=" + std::to_string(harness.options.ports.http)});
+    EXPECT_EQ(linesStartingWith("native.mihomo.start.stop: ").size(), 1u);
 }
 
 TEST_F(CoreSupervisorTest, ALaunchedCoreThatNeverAnswersIsStoppedBeforeTheStartFails) {

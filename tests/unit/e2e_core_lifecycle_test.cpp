@@ -90,6 +90,23 @@ TEST_F(CoreLifecycle, ShutdownWhileACoreStartsLeavesNoCoreAndNoPlainFile) {
     }
 }
 
+// Another program holds our HTTP proxy port: our core answers its controller
+// but never listens there (the real core only logs the failed listener and
+// runs on). The start the subscription brings fails naming the port, and
+// that core is not left running.
+TEST_F(CoreLifecycle, AProxyPortAnotherProgramHoldsFailsTheStartNamingItAndLeavesNoCore) {
+    const lumox::testing::AcceptingPort otherProgram(mixedPort);
+    auto host = startHost();
+    EXPECT_EQ(host->call("1", "updateConfig", Json::array({subscribeURL()}), 90s),
+              lumox::testing::rejected("1", "port 33210 is used by another program"));
+    const std::string log = logText();
+    EXPECT_NE(log.find("native.mihomo.portTaken: port=33210"), std::string::npos) << log;
+    EXPECT_NE(log.find("native.mihomo.start.stop: pid="), std::string::npos) << log;
+    EXPECT_EQ(lumox::testing::processesMentioning(dataFolder().string()), std::vector<pid_t>{});
+    EXPECT_EQ(gsettingsCalls().size(), 0u);
+    EXPECT_EQ(host->shutdown(), 0);
+}
+
 TEST_F(CoreLifecycle, AKilledCoreComesBackWithTheSameSelection) {
     lumox::testing::EchoServer echo;
     auto host = connectedHost();

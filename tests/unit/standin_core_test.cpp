@@ -279,6 +279,68 @@ TEST_F(StandinCore, ServesOnlyRequestsCarryingTheExactBearerSecret) {
     EXPECT_EQ(call("GET", "/version").body, "{\"meta\":true,\"version\":\"v1.19.3 (Lumox stand-in)\"}\n");
 }
 
+// The real core's router compresses nothing (mihomo hub/route/server.go
+// router has no compression middleware): whatever encodings a client accepts,
+// every answer comes as it is. Compressing GET /proxies of a large
+// subscription costs seconds.
+TEST_F(StandinCore, AnswersPlainBodiesWhateverEncodingTheClientAccepts) {
+    start(runtimeFile());
+    for (const char* path : {"/proxies", "/version", "/configs", "/proxies/Nowhere", "/nowhere"}) {
+        const HttpReply plain = call("GET", path);
+        ASSERT_FALSE(plain.body.empty()) << path;
+        for (const char* accepted : {"br", "gzip", "deflate, gzip, br, zstd"}) {
+            const HttpReply reply = testing::httpRequest(
+                "GET", "http://127.0.0.1:" + std::to_string(controllerPort) + path,
+                {authorization, std::string("Accept-Encoding: ") + accepted}, "");
+            EXPECT_EQ(reply.status, plain.status) << path << " " << accepted;
+            EXPECT_EQ(reply.header("content-encoding"), "") << path << " " << accepted;
+            EXPECT_EQ(reply.body, plain.body) << path << " " << accepted;
+            EXPECT_EQ(reply.header("content-length"), std::to_string(plain.body.size())) << path << " " << accepted;
+        }
+    }
+}
+
+// A proxy port another program holds: the core logs it as mihomo
+// listener/listener.go does (ReCreateHTTP twice: at the failure and from its
+// deferred report; ReCreateSocks once), runs on, and GET /configs reads 0 for
+// it (listener.GetPorts).
+TEST_F(StandinCore, AProxyPortAnotherProgramHoldsIsLoggedAsTheCoreLogsItAndReadsZero) {
+    const struct {
+        std::string key;
+        std::uint16_t configured;
+        std::string server;
+        std::size_t lines;
+    } cases[] = {
+        {"port", httpPort, "HTTP", 2},
+        {"socks-port", socksPort, "SOCKS", 1},
+    };
+    for (const auto& held : cases) {
+        const AcceptingPort other;
+        std::string yaml = runtimeFile();
+        const std::string line = "\n" + held.key + ": " + std::to_string(held.configured) + "\n";
+        ASSERT_NE(yaml.find(line), std::string::npos) << held.key;
+        yaml.replace(yaml.find(line), line.size(), "\n" + held.key + ": " + std::to_string(other.port()) + "\n");
+        start(yaml);
+
+        const Json configs = get("/configs");
+        for (const auto& each : cases) {
+            const long expected = &each == &held ? 0 : each.configured;
+            EXPECT_EQ(configs.at(each.key), expected) << held.key << " held, " << each.key;
+        }
+        // The whole output, once the core has ended.
+        core->terminate();
+        ASSERT_EQ(core->waitForExit(exitLimit), std::optional<int>(0)) << held.key;
+        const std::string expectedError = "Start " + held.server + " server error: listen tcp 127.0.0.1:" +
+                                          std::to_string(other.port()) + ": bind: address already in use";
+        std::vector<std::string> errors;
+        std::istringstream output(core->standardOutput());
+        for (std::string text; std::getline(output, text);)
+            if (text.find(" level=error ") != std::string::npos) errors.push_back(logrusMessage(text));
+        EXPECT_EQ(errors, std::vector<std::string>(held.lines, expectedError)) << core->standardOutput();
+        core.reset();
+    }
+}
+
 TEST_F(StandinCore, ListsEveryEntryInTheCoreShapes) {
     start(runtimeFile());
     const HttpReply reply = call("GET", "/proxies");

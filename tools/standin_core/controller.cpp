@@ -1,20 +1,41 @@
 #include "standin_core/controller.hpp"
 
 #include "standin_core/delay_probe.hpp"
+#include "standin_core/go_errno_text.hpp"
 #include "standin_core/go_json.hpp"
 #include "standin_core/url_path.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
+#include <memory>
 
 namespace lumox::standin {
 namespace {
 
+// The real core's controller writes every body as it is: its router has no
+// compression middleware (mihomo hub/route/server.go router). httplib
+// compresses a body given with set_content for any client that accepts br or
+// gzip (curl accepts both), brotli at its best and slowest quality: GET
+// /proxies with 10,000 nodes then took over six seconds of CPU where the plain
+// answer takes half a second, and a just-started core's first answers ran
+// into the client's request timeout. A body handed over through a sized
+// content provider goes out untouched.
+void sendBody(httplib::Response& response, std::string body, const char* contentType) {
+    if (body.empty()) {
+        response.set_content(body, contentType);  // nothing to compress
+        return;
+    }
+    const auto text = std::make_shared<const std::string>(std::move(body));
+    response.set_content_provider(text->size(), contentType,
+                                  [text](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                      return sink.write(text->data() + offset, length);
+                                  });
+}
+
 void sendJson(httplib::Response& response, int status, const GoValue& body) {
     response.status = status;
-    response.set_content(encodeGoJson(body), "application/json");
+    sendBody(response, encodeGoJson(body), "application/json");
 }
 
 void sendError(httplib::Response& response, int status, std::string_view message) {
@@ -28,7 +49,7 @@ void sendNoContent(httplib::Response& response) { response.status = 204; }
 void sendPlainText(httplib::Response& response, int status, const std::string& text) {
     response.status = status;
     response.set_header("X-Content-Type-Options", "nosniff");
-    response.set_content(text, "text/plain; charset=utf-8");
+    sendBody(response, text, "text/plain; charset=utf-8");
 }
 
 // Decodes a body that Go reads into a struct: an object, or null (which
@@ -105,7 +126,7 @@ bool Controller::start(const std::string& address, std::string& error) {
     }
     if (host.empty()) host = "0.0.0.0";
     if (!server_.bind_to_port(host, port)) {
-        error = "listen tcp " + address + ": bind: " + std::strerror(errno);
+        error = "listen tcp " + address + ": bind: " + goErrnoText(errno);
         return false;
     }
     thread_ = std::thread([this] { server_.listen_after_bind(); });

@@ -1,11 +1,11 @@
 #include "standin_core/core_config.hpp"
 
+#include "standin_core/go_errno_text.hpp"
 #include "standin_core/proxy_config.hpp"
 #include "standin_core/yaml_values.hpp"
 
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -95,13 +95,6 @@ void readGeneral(const YAML::Node& root, CoreConfig& config) {
         readBool(sniffer, "enable", general.sniffing);
     if (const YAML::Node profile = root["profile"]; profile && profile.IsMap())
         readBool(profile, "store-selected", config.storeSelected);
-}
-
-// Go spells system errors in lower case ("no such file or directory").
-std::string goErrnoText(int error) {
-    std::string text = std::strerror(error);
-    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    return text;
 }
 
 }  // namespace

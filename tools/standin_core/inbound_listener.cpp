@@ -111,7 +111,7 @@ void InboundSet::apply(const InboundSettings& settings) {
     // Without allow-lan the core listens on the loopback address only (mihomo
     // listener/listener.go genAddr; "*" there is ":port", every address).
     std::string host = "127.0.0.1";
-    if (settings.allowLan) host = settings.bindAddress == "*" ? "0.0.0.0" : settings.bindAddress;
+    if (settings.allowLan) host = settings.bindAddress == "*" ? "" : settings.bindAddress;
     applyOne(http_, InboundKind::Http, host, settings.port);
     applyOne(socks_, InboundKind::Socks, host, settings.socksPort);
     applyOne(mixed_, InboundKind::Mixed, host, settings.mixedPort);
@@ -119,15 +119,24 @@ void InboundSet::apply(const InboundSettings& settings) {
 
 void InboundSet::applyOne(std::unique_ptr<InboundListener>& slot, InboundKind kind, const std::string& host,
                           std::int64_t port) {
-    if (slot && slot->host() == host && slot->port() == port) return;
+    const std::string listenHost = host.empty() ? "0.0.0.0" : host;
+    if (slot && slot->host() == listenHost && slot->port() == port) return;
     slot.reset();
     if (port <= 0) return;
     std::string error = "invalid port";
     if (port <= 65535)
-        slot = InboundListener::start(kind, host, static_cast<std::uint16_t>(port), registry_, coreStop_, error);
-    if (!slot)
-        logError("Start " + std::string(serverName(kind)) + " server error: listen tcp " + host + ":" +
-                 std::to_string(port) + ": " + error);
+        slot = InboundListener::start(kind, listenHost, static_cast<std::uint16_t>(port), registry_, coreStop_, error);
+    if (slot) return;
+    // The port stays closed and GET /configs reads 0 for it (mihomo
+    // listener/listener.go GetPorts); the core runs on. Go's net.Listen names
+    // the address as genAddr wrote it: "listen tcp 127.0.0.1:7890: bind:
+    // address already in use".
+    const std::string line = "Start " + std::string(serverName(kind)) + " server error: listen tcp " + host + ":" +
+                             std::to_string(port) + ": " + error;
+    logError(line);
+    // ReCreateHTTP logs a failed listener at once and again from its deferred
+    // report of the same error; the other kinds only from the deferred one.
+    if (kind == InboundKind::Http) logError(line);
 }
 
 void InboundSet::closeAll() {

@@ -51,7 +51,8 @@ public:
 
     // Starts, moves or stops listeners to match settings; a listener whose
     // port and address are unchanged keeps running. Ports that cannot be
-    // bound are reported on standard error and stay closed, as in the core.
+    // bound are logged on standard output as the core logs them and stay
+    // closed.
     void apply(const InboundSettings& settings);
     void closeAll();
 

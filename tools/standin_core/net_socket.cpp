@@ -1,8 +1,9 @@
 #include "standin_core/net_socket.hpp"
 
+#include "standin_core/go_errno_text.hpp"
+
 #include <arpa/inet.h>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -138,9 +139,15 @@ Socket listenTcp(const std::string& host, std::uint16_t port, std::string& error
     }
     Socket socket(::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol));
     int on = 1;
-    if (!socket.valid() || ::setsockopt(socket.fd(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-        ::bind(socket.fd(), found->ai_addr, found->ai_addrlen) != 0 || ::listen(socket.fd(), 128) != 0) {
-        error = std::strerror(errno);
+    // The failed call names the reason, as Go's os.SyscallError does
+    // ("bind: address already in use").
+    const char* failed = nullptr;
+    if (!socket.valid()) failed = "socket";
+    else if (::setsockopt(socket.fd(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) failed = "setsockopt";
+    else if (::bind(socket.fd(), found->ai_addr, found->ai_addrlen) != 0) failed = "bind";
+    else if (::listen(socket.fd(), 128) != 0) failed = "listen";
+    if (failed != nullptr) {
+        error = std::string(failed) + ": " + goErrnoText(errno);
         socket = Socket();
     }
     ::freeaddrinfo(found);

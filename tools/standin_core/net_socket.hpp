@@ -50,7 +50,9 @@ DialResult dialTcp(const std::string& host, std::uint16_t port, std::chrono::mil
                    const StopSignal& stop);
 
 // A listening TCP socket on a numeric host address ("0.0.0.0" for every IPv4
-// address) and port. On failure the socket is invalid and error holds the reason.
+// address) and port. On failure the socket is invalid and error holds the
+// reason as Go words it after "listen tcp ADDRESS: " ("bind: address already
+// in use").
 Socket listenTcp(const std::string& host, std::uint16_t port, std::string& error);
 
 enum class WaitOutcome { Ready, TimedOut, Stopped };

@@ -1,5 +1,7 @@
 #include "support/fake_core_controller.hpp"
 
+#include "platform/ports.hpp"
+
 #include <algorithm>
 
 namespace lumox::testing {
@@ -52,6 +54,10 @@ FakeCoreController::FakeCoreController(const std::map<std::string, std::vector<s
         response.set_content(delayBody_, "application/json");
     });
     http.server.Delete("/connections", [](const auto&, auto& response) { response.status = 204; });
+    // A core that has applied its configuration listens on the default ports.
+    http.server.Get("/configs", [](const auto&, auto& response) {
+        response.set_content(Json{{"port", httpProxyPort}, {"socks-port", socksProxyPort}}.dump() + "\n", "application/json");
+    });
     http.server.Put("/configs", [this](const auto&, auto& response) {
         std::lock_guard lock(mutex_);
         response.status = reloadStatus_;

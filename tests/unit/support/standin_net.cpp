@@ -179,6 +179,10 @@ UnansweredPort::~UnansweredPort() {
 
 AcceptingPort::AcceptingPort() { listenFd_ = listenOnAnyLoopbackPort(128, port_); }
 
+AcceptingPort::AcceptingPort(std::uint16_t port) : listenFd_(listenOnLoopback(port)), port_(port) {
+    if (listenFd_ < 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+}
+
 AcceptingPort::~AcceptingPort() { ::close(listenFd_); }
 
 }  // namespace lumox::testing

@@ -74,6 +74,9 @@ private:
 class AcceptingPort {
 public:
     AcceptingPort();
+    // On 127.0.0.1 at this port (throws when it is taken), as another program
+    // holding one of the client's fixed ports.
+    explicit AcceptingPort(std::uint16_t port);
     ~AcceptingPort();
     AcceptingPort(const AcceptingPort&) = delete;
     AcceptingPort& operator=(const AcceptingPort&) = delete;
