@@ -291,7 +291,7 @@ void CoreSupervisor::endLaunchWait(const std::shared_ptr<LaunchWait>& wait, std:
         if (launchWait_ == wait) launchWait_.reset();
     }
     if (failure) stopUnreadyCore(wait);
-    runtimeConfig_.removeRuntimePlaintextConfigs();
+    if (reloadsReadingRuntimeFile_ == 0) runtimeConfig_.removeRuntimePlaintextConfigs();
     if (!destroying_) finishRestart(failure);
 }
 
@@ -412,12 +412,21 @@ void CoreSupervisor::reloadOrRestartMihomo(ReadyCompletion completion) {
 // The core answers 204 once it runs the re-read file, and 400 with the
 // parser's message when it refuses it, running on with the configuration
 // it had (mihomo hub/route/configs.go, updateConfigs).
+//
+// The core re-reads the plain runtime file, which a launch ending meanwhile
+// may have removed: it is written again from the scrambled copy, and removed
+// after the answer only when no restart is under way (that restart's end
+// removes it).
 void CoreSupervisor::reloadRunningCore(ReadyCompletion completion) {
+    ++reloadsReadingRuntimeFile_;
+    runtimeConfig_.prepareRuntimeConfigFile();
     controller_.httpJSON(
         "PUT", controller_.base() + "/configs?force=true", Json::object(),
         [life = lifeline_, completion = std::move(completion)](const ControllerResult& result) mutable {
             life->run([&](CoreSupervisor& self) {
-                self.runtimeConfig_.removeRuntimePlaintextConfigs();
+                bool restarting = false;
+                self.restartQueue_.sync([&] { restarting = self.mihomoRestartInProgress_; });
+                if (--self.reloadsReadingRuntimeFile_ == 0 && !restarting) self.runtimeConfig_.removeRuntimePlaintextConfigs();
                 if (auto error = controllerError(result)) {
                     if (std::holds_alternative<ControllerReply>(result)) {
                         self.log_->append("native.mihomo.reload.refused: " + error->description);

@@ -121,6 +121,9 @@ private:
 
     SerialQueue restartQueue_{"lumox.native.mihomo.restart"};
     bool mihomoRestartInProgress_ = false;          // restartQueue_ only
+    // Reloads whose core may still be reading the plain runtime file: a
+    // launch ending meanwhile leaves the file to the last of them.
+    std::atomic<int> reloadsReadingRuntimeFile_{0};
     std::vector<ReadyCompletion> mihomoRestartCompletions_;  // restartQueue_ only
 
     mutable std::mutex processMutex_;
