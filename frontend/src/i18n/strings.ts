@@ -93,6 +93,11 @@ export const strings = {
   logout: row('退出登录', '退出登入', 'Log Out', 'ログアウト', '로그아웃'),
   language: row('语言', '語言', 'Language', '言語', '언어'),
   validUntil: row('有效期至 {date}', '有效期至 {date}', 'Valid until {date}', '{date} まで有効', '{date}까지 유효'),
+  openLogFolder: row('打开日志文件夹', '打開日誌資料夾', 'Open log folder', 'ログフォルダを開く', '로그 폴더 열기'),
+  copyDiagnostics: row('复制诊断信息', '複製診斷資訊', 'Copy diagnostics', '診断情報をコピー', '진단 정보 복사'),
+  diagnosticsCopied: row('诊断信息已复制，可粘贴到工单中', '診斷資訊已複製，可貼到工單中', 'Diagnostics copied: paste them into your support request', '診断情報をコピーしました。サポートへの問い合わせに貼り付けてください', '진단 정보가 복사되었습니다. 문의에 붙여 넣으세요'),
+  copyFailed: row('复制失败', '複製失敗', 'Could not copy', 'コピーできませんでした', '복사하지 못했습니다'),
+  logFolderFailed: row('无法打开日志文件夹', '無法打開日誌資料夾', 'Could not open the log folder', 'ログフォルダを開けませんでした', '로그 폴더를 열 수 없습니다'),
   logoutConfirm: row('确定要退出登录吗？', '確定要退出登入嗎？', 'Log out of this account?', 'ログアウトしますか？', '로그아웃하시겠습니까?'),
 
   // Account details

@@ -3,6 +3,7 @@ import { Icon, type IconName } from '../components/Icon';
 import { LanguageMenu } from '../components/LanguageMenu';
 import { Switch } from '../components/Switch';
 import { TabBar } from '../components/TabBar';
+import { HelpLinks } from './HelpLinks';
 import { t } from '../i18n/locale';
 import { api } from '../lib/api';
 import { formatDate } from '../lib/format';
@@ -115,6 +116,7 @@ export function Me() {
           <Tile action="socks" label={`SOCKS:${socks}`} icon="socks" />
           <Tile action="logout" label={t('logout')} icon="logout" onClick={() => void logout()} />
         </div>
+        <HelpLinks />
       </main>
       <TabBar active="me" />
     </div>
