@@ -41,6 +41,12 @@ TEST(ExternalAddress, AcceptsWebAndMailAddressesTrimmedAndCompleted) {
     for (const auto& c : cases) EXPECT_EQ(externalAddress(c.text), c.address) << c.text;
 }
 
+TEST(FolderAddress, IsTheNormalisedAbsolutePathWithEachPartPercentEncoded) {
+    EXPECT_EQ(folderAddress("/home/ann/.local/share/lumox"), "file:///home/ann/.local/share/lumox/");
+    EXPECT_EQ(folderAddress("/home/ann/../bob//data/./lumox/"), "file:///home/bob/data/lumox/");
+    EXPECT_EQ(folderAddress("/home/an n/数据/#?%"), "file:///home/an%20n/%E6%95%B0%E6%8D%AE/%23%3F%25/");
+}
+
 TEST(ExternalAddress, RefusesOtherSchemesRelativeAddressesAndBadSyntax) {
     for (const std::string& text : std::vector<std::string>{
              "", " \n ", "example.com/help", "/help", "?q=1", "#/order", "1http://example.com",
