@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useState } from 'preact/hooks';
 import { Icon } from '../components/Icon';
 import { RichText } from '../components/RichText';
-import { Empty, Failure, Loading } from '../components/States';
+import { RemoteList } from '../components/States';
 import { TopBar } from '../components/TopBar';
 import { t } from '../i18n/locale';
 import { api, errorText, NOTICES_PER_PAGE, type Notice } from '../lib/api';
@@ -74,38 +74,34 @@ export function Notices() {
     <div class="screen">
       <TopBar title={t('notices')} back="home" />
       <main class="page">
-        {!first.data && first.loading ? (
-          <Loading />
-        ) : !first.data ? (
-          <Failure message={first.error} onRetry={first.reload} />
-        ) : notices.length === 0 ? (
-          <Empty text={t('noNotices')} />
-        ) : (
-          <>
-            {notices.map((notice) => (
-              <NoticeCard key={notice.id} notice={notice} />
-            ))}
-            {failure !== null && (
-              <p class="list-end is-danger" role="alert">
-                {errorText(failure) || t('loadFailed')}
-              </p>
-            )}
-            {more ? (
-              <button
-                class="button button-secondary button-block"
-                type="button"
-                data-load-more
-                disabled={busy}
-                onClick={() => void loadMore()}
-              >
-                {busy && <span class="spinner spinner-inline" aria-hidden="true" />}
-                {t(failure !== null ? 'retry' : 'loadMore')}
-              </button>
-            ) : (
-              total > NOTICES_PER_PAGE && <p class="list-end muted">{t('allNoticesShown', { n: notices.length })}</p>
-            )}
-          </>
-        )}
+        <RemoteList remote={first} items={first.data ? notices : undefined} empty={t('noNotices')}>
+          {(list) => (
+            <>
+              {list.map((notice) => (
+                <NoticeCard key={notice.id} notice={notice} />
+              ))}
+              {failure !== null && (
+                <p class="list-end is-danger" role="alert">
+                  {errorText(failure) || t('loadFailed')}
+                </p>
+              )}
+              {more ? (
+                <button
+                  class="button button-secondary button-block"
+                  type="button"
+                  data-load-more
+                  disabled={busy}
+                  onClick={() => void loadMore()}
+                >
+                  {busy && <span class="spinner spinner-inline" aria-hidden="true" />}
+                  {t(failure !== null ? 'retry' : 'loadMore')}
+                </button>
+              ) : (
+                total > NOTICES_PER_PAGE && <p class="list-end muted">{t('allNoticesShown', { n: notices.length })}</p>
+              )}
+            </>
+          )}
+        </RemoteList>
       </main>
     </div>
   );

@@ -1,4 +1,4 @@
-import { Empty, Failure, Loading } from '../components/States';
+import { RemoteList } from '../components/States';
 import { TopBar } from '../components/TopBar';
 import { t } from '../i18n/locale';
 import type { TextKey } from '../i18n/strings';
@@ -61,15 +61,9 @@ export function Orders() {
     <div class="screen">
       <TopBar title={t('orders')} back="me" />
       <main class="page">
-        {!orders.data && orders.loading ? (
-          <Loading />
-        ) : !orders.data ? (
-          <Failure message={orders.error} onRetry={orders.reload} />
-        ) : orders.data[0].length === 0 ? (
-          <Empty text={t('noOrders')} />
-        ) : (
-          orders.data[0].map((order) => <OrderCard key={order.trade_no} order={order} symbol={orders.data![1]} />)
-        )}
+        <RemoteList remote={orders} items={orders.data?.[0]} empty={t('noOrders')}>
+          {(list) => list.map((order) => <OrderCard key={order.trade_no} order={order} symbol={orders.data![1]} />)}
+        </RemoteList>
       </main>
     </div>
   );

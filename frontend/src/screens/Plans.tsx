@@ -1,6 +1,6 @@
 import { Icon } from '../components/Icon';
 import { RichText } from '../components/RichText';
-import { Empty, Failure, Loading } from '../components/States';
+import { RemoteList } from '../components/States';
 import { TabBar } from '../components/TabBar';
 import { TopBar } from '../components/TopBar';
 import { t } from '../i18n/locale';
@@ -85,17 +85,11 @@ export function Plans() {
     <div class="screen with-tabs">
       <TopBar title={t('plans')} />
       <main class="page">
-        {!plans.data && plans.loading ? (
-          <Loading />
-        ) : !plans.data ? (
-          <Failure message={plans.error} onRetry={plans.reload} />
-        ) : plans.data[0].length === 0 ? (
-          <Empty text={t('noPlans')} />
-        ) : (
-          plans.data[0].map((plan) => (
-            <PlanCard key={plan.id} plan={plan} current={plan.id === currentId} symbol={plans.data![1]} />
-          ))
-        )}
+        <RemoteList remote={plans} items={plans.data?.[0]} empty={t('noPlans')}>
+          {(list) =>
+            list.map((plan) => <PlanCard key={plan.id} plan={plan} current={plan.id === currentId} symbol={plans.data![1]} />)
+          }
+        </RemoteList>
       </main>
       <TabBar active="plans" />
     </div>
