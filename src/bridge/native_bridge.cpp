@@ -4,6 +4,7 @@
 #include "bridge/commands/core_commands.hpp"
 #include "bridge/commands/proxy_commands.hpp"
 #include "bridge/commands/system_commands.hpp"
+#include "bridge/commands/traffic_commands.hpp"
 #include "bridge/commands/web_commands.hpp"
 #include "bridge/literals.hpp"
 #include "bridge/page_message.hpp"
@@ -51,12 +52,21 @@ NativeBridge::NativeBridge(Platform platform, SequencedExecutor& mainQueue, Brid
       httpRelay_(settings_, controller_, *log_, options_.ports),
       launchAtLogin_(*osBackends_.loginItem, settings_, *log_),
       externalLinks_(osBackends_.opener, *log_),
+      trafficStream_(controller_),
+      trafficMeter_(trafficStream_, *log_,
+                    [this](const TrafficReading& reading) {
+                        mainQueue_.async([this, script = trafficEventScript(reading)] { evaluateInPage(script); });
+                    }),
       commands_(*log_) {
+    systemProxy_.setDesireObserver([this](bool enabled) { trafficMeter_.setConnected(enabled); });
     registerCommands();
     startUp();
 }
 
-NativeBridge::~NativeBridge() = default;
+// The system proxy outlives the meter and may still be told a change.
+NativeBridge::~NativeBridge() { systemProxy_.setDesireObserver({}); }
+
+void NativeBridge::setWindowVisible(bool visible) { trafficMeter_.setWindowVisible(visible); }
 
 void NativeBridge::setWebView(std::weak_ptr<WebView> webView) { webView_ = std::move(webView); }
 
@@ -104,6 +114,7 @@ void NativeBridge::registerCommands() {
     registerSystemCommands(commands_, {launchAtLogin_, externalLinks_, settings_});
     registerWebCommands(commands_, httpRelay_);
     registerCoreCommands(commands_, controller_);
+    registerTrafficCommands(commands_, trafficMeter_);
 }
 
 void NativeBridge::restoreProxyIfNeeded() {

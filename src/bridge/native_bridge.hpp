@@ -21,6 +21,8 @@
 #include "runtime/health_check.hpp"
 #include "runtime/proxy_selection.hpp"
 #include "runtime/system_proxy.hpp"
+#include "runtime/traffic_meter.hpp"
+#include "runtime/traffic_stream.hpp"
 #include "runtime/tun_mode.hpp"
 #include "web/external_links.hpp"
 #include "web/http_relay.hpp"
@@ -65,6 +67,9 @@ public:
     // went to the command table (and so will be answered exactly once).
     bool didReceiveScriptMessage(std::string_view handlerName, std::string_view bodyText);
 
+    // The shell's window was shown or hidden (closing it only hides it).
+    void setWindowVisible(bool visible);
+
     // Brings back the previous run's system proxy when the node still works.
     void restoreProxyIfNeeded();
 
@@ -85,6 +90,7 @@ public:
     ProxySelection& selection() { return selection_; }
     HealthCheck& healthCheck() { return healthCheck_; }
     CoreConfiguration& configuration() { return configuration_; }
+    TrafficMeter& trafficMeter() { return trafficMeter_; }
 
     RememberedSelection rememberedSelection() const { return selection_.remembered(); }
     bool isSystemProxyDesired() { return systemProxy_.isSystemProxyDesired(); }
@@ -122,6 +128,8 @@ private:
     HttpRelay httpRelay_;
     LaunchAtLogin launchAtLogin_;
     ExternalLinks externalLinks_;
+    TrafficStream trafficStream_;
+    TrafficMeter trafficMeter_;
     CommandTable commands_;
 
     bool shutDown_ = false;
