@@ -71,6 +71,7 @@ void TrafficMeter::totalsRead(std::uint64_t attempt, std::optional<TrafficTotals
     std::lock_guard lock(mutex_);
     if (attempt != attempt_) return;
     if (totals) session_.observeCoreTotals(*totals);
+    firstSecond_ = totals.has_value();
     phase_ = Phase::open;
     log_.append("native.traffic.open");
     stream_.open(
@@ -89,9 +90,10 @@ void TrafficMeter::sampled(std::uint64_t attempt, const TrafficSample& sample) {
         if (attempt != attempt_) return;
         if (sample.upTotal && sample.downTotal) {
             session_.observeCoreTotals({*sample.upTotal, *sample.downTotal});
-        } else {
+        } else if (!firstSecond_) {
             session_.addSecond({sample.up, sample.down});
         }
+        firstSecond_ = false;
         reading = {sample.up, sample.down, session_.carried()};
     }
     onReading_(reading);

@@ -78,6 +78,9 @@ private:
     // Counts every open and close: calls from an earlier attempt are dropped.
     std::uint64_t attempt_ = 0;
     SessionTraffic session_;
+    // The first second a stream reports mostly passed before the totals read
+    // at its opening, which count it already.
+    bool firstSecond_ = false;
 
     std::shared_ptr<Lifeline<TrafficMeter>> lifeline_ = Lifeline<TrafficMeter>::to(*this);
 };

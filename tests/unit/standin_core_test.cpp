@@ -561,12 +561,16 @@ TEST_F(StandinCore, TrafficStreamsTheRelayedBytesOfEachSecondAsJsonLines) {
     EchoServer echo;
     start(runtimeFile());
     TcpClient stream(controllerPort);
-    ASSERT_TRUE(stream.send("GET /traffic HTTP/1.1\r\nHost: 127.0.0.1\r\n" + authorization + "\r\n\r\n"));
+    // Uncompressed whatever the client accepts, as the core sends it: a
+    // compressor would hold the lines back.
+    ASSERT_TRUE(stream.send("GET /traffic HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept-Encoding: gzip, br\r\n" + authorization +
+                            "\r\n\r\n"));
     ChunkedReader reader(stream);
     const std::string head = reader.head();
     EXPECT_TRUE(head.starts_with("HTTP/1.1 200 OK\r\n")) << head;
     EXPECT_NE(head.find("Content-Type: application/json\r\n"), std::string::npos) << head;
     EXPECT_NE(head.find("Transfer-Encoding: chunked\r\n"), std::string::npos) << head;
+    EXPECT_EQ(head.find("Content-Encoding"), std::string::npos) << head;
     EXPECT_EQ(reader.chunk(), "{\"up\":0,\"down\":0}\n");
 
     const std::string destination = "127.0.0.1:" + std::to_string(echo.port());

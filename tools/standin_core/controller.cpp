@@ -308,7 +308,12 @@ namespace lumox::standin {
 // answer is a chunked stream of JSON lines, until a write fails. The core
 // upgrades a request with "Upgrade: websocket" and sends the same documents
 // as text messages; the stand-in always streams JSON lines.
-void Controller::traffic(const Request&, httplib::Response& response) {
+void Controller::traffic(const Request& request, httplib::Response& response) {
+    // The core's router compresses nothing. httplib would gzip a JSON stream
+    // for a client that accepts it, and its compressor holds back what it is
+    // given until the answer ends, so no line would ever come: the request's
+    // Accept-Encoding is set aside (httplib made the request and owns it).
+    const_cast<httplib::Request&>(request.http).headers.erase("Accept-Encoding");
     response.status = 200;
     TrafficStatistic& statistic = runtime_.connections().traffic();
     auto nextTick = std::make_shared<TrafficStatistic::Clock::time_point>(
