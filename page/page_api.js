@@ -128,7 +128,7 @@ let installedLumoxApi = null;
 function installLumoxApi() {
   if (installedLumoxApi && window.__lumox === installedLumoxApi) return;
   const lumox = window.__lumox && typeof window.__lumox === "object" ? window.__lumox : {};
-  for (const name of ["getSettings", "setTun", "setAutoLaunch", "normalizeConfig", "getCoreInfo"]) {
+  for (const name of ["getSettings", "setTun", "setAutoLaunch", "normalizeConfig", "getCoreInfo", "watchTraffic"]) {
     lumox[name] = function () {
       return callNative(name, arguments);
     };

@@ -23,6 +23,7 @@ import { useValue } from '../lib/signal';
 import { useRemote } from '../lib/useRemote';
 import { DelayBadge } from './DelayBadge';
 import { PlanBanner } from './PlanBanner';
+import { TrafficMeter } from './TrafficMeter';
 
 // "Protected" only while the real core carries the traffic through a node;
 // the stand-in core, whatever the node, carries nothing protected.
@@ -179,6 +180,7 @@ export function Home() {
       <main class="home">
         <PlanBanner subscription={subscription.data} />
         <ConnectButton />
+        <TrafficMeter />
         <NodeCard />
         <ModeRow />
         <TrafficCard subscription={subscription.data} />
