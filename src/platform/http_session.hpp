@@ -32,7 +32,8 @@ struct HttpRequest {
     // For answers that go on (a stream of lines): the body of a 2xx answer
     // is handed over piece by piece as it arrives, on the session's thread,
     // and the response's body stays empty; returning false ends the
-    // transfer. Other answers keep their body as usual.
+    // transfer. Other answers keep their body as usual. Such a request
+    // asks for no compression.
     std::function<bool(std::string_view piece)> onBodyPiece;
     // A transfer that receives nothing for this long fails as timed out;
     // zero for no such limit. `timeout` zero means no overall limit.
