@@ -86,7 +86,7 @@ test('home shows the speeds and the session data while connected, and the stream
   assert.equal(await text(page, 'down', '.meter-speed strong'), '0 B/s');
   assert.equal(await text(page, 'down', '.meter-session'), '本次 0 B');
   assert.equal(await text(page, 'up', '.meter-session'), '本次 0 B');
-  assert.deepEqual(await meter(page).getByRole('group').evaluateAll((sides) => sides.map((s) => s.getAttribute('aria-label'))), ['上传', '下载']);
+  assert.deepEqual(await meter(page).locator('.meter-side').evaluateAll((sides) => sides.map((s) => s.getAttribute('aria-label'))), ['上传', '下载']);
   await host.waitForLog(/native\.traffic\.open/);
 
   // Traffic through the proxy moves both numbers; keep it flowing for the

@@ -53,7 +53,7 @@ export const strings = {
   liveTraffic: row('实时流量', '即時流量', 'Live traffic', 'リアルタイム通信', '실시간 트래픽'),
   upload: row('上传', '上傳', 'Upload', 'アップロード', '업로드'),
   download: row('下载', '下載', 'Download', 'ダウンロード', '다운로드'),
-  sessionData: row('本次 {amount}', '本次 {amount}', 'This session {amount}', '今回 {amount}', '이번 연결 {amount}'),
+  sessionData: row('本次 {amount}', '本次 {amount}', 'Session {amount}', '今回 {amount}', '이번 연결 {amount}'),
   trafficUsed: row('已用流量', '已用流量', 'Data used', '使用量', '사용량'),
   resetIn: row('{n} 天后重置', '{n} 天後重置', 'Resets in {n} days', '{n} 日後にリセット', '{n}일 후 초기화'),
   resetToday: row('今天重置', '今天重置', 'Resets today', '本日リセット', '오늘 초기화'),

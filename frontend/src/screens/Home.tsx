@@ -59,6 +59,7 @@ function ConnectButton() {
       <p class={kind === 'standin' ? 'status-hint is-warning' : 'status-hint'}>
         {t(statusHint(enabled, kind, Boolean(list?.current)))}
       </p>
+      <TrafficMeter />
     </section>
   );
 }
@@ -180,7 +181,6 @@ export function Home() {
       <main class="home">
         <PlanBanner subscription={subscription.data} />
         <ConnectButton />
-        <TrafficMeter />
         <NodeCard />
         <ModeRow />
         <TrafficCard subscription={subscription.data} />

@@ -47,7 +47,7 @@ export function TrafficMeter() {
     { direction: 'down', arrow: '↓', label: t('download'), speed: reading.down, session: reading.sessionDown },
   ];
   return (
-    <section class="card traffic-meter" data-traffic-meter aria-label={t('liveTraffic')}>
+    <div class="traffic-meter" data-traffic-meter role="group" aria-label={t('liveTraffic')}>
       {sides.map((side) => (
         <div class="meter-side" data-direction={side.direction} key={side.direction} role="group" aria-label={side.label} title={side.label}>
           <span class="meter-speed">
@@ -59,6 +59,6 @@ export function TrafficMeter() {
           <span class="meter-session">{t('sessionData', { amount: formatBytes(side.session) })}</span>
         </div>
       ))}
-    </section>
+    </div>
   );
 }
