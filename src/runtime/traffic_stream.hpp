@@ -18,8 +18,9 @@ namespace lumox {
 
 // One document of the core's GET /traffic stream (mihomo hub/route/server.go
 // Traffic): the bytes sent ("up") and received ("down") through the core in
-// the last second (tunnel/statistic/manager.go Now). Cores after v1.19.x add
-// the totals since the core started as "upTotal" and "downTotal".
+// the last second (tunnel/statistic/manager.go Now). Newer cores also send
+// their totals since they started, "upTotal" and "downTotal"; they are read
+// when present.
 struct TrafficSample {
     std::uint64_t up = 0;
     std::uint64_t down = 0;
