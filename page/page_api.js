@@ -138,7 +138,8 @@ let installedLumoxApi = null;
 export function installLumoxApi() {
   if (installedLumoxApi && window.__lumox === installedLumoxApi) return;
   const lumox = window.__lumox && typeof window.__lumox === "object" ? window.__lumox : {};
-  for (const name of ["getSettings", "setTun", "setAutoLaunch", "normalizeConfig", "getCoreInfo", "openLogFolder", "getDiagnostics"]) {
+  for (const name of ["getSettings", "setTun", "setAutoLaunch", "normalizeConfig", "getCoreInfo", "openLogFolder", "getDiagnostics",
+    "watchTraffic"]) {
     lumox[name] = function () {
       return callNative(name, arguments);
     };

@@ -178,6 +178,15 @@ void AppDelegate::setupWindow() {
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webView_));
     // Closing only hides the window: the page keeps running.
     g_signal_connect(window_, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
+    // The bridge streams nothing for a window nobody sees.
+    g_signal_connect(window_, "show", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         static_cast<AppDelegate*>(self)->bridge_->setWindowVisible(true);
+                     }),
+                     this);
+    g_signal_connect(window_, "hide", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         static_cast<AppDelegate*>(self)->bridge_->setWindowVisible(false);
+                     }),
+                     this);
     g_signal_connect(window_, "key-press-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
                          const bool control = (event->state & GDK_CONTROL_MASK) != 0;

@@ -47,6 +47,7 @@ void NativeBridge::startUp() {
 void NativeBridge::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
+    trafficMeter_.stop();
     systemProxy_.clearForShutdown();
     supervisor_.stopForShutdown();
     // Also keeps a rebuild still running elsewhere from writing the plain

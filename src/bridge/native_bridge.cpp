@@ -6,6 +6,7 @@
 #include "bridge/commands/proxy_commands.hpp"
 #include "bridge/commands/shell_commands.hpp"
 #include "bridge/commands/system_commands.hpp"
+#include "bridge/commands/traffic_commands.hpp"
 #include "bridge/commands/web_commands.hpp"
 #include "bridge/literals.hpp"
 #include "bridge/page_message.hpp"
@@ -60,6 +61,11 @@ NativeBridge::NativeBridge(Platform platform, SequencedExecutor& mainQueue, Brid
       httpRelay_(settings_, controller_, *log_, options_.ports),
       launchAtLogin_(*osBackends_.loginItem, settings_, *log_),
       externalLinks_(osBackends_.opener, *log_),
+      trafficStream_(controller_),
+      trafficMeter_(trafficStream_, *log_,
+                    [this](const TrafficReading& reading) {
+                        mainQueue_.async([this, script = trafficEventScript(reading)] { evaluateInPage(script); });
+                    }),
       commands_(*log_) {
     // The page's "lumox-node-replaced" event: the remembered node left the
     // subscription and another took its place.
@@ -68,11 +74,15 @@ NativeBridge::NativeBridge(Platform platform, SequencedExecutor& mainQueue, Brid
                                    jsonLiteral(Json{{"previous", previous}, {"name", current}}) + "}))";
         mainQueue_.async([this, script] { evaluateInPage(script); });
     });
+    systemProxy_.setDesireObserver([this](bool enabled) { trafficMeter_.setConnected(enabled); });
     registerCommands();
     startUp();
 }
 
-NativeBridge::~NativeBridge() = default;
+// The system proxy outlives the meter and may still be told a change.
+NativeBridge::~NativeBridge() { systemProxy_.setDesireObserver({}); }
+
+void NativeBridge::setWindowVisible(bool visible) { trafficMeter_.setWindowVisible(visible); }
 
 void NativeBridge::setWebView(std::weak_ptr<WebView> webView) { webView_ = std::move(webView); }
 
@@ -153,6 +163,7 @@ void NativeBridge::registerCommands() {
                                           std::lock_guard lock(pageFactsMutex_);
                                           pagePlan_ = plan;
                                       }});
+    registerTrafficCommands(commands_, trafficMeter_);
 }
 
 void NativeBridge::restoreProxyIfNeeded() {

@@ -23,6 +23,8 @@
 #include "runtime/main_group.hpp"
 #include "runtime/proxy_selection.hpp"
 #include "runtime/system_proxy.hpp"
+#include "runtime/traffic_meter.hpp"
+#include "runtime/traffic_stream.hpp"
 #include "runtime/tun_mode.hpp"
 #include "web/external_links.hpp"
 #include "web/http_relay.hpp"
@@ -86,6 +88,8 @@ public:
     // The front-end's node list as the running core gives it; none when the
     // core does not answer. Read off the main queue, answered on it.
     void readMainGroup(std::function<void(std::optional<MainGroup>)> done);
+    // The shell's window was shown or hidden (closing it only hides it).
+    void setWindowVisible(bool visible);
 
     // Brings back the previous run's system proxy when the node still works.
     void restoreProxyIfNeeded();
@@ -110,6 +114,7 @@ public:
     ProxySelection& selection() { return selection_; }
     HealthCheck& healthCheck() { return healthCheck_; }
     CoreConfiguration& configuration() { return configuration_; }
+    TrafficMeter& trafficMeter() { return trafficMeter_; }
 
     RememberedSelection rememberedSelection() const { return selection_.remembered(); }
     bool isSystemProxyDesired() { return systemProxy_.isSystemProxyDesired(); }
@@ -153,6 +158,8 @@ private:
     HttpRelay httpRelay_;
     LaunchAtLogin launchAtLogin_;
     ExternalLinks externalLinks_;
+    TrafficStream trafficStream_;
+    TrafficMeter trafficMeter_;
     CommandTable commands_;
 
     bool shutDown_ = false;

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <deque>
 #include <future>
@@ -16,6 +17,7 @@ namespace lumox {
 namespace {
 
 struct Transfer {
+    TransferId id = 0;
     HttpRequest request;
     HttpCompletion completion;
     HttpResponse response;
@@ -26,6 +28,9 @@ struct Transfer {
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t length = size * count;
+    const long status = transfer->response.status;
+    if (transfer->request.onBodyPiece && status >= 200 && status <= 299)
+        return transfer->request.onBodyPiece(std::string_view(data, length)) ? length : 0;
     const std::size_t cap = transfer->request.maxBodyBytes;
     if (cap != 0 && length > cap - std::min(cap, transfer->response.body.size())) {
         // A short count makes libcurl abort the transfer at once.
@@ -48,6 +53,10 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
         transfer->response.headers.clear();
+        // The status of the response whose body comes next (a pieced body
+        // goes to its reader only for 2xx).
+        const auto space = line.find(' ');
+        transfer->response.status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
         return size * count;
     }
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
@@ -72,6 +81,7 @@ struct HttpSession::Impl {
     // handle costs an allocation of its buffers and caches each time.
     std::vector<CURL*> idle;
     std::atomic<bool> stopping{false};
+    std::atomic<TransferId> lastId{0};
     std::thread thread;
 
     Impl() {
@@ -120,8 +130,14 @@ struct HttpSession::Impl {
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+        if (request.stallTimeout.count() > 0) {
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stallTimeout.count()));
+        }
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        // A body read piece by piece asks for no compression: a compressing
+        // server holds back what it has until its compressor's buffer fills.
+        if (!request.onBodyPiece) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
@@ -155,12 +171,26 @@ struct HttpSession::Impl {
         running.emplace(easy, std::move(transfer));
     }
 
-    void finish(CURL* easy, CURLcode code) {
+    static HttpFailure cancelledFailure() {
+        HttpFailure failure{static_cast<int>(CURLE_ABORTED_BY_CALLBACK), std::string(transferCancelled)};
+        failure.cancelled = true;
+        return failure;
+    }
+
+    // Session thread: ends a running transfer that is still running.
+    void cancelRunning(TransferId id) {
+        const auto found = std::find_if(running.begin(), running.end(), [id](const auto& entry) { return entry.second->id == id; });
+        if (found != running.end()) finish(found->first, CURLE_ABORTED_BY_CALLBACK, true);
+    }
+
+    void finish(CURL* easy, CURLcode code, bool cancelled = false) {
         auto node = running.extract(easy);
         std::unique_ptr<Transfer> transfer = std::move(node.mapped());
         curl_multi_remove_handle(multi, easy);
         HttpResult result;
-        if (code == CURLE_OK) {
+        if (cancelled) {
+            result = cancelledFailure();
+        } else if (code == CURLE_OK) {
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer->response.status);
             char* finalUrl = nullptr;
             curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &finalUrl);
@@ -227,13 +257,34 @@ void HttpSession::async(Task task) {
     curl_multi_wakeup(impl_->multi);
 }
 
-void HttpSession::send(HttpRequest request, HttpCompletion completion) {
+TransferId HttpSession::send(HttpRequest request, HttpCompletion completion) {
     auto transfer = std::make_unique<Transfer>();
+    const TransferId id = ++impl_->lastId;
+    transfer->id = id;
     transfer->request = std::move(request);
     transfer->completion = std::move(completion);
     {
         std::lock_guard lock(impl_->mutex);
         impl_->incoming.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(impl_->multi);
+    return id;
+}
+
+void HttpSession::cancel(TransferId id) {
+    {
+        std::lock_guard lock(impl_->mutex);
+        // Not started yet: it never will be. Otherwise the session thread has
+        // taken it, and the task below runs after it has started.
+        const auto waiting = std::find_if(impl_->incoming.begin(), impl_->incoming.end(),
+                                          [id](const auto& transfer) { return transfer->id == id; });
+        if (waiting != impl_->incoming.end()) {
+            std::shared_ptr<Transfer> transfer = std::move(*waiting);
+            impl_->incoming.erase(waiting);
+            impl_->tasks.push_back([transfer] { transfer->completion(Impl::cancelledFailure()); });
+        } else {
+            impl_->tasks.push_back([impl = impl_.get(), id] { impl->cancelRunning(id); });
+        }
     }
     curl_multi_wakeup(impl_->multi);
 }

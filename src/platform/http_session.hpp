@@ -3,6 +3,7 @@
 #include "platform/queue.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,15 @@ struct HttpRequest {
     // A longer answer is cut off the moment it passes the cap and fails with
     // HttpFailure::tooLarge.
     std::size_t maxBodyBytes = 0;
+    // For answers that go on (a stream of lines): the body of a 2xx answer
+    // is handed over piece by piece as it arrives, on the session's thread,
+    // and the response's body stays empty; returning false ends the
+    // transfer. Other answers keep their body as usual. Such a request
+    // asks for no compression.
+    std::function<bool(std::string_view piece)> onBodyPiece;
+    // A transfer that receives nothing for this long fails as timed out;
+    // zero for no such limit. `timeout` zero means no overall limit.
+    std::chrono::seconds stallTimeout{0};
 };
 
 struct HttpResponse {
@@ -43,9 +53,14 @@ struct HttpFailure {
     std::string description;
     bool timedOut = false;
     bool tooLarge = false;  // the body passed HttpRequest::maxBodyBytes
+    bool cancelled = false;  // HttpSession::cancel ended it
 };
 
 inline constexpr std::string_view responseTooLarge = "response too large";
+inline constexpr std::string_view transferCancelled = "cancelled";
+
+// Names one transfer of a session, for cancel().
+using TransferId = std::uint64_t;
 
 // A transfer's outcome: the answer, or why there is none.
 using HttpResult = std::variant<HttpResponse, HttpFailure>;
@@ -64,7 +79,10 @@ public:
     // The process-wide session.
     static HttpSession& shared();
 
-    void send(HttpRequest request, HttpCompletion completion);
+    TransferId send(HttpRequest request, HttpCompletion completion);
+    // Ends the transfer: its completion runs (on the session's thread) with
+    // an HttpFailure marked cancelled, unless it had finished already.
+    void cancel(TransferId transfer);
     // Runs `task` on the session's thread, after the tasks posted before it.
     void async(Task task) override;
     bool isSessionThread() const;

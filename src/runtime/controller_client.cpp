@@ -100,6 +100,26 @@ void ControllerClient::httpBody(const std::string& method, const std::string& ur
     });
 }
 
+TransferId ControllerClient::openStream(const std::string& path, std::chrono::seconds stallTimeout,
+                                        std::function<void(std::string_view piece)> onPiece,
+                                        std::function<void(ControllerBody)> completion) {
+    HttpRequest request = authorizedRequest("GET", base_ + path, std::chrono::milliseconds(0));
+    request.stallTimeout = stallTimeout;
+    request.onBodyPiece = [onPiece = std::move(onPiece)](std::string_view piece) {
+        onPiece(piece);
+        return true;
+    };
+    return session_.send(std::move(request), [completion = std::move(completion)](HttpResult result) {
+        if (auto* failure = std::get_if<HttpFailure>(&result)) {
+            completion(BridgeError::network(failure->code, failure->description));
+        } else {
+            completion(std::move(std::get<HttpResponse>(result)));
+        }
+    });
+}
+
+void ControllerClient::closeStream(TransferId stream) { session_.cancel(stream); }
+
 void ControllerClient::probeController(std::function<void(ControllerProbe)> completion) {
     const std::string url = base_ + "/version";
     if (!isValidHttpURL(url)) {

@@ -70,6 +70,16 @@ public:
     void waitForController(int maxMs, std::function<void(bool)> completion);
     void closeConnections(std::function<void()> completion);
 
+    // A controller answer that goes on (GET /traffic): `onPiece` receives the
+    // body of a 2xx answer piece by piece as it arrives, on the session's
+    // thread; `completion` runs once when the answer ends: the response (its
+    // status; the body of an answer outside 2xx), or why it ended (closed,
+    // the core gone, nothing received for `stallTimeout`).
+    TransferId openStream(const std::string& path, std::chrono::seconds stallTimeout,
+                          std::function<void(std::string_view piece)> onPiece, std::function<void(ControllerBody)> completion);
+    // Ends a stream; its completion runs with a cancelled failure.
+    void closeStream(TransferId stream);
+
     // Authorization header for the controller, for callers that build their
     // own requests (the relay, the delay probe).
     HttpHeaders authorizationHeaders() const;

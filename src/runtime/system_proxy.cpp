@@ -20,7 +20,20 @@ SystemProxy::SystemProxy(const Platform& platform, const SystemProxyBackend& bac
     : platform_(platform), backend_(backend), settings_(settings), log_(log), ports_{httpPort, socksPort} {}
 
 void SystemProxy::loadDesiredState(bool enabled) {
-    systemProxyStateQueue_.sync([&] { systemProxyEnabledByApp_ = enabled; });
+    systemProxyStateQueue_.sync([&] {
+        systemProxyEnabledByApp_ = enabled;
+        notifyDesire(enabled);
+    });
+}
+
+void SystemProxy::setDesireObserver(DesireObserver observer) {
+    std::lock_guard lock(observerMutex_);
+    desireObserver_ = std::move(observer);
+}
+
+void SystemProxy::notifyDesire(bool enabled) {
+    std::lock_guard lock(observerMutex_);
+    if (desireObserver_) desireObserver_(enabled);
 }
 
 void SystemProxy::requestSystemProxy(bool enabled, std::string reason, std::function<void()> completion) {
@@ -28,6 +41,7 @@ void SystemProxy::requestSystemProxy(bool enabled, std::string reason, std::func
     systemProxyStateQueue_.sync([&] {
         systemProxyEnabledByApp_ = enabled;
         revision = ++systemProxyRevision_;
+        notifyDesire(enabled);
     });
     persistProxyEnabled(enabled);
     systemProxyQueue_.async([this, enabled, revision, reason = std::move(reason), completion = std::move(completion)] {
@@ -72,6 +86,7 @@ bool SystemProxy::clearForShutdown() {
         // The new revision makes every request still queued stale.
         systemProxyEnabledByApp_ = false;
         ++systemProxyRevision_;
+        notifyDesire(false);
     });
     if (!wasDesired) return false;
     persistProxyEnabled(false);

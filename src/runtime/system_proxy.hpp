@@ -27,6 +27,12 @@ public:
     // Start-up: the desired state loaded from the settings.
     void loadDesiredState(bool enabled);
 
+    // Told the desired state whenever it is set (loaded, requested, cleared
+    // for shutdown), in the order it was set, on the state queue: it must
+    // not call back into this object.
+    using DesireObserver = std::function<void(bool enabled)>;
+    void setDesireObserver(DesireObserver observer);
+
     // Records the request, stores "proxyEnabled" on the calling thread and
     // returns; the change is made (or skipped when overtaken) on the apply
     // queue, after which `completion` runs there, exactly once.
@@ -60,6 +66,11 @@ private:
     SettingsStore& settings_;
     DiagnosticLog& log_;
     ProxyPorts ports_;
+
+    void notifyDesire(bool enabled);
+
+    std::mutex observerMutex_;
+    DesireObserver desireObserver_;
 
     // Held for the whole of each change, so that shutdown's direct disable
     // never interleaves with a change running on the apply queue.

@@ -4,13 +4,15 @@
 // a crash while connected; quitting by SIGTERM, over and over.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { DesktopApp } from './support/app.mjs';
 import { colours, logIn, near, pressConnect, screen, startDefaultPanel } from './support/person.mjs';
 import {
-  coresOf, corePortsListening, curlThroughProxy, getThroughProxy, gnomeProxy, kdeProxy, makeDesktop, makeTempFolder,
-  proxyOff, proxyOnGnome, proxyOnKde, readLog, refusableResources, runtimePlaintextLeft, startOriginServer, waitFor,
+  binDir, coresOf, corePortsListening, curlThroughProxy, getThroughProxy, gnomeProxy, kdeProxy, makeDesktop, makeTempFolder,
+  proxyOff, proxyOnGnome, proxyOnKde, readLog, refusableResources, resourcesDir, runtimePlaintextLeft, startOriginServer,
+  waitFor,
 } from './support/world.mjs';
 
 function settingsOf(desktop) {
@@ -107,6 +109,40 @@ test('log in, pick a node, connect, change the mode, disconnect and quit', async
   assert.deepEqual(await app.exited, { code: 0, signal: null });
   assertAllClear(desktop);
   assert.ok(app.log().endsWith('native.shutdown.complete\n'));
+});
+
+// Connected on home, the window shows the live traffic beside the connect
+// button; closed (hidden), nothing streams: the app stops the stream itself,
+// and the page, whose document is hidden, stops watching.
+test('home streams the live traffic only while the window is shown', async (t) => {
+  const origin = await startOriginServer();
+  t.after(() => origin.close());
+  const { desktop, launch } = await world(t);
+  const app = launch();
+  await logIn(app);
+  let from = app.logLength();
+  await pressConnect(app, /native\.startProxy\.ok/);
+  await app.waitForLog(/native\.traffic\.open/, { from });
+  // Traffic for a few of the core's seconds, so that the picture shows it.
+  const until = performance.now() + 3000;
+  while (performance.now() < until) assert.equal((await getThroughProxy(origin.url)).body, origin.body);
+  app.screenshot('09-home-live-traffic');
+
+  from = app.logLength();
+  execFileSync(path.join(binDir, 'lumox-test-close-window'), [await app.mainWindow()]);
+  await app.waitForLog(/native\.traffic\.stop: hidden/, { from });
+  await app.waitForLog(/native\.bridge\.call: watchTraffic \[false\]/, { from });
+
+  // A second launch brings the window back, and the stream with it.
+  from = app.logLength();
+  const second = spawn(app.program, app.args, { env: desktop.env, stdio: 'ignore' });
+  await new Promise((resolve) => second.once('exit', resolve));
+  await app.waitForLog(/native\.traffic\.open/, { from });
+
+  await app.key('ctrl+q');
+  assert.deepEqual(await app.exited, { code: 0, signal: null });
+  assert.match(app.log().slice(from), /native\.traffic\.stop: (shutdown|disconnected)/);
+  assertAllClear(desktop);
 });
 
 // Killed while connected, the app leaves the desktops pointing at the core;

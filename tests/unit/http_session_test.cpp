@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -111,6 +112,92 @@ TEST_F(HttpSessionTest, RunsTasksInOrderFromManyThreads) {
         ASSERT_EQ(fromOne.size(), 200u);
         for (int i = 0; i < 200; ++i) EXPECT_EQ(fromOne[static_cast<std::size_t>(i)], i);
     }
+}
+
+// An answer that goes on (the core's traffic stream): its pieces arrive
+// while it lasts, only for a 2xx answer, and a cancel ends it, or a transfer
+// not yet started, with exactly one cancelled completion.
+TEST_F(HttpSessionTest, HandsOverTheBodyOfAnEndlessAnswerAsItArrivesUntilCancelled) {
+    FakeHttpServer endless;
+    std::atomic<bool> serving{true};
+    endless.server.Get("/lines", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/json", [&](std::size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return serving && sink.write("{\"n\":1}\n", 8);
+        });
+    });
+    endless.server.Get("/refused", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 401;
+        response.set_content("{\"message\":\"Unauthorized\"}\n", "application/json");
+    });
+    endless.start();
+
+    HttpSession session;
+    struct Seen {
+        std::mutex mutex;
+        std::string pieces;
+        int completions = 0;
+        std::optional<HttpResult> result;
+    };
+    const auto stream = [&](const std::string& path, const std::shared_ptr<Seen>& seen) {
+        HttpRequest outgoing;
+        outgoing.url = endless.base() + path;
+        outgoing.timeout = std::chrono::milliseconds(0);
+        outgoing.onBodyPiece = [seen](std::string_view piece) {
+            std::lock_guard lock(seen->mutex);
+            seen->pieces.append(piece);
+            return true;
+        };
+        return session.send(outgoing, [seen](HttpResult result) {
+            std::lock_guard lock(seen->mutex);
+            ++seen->completions;
+            seen->result = std::move(result);
+        });
+    };
+    const auto cancelledOnce = [](const std::shared_ptr<Seen>& seen) {
+        return testing::waitUntil([&] {
+            std::lock_guard lock(seen->mutex);
+            const auto* failure = seen->result ? std::get_if<HttpFailure>(&*seen->result) : nullptr;
+            return seen->completions == 1 && failure && failure->cancelled && failure->description == transferCancelled;
+        });
+    };
+
+    const auto lines = std::make_shared<Seen>();
+    const TransferId running = stream("/lines", lines);
+    ASSERT_TRUE(testing::waitUntil([&] {
+        std::lock_guard lock(lines->mutex);
+        return lines->pieces.size() >= 24;
+    }));
+    {
+        std::lock_guard lock(lines->mutex);
+        EXPECT_EQ(lines->completions, 0) << "the answer is still going";
+        EXPECT_EQ(lines->pieces.substr(0, 24), "{\"n\":1}\n{\"n\":1}\n{\"n\":1}\n");
+    }
+    session.cancel(running);
+    EXPECT_TRUE(cancelledOnce(lines));
+    session.cancel(running);  // once ended, a cancel changes nothing
+    session.waitForRunningCompletions();
+    EXPECT_EQ(lines->completions, 1);
+
+    // Cancelled before the session thread took it: never sent.
+    const auto early = std::make_shared<Seen>();
+    session.cancel(stream("/lines", early));
+    EXPECT_TRUE(cancelledOnce(early));
+    EXPECT_TRUE(early->pieces.empty());
+
+    // Outside 2xx the body is kept as usual and nothing is handed over.
+    const auto refused = std::make_shared<Seen>();
+    stream("/refused", refused);
+    ASSERT_TRUE(testing::waitUntil([&] {
+        std::lock_guard lock(refused->mutex);
+        return refused->completions == 1;
+    }));
+    const auto* answer = std::get_if<HttpResponse>(&*refused->result);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->status, 401);
+    EXPECT_EQ(answer->body, "{\"message\":\"Unauthorized\"}\n");
+    EXPECT_TRUE(refused->pieces.empty());
+    serving = false;
 }
 
 TEST_F(HttpSessionTest, ShutsDownWithATransferRunning) {

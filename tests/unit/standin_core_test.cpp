@@ -583,6 +583,90 @@ TEST_F(StandinCore, HttpProxyForwardsDirectlyUntilConnectionsAreClosed) {
     EXPECT_EQ(plain.receive(forwarded.size()), forwarded);
 }
 
+// The bytes one chunked answer carries in order, read from a raw connection:
+// its status line and headers, then one chunk at a time.
+class ChunkedReader {
+public:
+    explicit ChunkedReader(TcpClient& client) : client_(client) {}
+
+    // Up to and including the empty line that ends the head.
+    std::string head() { return readUntil("\r\n\r\n"); }
+    // The next chunk's data; empty at the end of the answer or when none came.
+    std::string chunk() {
+        const std::string sizeLine = readUntil("\r\n");
+        if (sizeLine.size() < 3) return "";
+        const std::size_t size = std::stoul(sizeLine, nullptr, 16);
+        const std::string data = client_.receive(size + 2);
+        return data.size() == size + 2 ? data.substr(0, size) : "";
+    }
+
+private:
+    std::string readUntil(std::string_view ending) {
+        std::string bytes;
+        while (!bytes.ends_with(ending)) {
+            const std::string next = client_.receive(1);
+            if (next.empty()) break;
+            bytes += next;
+        }
+        return bytes;
+    }
+
+    TcpClient& client_;
+};
+
+// GET /traffic as the core answers it without a WebSocket upgrade (mihomo
+// hub/route/server.go traffic): 200, application/json, chunked, one
+// {"up":…,"down":…} line a second with the bytes the inbounds relayed in the
+// last second (tunnel/statistic/manager.go), which add up to the totals of
+// GET /connections.
+TEST_F(StandinCore, TrafficStreamsTheRelayedBytesOfEachSecondAsJsonLines) {
+    EchoServer echo;
+    start(runtimeFile());
+    TcpClient stream(controllerPort);
+    // Uncompressed whatever the client accepts, as the core sends it: a
+    // compressor would hold the lines back.
+    ASSERT_TRUE(stream.send("GET /traffic HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept-Encoding: gzip, br\r\n" + authorization +
+                            "\r\n\r\n"));
+    ChunkedReader reader(stream);
+    const std::string head = reader.head();
+    EXPECT_TRUE(head.starts_with("HTTP/1.1 200 OK\r\n")) << head;
+    EXPECT_NE(head.find("Content-Type: application/json\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("Transfer-Encoding: chunked\r\n"), std::string::npos) << head;
+    EXPECT_EQ(head.find("Content-Encoding"), std::string::npos) << head;
+    EXPECT_EQ(reader.chunk(), "{\"up\":0,\"down\":0}\n");
+
+    const std::string destination = "127.0.0.1:" + std::to_string(echo.port());
+    TcpClient tunnel(httpPort);
+    ASSERT_TRUE(tunnel.send("CONNECT " + destination + " HTTP/1.1\r\nHost: " + destination + "\r\n\r\n"));
+    const std::string established = "HTTP/1.1 200 Connection established\r\n\r\n";
+    ASSERT_EQ(tunnel.receive(established.size()), established);
+    const std::string payload(3000, 'x');
+    ASSERT_TRUE(tunnel.send(payload));
+    ASSERT_EQ(tunnel.receive(payload.size()), payload);
+
+    // Every second is reported once: the lines add up to what was relayed,
+    // and once it is all reported the seconds are quiet again.
+    std::uint64_t up = 0;
+    std::uint64_t down = 0;
+    for (int line = 0; line < 5 && (up < payload.size() || down < payload.size()); ++line) {
+        const std::string text = reader.chunk();
+        ASSERT_TRUE(text.ends_with("}\n")) << text;
+        const Json rates = Json::parse(text);
+        EXPECT_EQ(keysOf(rates), (std::vector<std::string>{"up", "down"})) << text;
+        up += rates.at("up").get<std::uint64_t>();
+        down += rates.at("down").get<std::uint64_t>();
+    }
+    EXPECT_EQ(up, payload.size());
+    EXPECT_EQ(down, payload.size());
+    EXPECT_EQ(reader.chunk(), "{\"up\":0,\"down\":0}\n");
+    const Json snapshot = get("/connections");
+    EXPECT_EQ(snapshot.at("uploadTotal"), payload.size());
+    EXPECT_EQ(snapshot.at("downloadTotal"), payload.size());
+
+    // The stream is behind the secret like every route.
+    EXPECT_EQ(call("GET", "/traffic", "", "Authorization: Bearer wrong").status, 401);
+}
+
 TEST_F(StandinCore, Socks5ConnectReachesTheDestination) {
     EchoServer echo;
     start(runtimeFile());

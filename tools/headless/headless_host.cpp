@@ -82,6 +82,17 @@ void HeadlessHost::handleLine(const std::string& line, const std::function<void(
         done();
         return;
     }
+    if (op == "window") {
+        // The desktop shell's window shown or hidden.
+        const auto visible = message.find("visible");
+        if (visible != message.end() && visible->is_boolean()) {
+            bridge_->setWindowVisible(visible->get<bool>());
+        } else {
+            err_ << "lumox-headless: op \"window\" needs a Boolean \"visible\"" << std::endl;
+        }
+        done();
+        return;
+    }
     if (op == "shutdown") shutdownAndExit();
     err_ << "lumox-headless: unknown op \"" << op << "\"" << std::endl;
     done();

@@ -41,12 +41,12 @@ void Connection::close() {
 
 void Connection::countUpload(std::uint64_t bytes) {
     upload_ += bytes;
-    registry_.uploadTotal_ += bytes;
+    registry_.traffic_.pushUploaded(bytes);
 }
 
 void Connection::countDownload(std::uint64_t bytes) {
     download_ += bytes;
-    registry_.downloadTotal_ += bytes;
+    registry_.traffic_.pushDownloaded(bytes);
 }
 
 std::shared_ptr<Connection> ConnectionRegistry::open(Socket client) {
@@ -145,8 +145,9 @@ GoValue ConnectionRegistry::snapshot() const {
         list.push_back(std::move(item));
     }
     GoValue body = GoValue::object();
-    body["downloadTotal"] = downloadTotal_.load();
-    body["uploadTotal"] = uploadTotal_.load();
+    const TrafficStatistic::Rates totals = traffic_.totals();
+    body["downloadTotal"] = totals.down;
+    body["uploadTotal"] = totals.up;
     body["connections"] = list.empty() ? GoValue(nullptr) : std::move(list);
     body["memory"] = residentBytes();
     return body;

@@ -2,6 +2,7 @@
 
 #include "standin_core/go_json.hpp"
 #include "standin_core/net_socket.hpp"
+#include "standin_core/traffic_statistic.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -74,6 +75,8 @@ public:
 
     // {"downloadTotal":…,"uploadTotal":…,"connections":[…] or null,"memory":…}
     GoValue snapshot() const;
+    // Every byte the connections relay, counted per second.
+    TrafficStatistic& traffic() { return traffic_; }
 
 private:
     friend class Connection;
@@ -82,8 +85,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable finished_;
     std::map<const Connection*, std::shared_ptr<Connection>> open_;
-    std::atomic<std::uint64_t> uploadTotal_{0};
-    std::atomic<std::uint64_t> downloadTotal_{0};
+    mutable TrafficStatistic traffic_;
 };
 
 }  // namespace lumox::standin

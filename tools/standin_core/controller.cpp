@@ -9,6 +9,8 @@
 #include <array>
 #include <cerrno>
 #include <memory>
+#include <cstring>
+#include <poll.h>
 
 namespace lumox::standin {
 namespace {
@@ -66,6 +68,18 @@ std::optional<std::string> stringField(const nlohmann::json& body, std::string_v
     if (value == nullptr || value->is_null()) return std::string();
     if (!value->is_string()) return std::nullopt;
     return value->get<std::string>();
+}
+
+// Waits until `at` or the core's stop, whichever comes first; false on the stop.
+bool sleepUntil(std::chrono::steady_clock::time_point at, const StopSignal& stop) {
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(at - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return true;
+        pollfd entry{stop.fd(), POLLIN, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+        if (ready > 0) return false;
+        if (ready < 0 && errno != EINTR) return false;
+    }
 }
 
 bool constantTimeEquals(std::string_view a, std::string_view b) {
@@ -154,9 +168,10 @@ void Controller::dispatch(const httplib::Request& request, httplib::Response& re
         bool mounted;
         std::vector<std::pair<std::string_view, Handler>> methods;
     };
-    static const std::array<Endpoint, 8> endpoints = {{
+    static const std::array<Endpoint, 9> endpoints = {{
         {{}, false, {{"GET", &Controller::hello}}},
         {{"version"}, false, {{"GET", &Controller::version}}},
+        {{"traffic"}, false, {{"GET", &Controller::traffic}}},
         {{"proxies"}, true, {{"GET", &Controller::getProxies}}},
         {{"proxies", "{}"}, true,
          {{"GET", &Controller::getProxy}, {"PUT", &Controller::selectProxy}, {"DELETE", &Controller::unfixProxy}}},
@@ -302,6 +317,37 @@ void Controller::closeConnections(const Request&, httplib::Response& response) {
 void Controller::closeConnection(const Request& request, httplib::Response& response) {
     runtime_.connections().closeTracked(request.segments[1]);
     sendNoContent(response);
+}
+
+}  // namespace lumox::standin
+
+namespace lumox::standin {
+
+// mihomo hub/route/server.go traffic: a ticker of one second, and at each tick
+// one JSON document {"up":…,"down":…} (the Traffic struct; json.Encoder ends it
+// with a newline) of statistic.DefaultManager.Now(), the bytes of the last
+// second (tunnel/statistic/manager.go), written and flushed, so that the
+// answer is a chunked stream of JSON lines, until a write fails. The core
+// upgrades a request with "Upgrade: websocket" and sends the same documents
+// as text messages; the stand-in always streams JSON lines.
+void Controller::traffic(const Request& request, httplib::Response& response) {
+    // The core's router compresses nothing. httplib would gzip a JSON stream
+    // for a client that accepts it, and its compressor holds back what it is
+    // given until the answer ends, so no line would ever come: the request's
+    // Accept-Encoding is set aside (httplib made the request and owns it).
+    const_cast<httplib::Request&>(request.http).headers.erase("Accept-Encoding");
+    response.status = 200;
+    TrafficStatistic& statistic = runtime_.connections().traffic();
+    auto nextTick = std::make_shared<TrafficStatistic::Clock::time_point>(
+        statistic.middleOfNextSecond(TrafficStatistic::Clock::now()) - std::chrono::seconds(1));
+    response.set_chunked_content_provider("application/json", [this, &statistic, nextTick](std::size_t,
+                                                                                           httplib::DataSink& sink) {
+        *nextTick += std::chrono::seconds(1);
+        if (!sleepUntil(*nextTick, runtime_.stopSignal())) return false;
+        const TrafficStatistic::Rates rates = statistic.now();
+        const std::string line = "{\"up\":" + std::to_string(rates.up) + ",\"down\":" + std::to_string(rates.down) + "}\n";
+        return sink.write(line.data(), line.size());
+    });
 }
 
 }  // namespace lumox::standin

@@ -19,8 +19,8 @@ inline constexpr std::string_view standinVersion = "v1.19.3 (Lumox stand-in)";
 
 // The REST controller: the core's routes with its answers, status codes,
 // error bodies and secret check (mihomo hub/route/server.go router and
-// authentication, hub/route/proxies.go proxyRouter, hub/route/configs.go
-// configRouter, hub/route/connections.go connectionRouter).
+// authentication and traffic, hub/route/proxies.go proxyRouter,
+// hub/route/configs.go configRouter, hub/route/connections.go connectionRouter).
 class Controller {
 public:
     explicit Controller(CoreRuntime& runtime);
@@ -55,6 +55,7 @@ private:
     void getConnections(const Request&, httplib::Response&);
     void closeConnections(const Request&, httplib::Response&);
     void closeConnection(const Request&, httplib::Response&);
+    void traffic(const Request&, httplib::Response&);
 
     CoreRuntime& runtime_;
     httplib::Server server_;

@@ -44,6 +44,16 @@ interface ClashApi {
 interface LumoxApi {
   getSettings(): Promise<NativeSettings>;
   setAutoLaunch(settings: { openAtLogin: boolean }): Promise<unknown>;
+  watchTraffic?(on: boolean): Promise<unknown>;
+}
+
+// One reading of the shell's "lumox-traffic" event: bytes per second now,
+// and the bytes of the connected session so far.
+export interface TrafficReading {
+  up: number;
+  down: number;
+  sessionUp: number;
+  sessionDown: number;
 }
 
 interface ElectronModule {
@@ -90,6 +100,10 @@ export const desktop = {
   setMode: (mode: 'rule' | 'global' | 'direct') => clash().updateConfig({ mode }),
   // Downloads the subscription at `url` again and reloads the core with it.
   updateSubscription: (url: string) => clash().updateConfig(url),
+  // Whether the shell streams the traffic (it sends "lumox-traffic" events
+  // while watched, its window visible and the user connected).
+  canWatchTraffic: () => typeof window.__lumox?.watchTraffic === 'function',
+  watchTraffic: (on: boolean) => window.__lumox?.watchTraffic?.(on),
   async getSettings(): Promise<NativeSettings> {
     if (window.__lumox) return window.__lumox.getSettings();
     return clash().getConfig();

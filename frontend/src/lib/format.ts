@@ -12,6 +12,12 @@ export function formatBytes(bytes: number): string {
   return `${value.toFixed(digits)} ${units[unit]}`;
 }
 
+// A speed in bytes per second, in the largest unit that keeps it at 1 or
+// more: B/s, KB/s, MB/s (GB/s beyond).
+export function formatSpeed(bytesPerSecond: number): string {
+  return `${formatBytes(Math.min(bytesPerSecond, 1024 ** 4 - 1))}/s`;
+}
+
 export function formatDate(unixSeconds: number | null | undefined): string {
   if (!unixSeconds) return '';
   return new Intl.DateTimeFormat(tagOf(language.value), { year: 'numeric', month: '2-digit', day: '2-digit' }).format(

@@ -22,6 +22,7 @@ import { DelayBadge } from './DelayBadge';
 import { ModeCard } from './ModeControls';
 import { PlanBanner } from './PlanBanner';
 import { StateNotes } from './StateNotes';
+import { TrafficMeter } from './TrafficMeter';
 
 // "Protected" only while the real core carries the traffic through a node;
 // the stand-in core, whatever the node, carries nothing protected.
@@ -57,6 +58,7 @@ function ConnectButton() {
       <p class={kind === 'standin' ? 'status-hint is-warning' : 'status-hint'}>
         {t(statusHint(enabled, kind, Boolean(list?.current)))}
       </p>
+      <TrafficMeter />
     </section>
   );
 }

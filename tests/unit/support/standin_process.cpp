@@ -91,6 +91,8 @@ bool StandinProcess::running() { return !waitForExit(std::chrono::milliseconds(0
 
 void StandinProcess::terminate() { ::kill(pid_, SIGTERM); }
 
+void StandinProcess::signal(int number) { ::kill(pid_, number); }
+
 std::optional<int> StandinProcess::waitForExit(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!status_) {

@@ -30,6 +30,9 @@ public:
 
     bool running();
     void terminate();
+    // Sends the program a signal of the test's choosing (SIGKILL for a crash,
+    // SIGSTOP for a hang).
+    void signal(int number);
     // The exit status once the program has ended within limit; -1 when it
     // ended by a signal; nothing when it is still running.
     std::optional<int> waitForExit(std::chrono::milliseconds limit);
