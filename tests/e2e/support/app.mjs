@@ -73,7 +73,9 @@ export class DesktopApp {
 
   async typeText(text) {
     await xdotoolAsync('windowfocus', '--sync', this.window);
-    await xdotoolAsync('type', '--delay', '15', text);
+    // Slow enough that xdotool's keymap changes for characters such as '@'
+    // are seen before the next key on a loaded machine.
+    await xdotoolAsync('type', '--delay', '40', text);
   }
 
   async key(...keys) {

@@ -53,8 +53,9 @@ async function fillField(app, place, text) {
   await app.typeText(text);
 }
 
-// Logs in with the demo account. Under load X input may drop a key; like a
-// person who mistyped, it types both fields again when the panel refuses.
+// Logs in with the demo account. Under load X input may drop or change a key;
+// like a person who mistyped, it types both fields again when the panel
+// refuses, or when the front-end sent nothing (it checks the fields first).
 // Unless told that the provider refuses the subscription, it waits for the
 // subscription's nodes on the home screen.
 export async function logIn(app, { subscriptionRefused = false } = {}) {
@@ -66,7 +67,12 @@ export async function logIn(app, { subscriptionRefused = false } = {}) {
     await fillField(app, screen.loginEmail, demoAccount.email);
     await fillField(app, screen.loginPassword, demoAccount.password);
     await app.click(...screen.loginButton);
-    const answer = await app.waitForLog(/native\.http\.done: \S+\/passport\/auth\/login /, { from, timeoutMs: 15000 });
+    let answer = '';
+    try {
+      answer = await app.waitForLog(/native\.http\.done: \S+\/passport\/auth\/login /, { from, timeoutMs: 15000 });
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
     if (/ 200 /.test(answer) || attempt === 3) break;
     from = app.logLength();
   }
