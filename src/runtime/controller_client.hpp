@@ -5,6 +5,7 @@
 #include "platform/http_session.hpp"
 #include "platform/json_writer.hpp"
 #include "runtime/controller_secret.hpp"
+#include "runtime/delay_reading.hpp"
 
 #include <functional>
 #include <optional>
@@ -70,8 +71,14 @@ public:
     void waitForController(int maxMs, std::function<void(bool)> completion);
     void closeConnections(std::function<void()> completion);
 
+    // The core's delay test of one proxy or group (for a group, through its
+    // current member): GET /proxies/{name}/delay with the probe's time-out
+    // and address, the name as one path segment.
+    std::string delayURL(const std::string& name, const DelayProbe& probe) const;
+    void measureDelay(const std::string& name, const DelayProbe& probe, std::function<void(DelayReading)> completion);
+
     // Authorization header for the controller, for callers that build their
-    // own requests (the relay, the delay probe).
+    // own requests (the relay).
     HttpHeaders authorizationHeaders() const;
 
 private:
