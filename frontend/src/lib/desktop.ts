@@ -15,6 +15,13 @@ export interface ProxyEntry {
 
 export type ProxyMap = Record<string, ProxyEntry>;
 
+// One node's delay test: the milliseconds when it answered, else 0 and why not.
+export interface DelayEntry {
+  name: string;
+  delay: number;
+  failure?: 'timeout' | 'error';
+}
+
 export interface ClashConfig {
   httpProxyPort?: number;
   socks5ProxyPort?: number;
@@ -44,6 +51,7 @@ interface ClashApi {
 interface LumoxApi {
   getSettings(): Promise<NativeSettings>;
   setAutoLaunch(settings: { openAtLogin: boolean }): Promise<unknown>;
+  testDelay?(names: string[]): Promise<DelayEntry[]>;
 }
 
 interface ElectronModule {
@@ -90,6 +98,14 @@ export const desktop = {
   setMode: (mode: 'rule' | 'global' | 'direct') => clash().updateConfig({ mode }),
   // Downloads the subscription at `url` again and reloads the core with it.
   updateSubscription: (url: string) => clash().updateConfig(url),
+  // Whether the shell measures node delays (older shells do not).
+  canTestDelay: () => typeof window.__lumox?.testDelay === 'function',
+  // The core's delay test of these nodes, in their order.
+  async testDelay(names: string[]): Promise<DelayEntry[]> {
+    if (!window.__lumox?.testDelay) throw new DesktopUnavailable();
+    const entries = await window.__lumox.testDelay(names);
+    return Array.isArray(entries) ? entries : [];
+  },
   async getSettings(): Promise<NativeSettings> {
     if (window.__lumox) return window.__lumox.getSettings();
     return clash().getConfig();
