@@ -51,7 +51,11 @@ export function runNativeConnectAction(action) {
   }, (error) => {
     let message = nativeErrorMessage(error);
     nativeLog("native.connect.click.error: " + message);
-    if (message.includes("NODE_UNAVAILABLE")) message = nativeI18n("nodeUnavailable");
+    if (message.includes("NODE_UNAVAILABLE")) {
+      message = nativeI18n("nodeUnavailable");
+      // The front-end may offer another node; the proxy stays off.
+      announceNativeProxyState(false, "node-unavailable");
+    }
     showNativeToast(message || nativeI18n("operationFailed"));
   }).finally(() => {
     window.__nativeConnectBusy = false;

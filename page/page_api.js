@@ -59,13 +59,24 @@ export function isProxyStopSuppressed() {
   return Number(window.__nativeSuppressProxyStopUntil || 0) > Date.now();
 }
 
+// A connect or disconnect the front-end asks for itself: the connect
+// buttons' handler must then know the proxy's state as well, or it takes the
+// next tap for one that changes nothing.
+function rememberNativeProxyEnabled(enabled) {
+  return function (result) {
+    nativeSettingsCache().proxyEnabled = enabled;
+    document.documentElement.setAttribute("data-native-proxy-enabled", enabled ? "1" : "0");
+    return result;
+  };
+}
+
 export function suppressibleStop(name) {
   return function () {
     if (isProxyStopSuppressed()) {
       nativeLog("native.proxyStop.suppressed: " + name);
       return Promise.resolve(true);
     }
-    return callNative(name, arguments);
+    return callNative(name, arguments).then(rememberNativeProxyEnabled(false));
   };
 }
 
@@ -123,7 +134,7 @@ export function installClashBridge() {
     startProxy() {
       const args = arguments;
       // The clock check is advisory: the connect goes ahead whatever it finds.
-      const connect = () => callNative("startProxy", args);
+      const connect = () => callNative("startProxy", args).then(rememberNativeProxyEnabled(true));
       return checkNativeSystemTime("startProxy").then(connect, connect);
     },
     closeProxy: suppressibleStop("closeProxy"),
@@ -139,7 +150,7 @@ export function installLumoxApi() {
   if (installedLumoxApi && window.__lumox === installedLumoxApi) return;
   const lumox = window.__lumox && typeof window.__lumox === "object" ? window.__lumox : {};
   for (const name of ["getSettings", "setTun", "setAutoLaunch", "normalizeConfig", "getCoreInfo", "openLogFolder", "getDiagnostics",
-    "watchTraffic"]) {
+    "watchTraffic", "testDelay"]) {
     lumox[name] = function () {
       return callNative(name, arguments);
     };

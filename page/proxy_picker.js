@@ -221,11 +221,19 @@ export function selectNativeProxyFromRoutePage(name) {
   }, (error) => nativeLog("native.originalPicker.setProxy.error: " + nativeErrorMessage(error)));
 }
 
+// A front-end with a node picker of its own declares it with
+// <meta name="lumox-node-picker" content="front-end">: the taps on its
+// node-line card and on the rows of its route page are then its own.
+function nativeFrontEndHasOwnPicker() {
+  const marker = document.querySelector('meta[name="lumox-node-picker"]');
+  return Boolean(marker) && String(marker.getAttribute("content") || "").trim().toLowerCase() === "front-end";
+}
+
 export function installProxyClickSync() {
   if (window.__nativeProxyClickSyncInstalled) return;
   window.__nativeProxyClickSyncInstalled = true;
   document.addEventListener("click", (event) => {
-    if (nativeInsideSystemElement(event.target)) return;
+    if (nativeInsideSystemElement(event.target) || nativeFrontEndHasOwnPicker()) return;
     if (nativeLocaleCode() === "zh") {
       if (!isNativeOriginalRoutePage()) return;
       const name = proxyNameFromClickTarget(event.target);

@@ -2,6 +2,7 @@
 
 #include "bridge/commands/config_commands.hpp"
 #include "bridge/commands/core_commands.hpp"
+#include "bridge/commands/delay_commands.hpp"
 #include "bridge/commands/diagnostics_commands.hpp"
 #include "bridge/commands/proxy_commands.hpp"
 #include "bridge/commands/shell_commands.hpp"
@@ -44,6 +45,7 @@ NativeBridge::NativeBridge(Platform platform, SequencedExecutor& mainQueue, Brid
       selection_(controller_, supervisor_, systemProxy_, settings_, *log_),
       healthCheck_(controller_, selection_, *log_,
                    options_.healthProbeURL.empty() ? std::string(build_settings::healthProbeURL) : options_.healthProbeURL),
+      latencyTest_(LatencyTest::throughController(controller_, healthCheck_.probe()), *log_),
       coreWatch_(supervisor_, controller_, selection_, systemProxy_, *log_,
                  [this](CoreWatch::Recovery recovery) {
                      mainQueue_.async([this, recovery] {
@@ -164,6 +166,7 @@ void NativeBridge::registerCommands() {
                                           pagePlan_ = plan;
                                       }});
     registerTrafficCommands(commands_, trafficMeter_);
+    registerDelayCommands(commands_, {supervisor_, latencyTest_});
 }
 
 void NativeBridge::restoreProxyIfNeeded() {

@@ -20,6 +20,7 @@
 #include "runtime/core_supervisor.hpp"
 #include "runtime/core_watch.hpp"
 #include "runtime/health_check.hpp"
+#include "runtime/latency_test.hpp"
 #include "runtime/main_group.hpp"
 #include "runtime/proxy_selection.hpp"
 #include "runtime/system_proxy.hpp"
@@ -150,6 +151,7 @@ private:
     SystemProxy systemProxy_;
     ProxySelection selection_;
     HealthCheck healthCheck_;
+    LatencyTest latencyTest_;
     CoreWatch coreWatch_;
     TunMode tunMode_;
     CoreConfiguration configuration_;

@@ -22,4 +22,6 @@ std::string percentEncode(std::string_view text, std::string_view kept) {
 
 std::string percentEncodePathComponent(std::string_view text) { return percentEncode(text, "-._~:"); }
 
+std::string percentEncodeQueryValue(std::string_view text) { return percentEncode(text, "-._~:/?@!$'()*,;"); }
+
 }  // namespace lumox

@@ -13,4 +13,8 @@ std::string percentEncode(std::string_view text, std::string_view kept);
 // group name inside a controller path.
 std::string percentEncodePathComponent(std::string_view text);
 
+// Percent-encodes a query value: everything but unreserved characters and
+// ":/?@!$'()*,;" (as a URL's query component keeps them).
+std::string percentEncodeQueryValue(std::string_view text);
+
 }  // namespace lumox

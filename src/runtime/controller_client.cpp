@@ -165,4 +165,22 @@ void ControllerClient::closeConnections(std::function<void()> completion) {
              });
 }
 
+std::string ControllerClient::delayURL(const std::string& name, const DelayProbe& probe) const {
+    return base_ + "/proxies/" + percentEncodePathComponent(name) + "/delay?timeout=" +
+           std::to_string(probe.coreTimeout.count()) + "&url=" + percentEncodeQueryValue(probe.url);
+}
+
+void ControllerClient::measureDelay(const std::string& name, const DelayProbe& probe,
+                                    std::function<void(DelayReading)> completion) {
+    const std::string url = delayURL(name, probe);
+    if (!isValidHttpURL(url)) {
+        DelayReading refused;
+        refused.message = BridgeError::badURL().description;
+        completion(std::move(refused));
+        return;
+    }
+    session_.send(authorizedRequest("GET", url, probe.requestTimeout),
+                  [completion = std::move(completion)](HttpResult result) { completion(readDelayReply(result)); });
+}
+
 }  // namespace lumox

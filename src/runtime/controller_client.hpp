@@ -5,6 +5,7 @@
 #include "platform/http_session.hpp"
 #include "platform/json_writer.hpp"
 #include "runtime/controller_secret.hpp"
+#include "runtime/delay_reading.hpp"
 
 #include <functional>
 #include <optional>
@@ -79,9 +80,14 @@ public:
                           std::function<void(std::string_view piece)> onPiece, std::function<void(ControllerBody)> completion);
     // Ends a stream; its completion runs with a cancelled failure.
     void closeStream(TransferId stream);
+    // The core's delay test of one proxy or group (for a group, through its
+    // current member): GET /proxies/{name}/delay with the probe's time-out
+    // and address, the name as one path segment.
+    std::string delayURL(const std::string& name, const DelayProbe& probe) const;
+    void measureDelay(const std::string& name, const DelayProbe& probe, std::function<void(DelayReading)> completion);
 
     // Authorization header for the controller, for callers that build their
-    // own requests (the relay, the delay probe).
+    // own requests (the relay).
     HttpHeaders authorizationHeaders() const;
 
 private:

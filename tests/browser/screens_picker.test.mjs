@@ -95,3 +95,33 @@ test("a panel that names its main group after its site: the picked node is the o
   // In rule mode traffic goes through the site-named group: it holds the choice.
   await waitFor(async () => (await coreProxies(host)).XBoard.now === "JP 02", { what: "XBoard's choice" });
 });
+
+// A front-end that declares its own picker: the page script takes neither
+// the tap on its node-line card nor the taps on its route page's rows.
+test("a front-end with a picker of its own keeps the node taps, in English and in simplified Chinese", async (t) => {
+  const node = await startNodeListener();
+  t.after(node.stop);
+  for (const language of ["en", "zh-CN"]) {
+    const session = await startScreenSession({ subscribe: true, language, query: "?ownPicker", panelArgs: nodeArgs(["香港 01", "日本 02"], node.port) });
+    const { page, host } = session;
+    try {
+      await page.waitForFunction(() => (window.__nativeKnownProxyNames || []).length === 2);
+      await page.evaluate(() => {
+        document.querySelector(".card").addEventListener("click", () => window.__fixture.frontEndClicks.push("card"));
+      });
+      await page.click(".card");
+      await page.evaluate(() => {
+        window.__fixture.routeNames = ["香港 01", "日本 02"];
+        location.hash = "#/route";
+      });
+      await page.waitForSelector("button.row");
+      await page.click("button.row:nth-of-type(2)");
+      assert.deepEqual(await page.evaluate(() => window.__fixture.frontEndClicks), ["card", "row:日本 02"], language);
+      assert.equal(await page.evaluate(() => document.getElementById("__nativeProxyPicker")), null, language);
+      assert.equal(await page.evaluate(() => location.hash), "#/route", language);
+      assert.doesNotMatch(host.logText(), /native\.(picker\.open|originalPicker\.select)/, language);
+    } finally {
+      await session.stop();
+    }
+  }
+});

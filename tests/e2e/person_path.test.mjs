@@ -66,8 +66,10 @@ test('log in, pick a node, connect, change the mode, disconnect and quit', async
   await app.click(...screen.pickerRow(1));
   const picked = await app.waitForLog(/native\.setProxy\.ok: group=XBoard name=/, { from });
   assert.match(picked, /name=🇯🇵 日本 02, 大阪$/);
-  // Picking goes back to the home screen, which asks for the nodes again.
-  await app.waitForLog(/native\.getServers\.ok/, { from: app.logLength() });
+  // Picking goes back to the home screen, which asks for the nodes again
+  // (at once: the front-end's own route page picks, not the page script).
+  const afterPick = app.log().indexOf(picked, from) + picked.length;
+  await app.waitForLog(/native\.getServers\.ok/, { from: afterPick });
 
   // Connect: the toast, both desktops, traffic through the core.
   const clicked = performance.now();

@@ -68,6 +68,40 @@ test("failed connects toast the localised node text or the native message", asyn
   }
 });
 
+test("a connect that fails at the node tells the front-end, so it may offer another; other failures do not", async () => {
+  for (const [message, reasons] of [["NODE_UNAVAILABLE", ["node-unavailable"]], ["mihomo start timeout", []]]) {
+    const { page, toast } = connectPage(() => { throw new Error(message); });
+    const reported = [];
+    page.window.addEventListener("lumox-proxy-state", (event) => reported.push([event.detail.proxyEnabled, event.detail.reason]));
+    page.window.document.getElementById("go").click();
+    await waitFor(() => toast() && toast().textContent !== "", { what: message });
+    assert.deepEqual(reported, reasons.map((reason) => [false, reason]), message);
+  }
+});
+
+test("a connect or disconnect the front-end asks for itself is followed by the connect buttons", async () => {
+  const page = loadScreen({
+    imports, storage: { umi_locale: "en" }, body: '<button id="go" data-box="0,0,200,48">Connect</button>',
+    // The clock check before a connect: an answer without a Date header.
+    answers: { startProxy: () => true, closeProxy: () => true, httpRequest: () => ({ status: 200, headers: {}, body: "" }) },
+  });
+  page.imported.installNativeConnectClickSync();
+  let frontEndClicks = 0;
+  page.window.document.getElementById("go").addEventListener("click", () => { frontEndClicks += 1; });
+  await page.window.clash.startProxy();
+  assert.equal(page.window.__nativeSettingsCache.proxyEnabled, true);
+  assert.equal(page.window.document.documentElement.getAttribute("data-native-proxy-enabled"), "1");
+  // The button now reads as a disconnect to the user; a tap on it disconnects.
+  const button = page.window.document.getElementById("go");
+  button.textContent = "Disconnect";
+  button.click();
+  await waitFor(() => page.calls("closeProxy").length === 1, { what: "closeProxy" });
+  await waitFor(() => page.window.__nativeSettingsCache.proxyEnabled === false, { what: "the state off" });
+  await page.window.clash.closeProxy();
+  assert.equal(page.window.document.documentElement.getAttribute("data-native-proxy-enabled"), "0");
+  assert.equal(frontEndClicks, 0);
+});
+
 test("the native side's lost-core report clears the state and toasts in the page's language", async () => {
   const cases = [
     { language: "en", detail: { proxyEnabled: false, reason: "core-stopped" }, text: "Connection lost", enabled: false },

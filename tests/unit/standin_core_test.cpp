@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -469,6 +470,25 @@ TEST_F(StandinCore, FailedDelayTestsAnswerWithTheCoreErrors) {
     EXPECT_EQ(node.at("alive"), false);
     ASSERT_EQ(node.at("history").size(), 1u);
     EXPECT_EQ(node.at("history")[0].at("delay"), 0);
+}
+
+// The real core answers every call on a goroutine of its own: the client's
+// delay tests, waiting out their time-out on a silent node, hold up nothing
+// else (httplib's default pool would be taken by them).
+TEST_F(StandinCore, OtherCallsAreAnsweredWhileDelayTestsWait) {
+    UnansweredPort silent;
+    jpPort = silent.port();
+    start(runtimeFile());
+    const std::string path = "/proxies/" + testing::pathSegment(jpNode) +
+                             "/delay?timeout=15000&url=http%3A%2F%2Fwww.gstatic.com%2Fgenerate_204";
+    std::vector<std::future<HttpReply>> waiting;
+    for (int test = 0; test < 24; ++test)
+        waiting.push_back(std::async(std::launch::async, [this, path] { return call("GET", path); }));
+    EXPECT_EQ(call("GET", "/proxies").status, 200);
+    EXPECT_EQ(call("GET", "/version").status, 200);
+    for (const auto& test : waiting) EXPECT_NE(test.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    // Stopping the core ends the tests under way.
+    stop();
 }
 
 // The stand-in carries TCP only: a node whose protocol runs over UDP fails

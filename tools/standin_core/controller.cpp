@@ -15,6 +15,9 @@
 namespace lumox::standin {
 namespace {
 
+// Enough for the client's bounded delay tests and every other call beside them.
+constexpr std::size_t controllerWorkers = 64;
+
 // The real core's controller writes every body as it is: its router has no
 // compression middleware (mihomo hub/route/server.go router). httplib
 // compresses a body given with set_content for any client that accepts br or
@@ -110,6 +113,11 @@ Controller::Controller(CoreRuntime& runtime) : runtime_(runtime) {
     // without it a header and body sent apart wait out the client's delayed
     // acknowledgement.
     server_.set_tcp_nodelay(true);
+    // The real core serves every connection on a goroutine of its own (Go's
+    // net/http): delay tests that wait out their time-out never hold up other
+    // calls. httplib's default pool has as few as 8 workers, each kept by a
+    // connection for its keep-alive: 8 tests at once would stall the rest.
+    server_.new_task_queue = [] { return new httplib::ThreadPool(controllerWorkers); };
 }
 
 Controller::~Controller() {

@@ -30,6 +30,9 @@ const paths = {
   wallet: 'M4 7a2 2 0 0 1 2-2h11v4M4 7v11a2 2 0 0 0 2 2h14V9H6a2 2 0 0 1-2-2zM16 14.5h1',
   calendar: 'M5 5h14v15H5zM5 10h14M9 3v4M15 3v4',
   info: 'M12 3a9 9 0 1 0 0 18 9 9 0 0 0 0-18zM12 11v5M12 7.5v.5',
+  gauge: 'M4.2 17.5a8.5 8.5 0 1 1 15.6 0M12 14l3.5-4.5M12 15.2a1.2 1.2 0 1 0 0-2.4 1.2 1.2 0 0 0 0 2.4z',
+  stop: 'M7.5 7.5h9v9h-9z',
+  sort: 'M7 4v16M3.5 16.5L7 20l3.5-3.5M13 6h8M13 11h6M13 16h4',
 } as const;
 
 export type IconName = keyof typeof paths;

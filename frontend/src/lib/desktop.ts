@@ -15,6 +15,13 @@ export interface ProxyEntry {
 
 export type ProxyMap = Record<string, ProxyEntry>;
 
+// One node's delay test: the milliseconds when it answered, else 0 and why not.
+export interface DelayEntry {
+  name: string;
+  delay: number;
+  failure?: 'timeout' | 'error';
+}
+
 export interface ClashConfig {
   httpProxyPort?: number;
   socks5ProxyPort?: number;
@@ -45,6 +52,7 @@ interface LumoxApi {
   getSettings(): Promise<NativeSettings>;
   setAutoLaunch(settings: { openAtLogin: boolean }): Promise<unknown>;
   watchTraffic?(on: boolean): Promise<unknown>;
+  testDelay?(names: string[]): Promise<DelayEntry[]>;
 }
 
 // One reading of the shell's "lumox-traffic" event: bytes per second now,
@@ -104,6 +112,14 @@ export const desktop = {
   // while watched, its window visible and the user connected).
   canWatchTraffic: () => typeof window.__lumox?.watchTraffic === 'function',
   watchTraffic: (on: boolean) => window.__lumox?.watchTraffic?.(on),
+  // Whether the shell measures node delays (older shells do not).
+  canTestDelay: () => typeof window.__lumox?.testDelay === 'function',
+  // The core's delay test of these nodes, in their order.
+  async testDelay(names: string[]): Promise<DelayEntry[]> {
+    if (!window.__lumox?.testDelay) throw new DesktopUnavailable();
+    const entries = await window.__lumox.testDelay(names);
+    return Array.isArray(entries) ? entries : [];
+  },
   async getSettings(): Promise<NativeSettings> {
     if (window.__lumox) return window.__lumox.getSettings();
     return clash().getConfig();

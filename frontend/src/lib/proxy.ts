@@ -35,6 +35,9 @@ function modeFrom(value: unknown): Mode | null {
 function modeOf(value: string): Mode {
   return modeFrom(value) ?? 'rule';
 }
+// Counts the connects that failed because the chosen node did not answer the
+// shell's check, whoever asked for them (this screen or the shell itself).
+export const nodeUnavailable = signal(0);
 
 function applyConfig(config: ClashConfig | null | undefined): void {
   if (!config || typeof config !== 'object') return;
@@ -99,8 +102,12 @@ export async function refreshSubscription(): Promise<void> {
   await refreshNodes();
 }
 
-function failureText(error: unknown): string {
-  const message = error instanceof Error ? error.message : String(error || '');
+function messageOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error || '');
+}
+
+export function failureText(error: unknown): string {
+  const message = messageOf(error);
   if (message.includes('NODE_UNAVAILABLE')) return t('nodeUnavailable');
   return message || t('connectFailed');
 }
@@ -117,6 +124,7 @@ export async function toggleConnection(): Promise<void> {
     showToast(t(connecting ? 'statusOn' : 'statusOff'));
   } catch (error) {
     showToast(failureText(error));
+    if (messageOf(error).includes('NODE_UNAVAILABLE')) nodeUnavailable.value += 1;
   } finally {
     proxyBusy.value = null;
   }
@@ -207,7 +215,8 @@ export function installProxyStateSync(): void {
     true,
   );
   // The native side tells the page when the core died (and the system proxy
-  // was cleared) and when it came back by itself.
+  // was cleared), when it came back by itself, and when a connect it ran
+  // found the chosen node silent.
   window.addEventListener('lumox-proxy-state', (event) => {
     const detail = (event as CustomEvent<{ proxyEnabled?: boolean; reason?: string }>).detail || {};
     if (typeof detail.proxyEnabled !== 'boolean') return;
@@ -215,6 +224,7 @@ export function installProxyStateSync(): void {
     proxyEnabled.value = detail.proxyEnabled;
     if (detail.reason === 'core-stopped') connectionLost.value = true;
     else if (detail.proxyEnabled) connectionLost.value = false;
+    if (detail.reason === 'node-unavailable') nodeUnavailable.value += 1;
     // The desktop's page script shows its own toast for these; a second
     // toast from us would only repeat it.
     if ((window.clash as { __nativeBridge?: boolean } | undefined)?.__nativeBridge) return;

@@ -18,8 +18,9 @@ import { hasUnreadNotice } from '../lib/noticesSeen';
 import { navigate } from '../lib/router';
 import { useValue } from '../lib/signal';
 import { useRemote } from '../lib/useRemote';
-import { DelayBadge } from './DelayBadge';
+import { NodeDelay } from './DelayBadge';
 import { ModeCard } from './ModeControls';
+import { NodeOffer } from './NodeOffer';
 import { PlanBanner } from './PlanBanner';
 import { StateNotes } from './StateNotes';
 import { TrafficMeter } from './TrafficMeter';
@@ -75,7 +76,7 @@ function NodeCard() {
         <span class="node-card-label">{t('nodeRoute')}</span>
         <span class="node-card-name">{current ? current.name : t('selectRoute')}</span>
       </span>
-      {current && <DelayBadge delay={current.delay} />}
+      {current && <NodeDelay node={current} />}
       <Icon name="chevronRight" size={18} class="muted" />
     </button>
   );
@@ -164,6 +165,7 @@ export function Home() {
         <PlanBanner subscription={subscription.data} />
         <ConnectButton />
         <StateNotes />
+        <NodeOffer />
         <NodeCard />
         <ModeCard />
         <TrafficCard subscription={subscription.data} />

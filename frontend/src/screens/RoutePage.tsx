@@ -2,9 +2,21 @@ import { useEffect, useMemo, useState } from 'preact/hooks';
 import { Icon } from '../components/Icon';
 import { VirtualList } from '../components/VirtualList';
 import { t } from '../i18n/locale';
+import { desktop } from '../lib/desktop';
+import {
+  byLatency,
+  isDead,
+  latencyOf,
+  latencyProgress,
+  sessionLatencies,
+  sortedByLatency,
+  stopLatencyTest,
+  testLatencies,
+} from '../lib/latency';
 import type { NodeInfo } from '../lib/nodes';
 import {
   chooseNode,
+  failureText,
   nodeList,
   nodesLoading,
   refreshNodes,
@@ -12,15 +24,65 @@ import {
 } from '../lib/proxy';
 import { goBack } from '../lib/router';
 import { useValue } from '../lib/signal';
-import { DelayBadge } from './DelayBadge';
+import { showToast } from '../lib/toast';
+import { LatencyBadge } from './DelayBadge';
 import { ModeChip } from './ModeControls';
 import { StaleNote } from './StaleNote';
 
 const ROW_HEIGHT = 52;
 
+// Tests the listed nodes, or stops the test under way.
+function LatencyTestButton({ names }: { names: string[] }) {
+  const progress = useValue(latencyProgress);
+  if (!desktop.canTestDelay()) return null;
+  const label = t(progress ? 'stopTest' : 'testLatency');
+  const run = () => {
+    if (progress) {
+      stopLatencyTest();
+      return;
+    }
+    testLatencies(names).catch((error) => showToast(failureText(error)));
+  };
+  return (
+    <button
+      class={progress ? 'icon-button is-active' : 'icon-button'}
+      type="button"
+      aria-label={label}
+      title={label}
+      aria-pressed={Boolean(progress)}
+      data-latency-test
+      disabled={!progress && names.length === 0}
+      onClick={run}
+    >
+      <Icon name={progress ? 'stop' : 'gauge'} size={20} />
+    </button>
+  );
+}
+
+function SortToggle() {
+  const sorted = useValue(sortedByLatency);
+  return (
+    <button
+      type="button"
+      class={sorted ? 'sort-toggle is-on' : 'sort-toggle'}
+      aria-pressed={sorted}
+      data-sort-by-latency
+      onClick={() => {
+        sortedByLatency.value = !sorted;
+      }}
+    >
+      <Icon name="sort" size={14} />
+      {t('sortByLatency')}
+    </button>
+  );
+}
+
 export function RoutePage() {
   const list = useValue(nodeList);
   const loading = useValue(nodesLoading);
+  const session = useValue(sessionLatencies);
+  const progress = useValue(latencyProgress);
+  const sorted = useValue(sortedByLatency);
   const [query, setQuery] = useState('');
 
   useEffect(() => {
@@ -28,12 +90,15 @@ export function RoutePage() {
   }, []);
 
   const nodes = list?.nodes ?? [];
-  const visible = useMemo(() => {
+  const matching = useMemo(() => {
     const needle = query.trim().toLowerCase();
     if (!needle) return nodes;
     return nodes.filter((node) => node.name.toLowerCase().includes(needle));
   }, [nodes, query]);
-  const currentIndex = list ? visible.findIndex((node) => node.name === list.current) : -1;
+  const visible = useMemo(() => (sorted ? byLatency(matching, session) : matching), [matching, sorted, session]);
+  const matchingNames = useMemo(() => matching.map((node) => node.name), [matching]);
+  // Sorted, the list starts at the fastest node; in its own order, at the current one.
+  const currentIndex = list && !sorted ? visible.findIndex((node) => node.name === list.current) : -1;
 
   const choose = async (node: NodeInfo) => {
     if (await chooseNode(node.name)) goBack('home');
@@ -68,6 +133,7 @@ export function RoutePage() {
             </button>
           )}
         </label>
+        <LatencyTestButton names={matchingNames} />
         <button
           class={loading ? 'icon-button is-spinning' : 'icon-button'}
           type="button"
@@ -80,11 +146,20 @@ export function RoutePage() {
         </button>
       </div>
       <StaleNote />
-      <p class="route-count">{t('nodeCount', { n: visible.length })}</p>
+      <div class="route-meta">
+        <p class="route-count">{t('nodeCount', { n: visible.length })}</p>
+        {progress && (
+          <p class="route-progress" aria-live="polite">
+            {t('testProgress', { done: progress.done, total: progress.total })}
+          </p>
+        )}
+        <SortToggle />
+      </div>
       {visible.length === 0 ? (
         <div class="state state-empty">{loading && !list ? t('loading') : nodes.length ? t('noMatch') : t('noNodes')}</div>
       ) : (
         <VirtualList
+          key={sorted ? 'by-latency' : 'listed'}
           class="node-list"
           items={visible}
           rowHeight={ROW_HEIGHT}
@@ -92,15 +167,17 @@ export function RoutePage() {
           scrollToIndex={currentIndex}
           renderRow={(node) => {
             const selected = node.name === list?.current;
+            const latency = latencyOf(node, session);
+            const classes = ['node-row', selected && 'is-selected', isDead(latency) && 'is-dead'].filter(Boolean).join(' ');
             return (
               <button
                 type="button"
-                class={selected ? 'node-row is-selected' : 'node-row'}
+                class={classes}
                 aria-current={selected ? 'true' : undefined}
                 onClick={() => void choose(node)}
               >
                 <span class="node-row-name">{node.name}</span>
-                <DelayBadge delay={node.delay} />
+                <LatencyBadge latency={latency} />
                 <span class="node-row-check" aria-hidden="true">
                   {selected && <Icon name="check" size={18} />}
                 </span>

@@ -84,6 +84,11 @@ export function startSite(panelPort) {
 // region and a number), `options.current` the selected one, and
 // `options.connectError` the message a connect fails with, and
 // `options.core` the kind of core getCoreInfo reports (none: no getCoreInfo).
+// `options.latencies` gives the shell a testDelay: by node name the answer
+// of its delay test (milliseconds, or "timeout" / "error"; a node not named
+// answers "error"); with `options.holdDelays` every answer waits for
+// window.__releaseDelays(). `options.deadNodes`: a connect while one of them
+// is selected fails with NODE_UNAVAILABLE.
 function installDesktopDouble(options) {
   const regions = ['🇭🇰 香港', '🇯🇵 日本', '🇸🇬 新加坡', '🇺🇸 美国', '🇹🇼 台湾', '🇰🇷 韩国', '🇩🇪 德国', '🇬🇧 英国'];
   const names = [];
@@ -139,6 +144,7 @@ function installDesktopDouble(options) {
       calls.push(['startProxy']);
       await answer(null);
       if (state.connectError) throw new Error(state.connectError);
+      if ((options.deadNodes || []).includes(proxies[mainGroup].now)) throw new Error('NODE_UNAVAILABLE');
       state.proxyEnabled = true;
       return true;
     },
@@ -157,7 +163,19 @@ function installDesktopDouble(options) {
       return answer(true);
     },
   };
+  const heldDelays = [];
+  window.__releaseDelays = () => heldDelays.splice(0).forEach((release) => release());
+  const testDelay = async (list) => {
+    calls.push(['testDelay', list]);
+    if (options.holdDelays) await new Promise((resolve) => heldDelays.push(resolve));
+    await answer(null);
+    return list.map((name) => {
+      const value = options.latencies[name] ?? 'error';
+      return typeof value === 'number' ? { name, delay: value } : { name, delay: 0, failure: value };
+    });
+  };
   window.__lumox = {
+    ...(options.latencies ? { testDelay } : {}),
     ...(options.core ? { getCoreInfo: () => { calls.push(['getCoreInfo']); return answer({ kind: options.core, version: '' }); } } : {}),
     getSettings: () => {
       calls.push(['getSettings']);
