@@ -1,9 +1,9 @@
 import { render } from 'preact';
 import { App } from './app';
-import { exposeCryptoJS } from './lib/crypto';
+import { exposeCryptoJS } from './api/crypto';
 import { applyDocumentLanguage } from './i18n/locale';
-import { installNodeOffer } from './lib/nodeOffer';
-import { installProxyStateSync, refreshConfig } from './lib/proxy';
+import { installNodeOffer } from './state/nodeOffer';
+import { installProxyStateSync, refreshConfig } from './state/proxy';
 import './styles.css';
 
 exposeCryptoJS();

@@ -1,4 +1,5 @@
-// Loads pure modules of the front-end (frontend/src/lib) in node: each file
+// Loads pure modules of the front-end (frontend/src, named by their path
+// there, such as "api/markdown") in node: each file
 // is compiled by TypeScript alone (types dropped, nothing bundled) into a
 // temporary folder and imported from there. Only modules whose imports are
 // other such modules (or types) can be loaded this way.
@@ -10,7 +11,7 @@ const path = require("node:path");
 const { pathToFileURL } = require("node:url");
 const ts = require("typescript");
 
-const sourceDir = path.join(__dirname, "..", "..", "frontend", "src", "lib");
+const sourceDir = path.join(__dirname, "..", "..", "frontend", "src");
 const outDir = fs.mkdtempSync(path.join(os.tmpdir(), "lumox-frontend-modules-"));
 process.on("exit", () => fs.rmSync(outDir, { recursive: true, force: true }));
 
@@ -21,10 +22,12 @@ function compile(name) {
   const { outputText } = ts.transpileModule(source, {
     compilerOptions: { module: ts.ModuleKind.ESNext, target: ts.ScriptTarget.ES2022, verbatimModuleSyntax: false },
   });
-  const rewritten = outputText.replace(/from '\.\/([\w]+)'/g, (_, dependency) => {
-    compile(dependency);
-    return `from './${dependency}.mjs'`;
+  // The same folders in the output, so relative imports keep their form.
+  const rewritten = outputText.replace(/from '(\.\.?\/[\w/.]+)'/g, (_, dependency) => {
+    compile(path.posix.join(path.posix.dirname(name), dependency));
+    return `from '${dependency}.mjs'`;
   });
+  fs.mkdirSync(path.dirname(target), { recursive: true });
   fs.writeFileSync(target, rewritten);
   return target;
 }

@@ -13,8 +13,8 @@ let rich;
 before(async () => {
   const { window } = new JSDOM("<!doctype html>");
   Object.assign(globalThis, { DOMParser: window.DOMParser, Node: window.Node, Element: window.Element });
-  markdown = await importFrontendModule("markdown");
-  rich = await importFrontendModule("richText");
+  markdown = await importFrontendModule("api/markdown");
+  rich = await importFrontendModule("api/richText");
 });
 
 // The tree written out as tags, text escaped, so a case reads at a glance.

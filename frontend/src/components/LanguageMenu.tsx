@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { language, setLanguage, t } from '../i18n/locale';
 import { languages } from '../i18n/strings';
-import { useValue } from '../lib/signal';
+import { useValue } from '../state/signal';
 import { Icon } from './Icon';
 
 export function LanguageMenu() {

@@ -3,9 +3,9 @@
 import { useEffect } from 'preact/hooks';
 import { t } from '../i18n/locale';
 import type { TextKey } from '../i18n/strings';
-import { closeModeSheet, modeSheetOpen } from '../lib/modeSheet';
-import { modeBusy, modes, routingMode, setMode, type Mode } from '../lib/proxy';
-import { useValue } from '../lib/signal';
+import { closeModeSheet, modeSheetOpen } from '../state/modeSheet';
+import { modeBusy, modes, routingMode, setMode, type Mode } from '../state/proxy';
+import { useValue } from '../state/signal';
 import { Icon, type IconName } from './Icon';
 
 export const modeTexts: Record<Mode, { title: TextKey; hint: TextKey; icon: IconName }> = {

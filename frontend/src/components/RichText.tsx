@@ -1,6 +1,6 @@
 import type { ComponentChildren } from 'preact';
-import { openExternal } from '../lib/desktop';
-import type { Block, Inline } from '../lib/markdown';
+import { openExternal } from '../platform/desktop';
+import type { Block, Inline } from '../api/markdown';
 
 // Draws blocks from lib/markdown or lib/richText as elements and text nodes
 // only. A link opens in the user's browser; one whose target is not a web or

@@ -1,5 +1,5 @@
 import { t } from '../i18n/locale';
-import { navigate, type Route } from '../lib/router';
+import { navigate, type Route } from '../state/router';
 import { Icon, type IconName } from './Icon';
 
 const tabs: { route: Route; icon: IconName; label: 'tabHome' | 'tabPlans' | 'tabMe' }[] = [

@@ -1,5 +1,5 @@
-import { toast } from '../lib/toast';
-import { useValue } from '../lib/signal';
+import { toast } from '../state/toast';
+import { useValue } from '../state/signal';
 
 export function Toast() {
   const current = useValue(toast);

@@ -1,6 +1,6 @@
 import type { ComponentChildren } from 'preact';
 import { t } from '../i18n/locale';
-import { goBack, type Route } from '../lib/router';
+import { goBack, type Route } from '../state/router';
 import { Icon } from './Icon';
 
 export function TopBar({ title, back, actions }: { title: string; back?: Route; actions?: ComponentChildren }) {

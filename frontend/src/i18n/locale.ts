@@ -1,6 +1,6 @@
 // The interface language: chosen by the user, kept in local storage under
 // "umi_locale" (a language tag such as "zh-CN"), and mirrored on <html lang>.
-import { signal } from '../lib/signal';
+import { signal } from '../state/signal';
 import { languages, strings, type Language, type TextKey } from './strings';
 
 const STORAGE_KEY = 'umi_locale';

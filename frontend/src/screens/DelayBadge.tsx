@@ -1,7 +1,7 @@
 import { t } from '../i18n/locale';
-import { latencyOf, sessionLatencies, type Latency } from '../lib/latency';
-import type { NodeInfo } from '../lib/nodes';
-import { useValue } from '../lib/signal';
+import { latencyOf, sessionLatencies, type Latency } from '../state/latency';
+import type { NodeInfo } from '../state/nodes';
+import { useValue } from '../state/signal';
 
 // A node's latency: green when fast, amber when slow, red when the node did
 // not answer (time-out or no response at all).

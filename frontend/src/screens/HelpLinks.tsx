@@ -1,5 +1,5 @@
 import { t } from '../i18n/locale';
-import { copyDiagnostics, diagnosticsOffered, openLogFolder } from '../lib/diagnostics';
+import { copyDiagnostics, diagnosticsOffered, openLogFolder } from '../platform/diagnostics';
 
 // Two quiet buttons under the account grid for a support request; only where
 // the desktop shell offers them.

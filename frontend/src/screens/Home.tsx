@@ -2,9 +2,9 @@ import { useEffect } from 'preact/hooks';
 import { Icon } from '../components/Icon';
 import { TabBar } from '../components/TabBar';
 import { t } from '../i18n/locale';
-import { api, type Subscription } from '../lib/api';
-import { formatBytes, formatDate } from '../lib/format';
-import { expiryOf, resetDaysOf } from '../lib/planState';
+import { api, type Subscription } from '../api/api';
+import { formatBytes, formatDate } from '../platform/format';
+import { expiryOf, resetDaysOf } from '../api/planState';
 import {
   nodeList,
   proxyBusy,
@@ -12,12 +12,12 @@ import {
   refreshConfig,
   refreshNodes,
   toggleConnection,
-} from '../lib/proxy';
-import { coreKind, refreshCoreKind, type CoreKind } from '../lib/coreKind';
-import { hasUnreadNotice } from '../lib/noticesSeen';
-import { navigate } from '../lib/router';
-import { useValue } from '../lib/signal';
-import { useRemote } from '../lib/useRemote';
+} from '../state/proxy';
+import { coreKind, refreshCoreKind, type CoreKind } from '../platform/coreKind';
+import { hasUnreadNotice } from '../state/noticesSeen';
+import { navigate } from '../state/router';
+import { useValue } from '../state/signal';
+import { useRemote } from '../api/useRemote';
 import { NodeDelay } from './DelayBadge';
 import { ModeCard } from './ModeControls';
 import { NodeOffer } from './NodeOffer';

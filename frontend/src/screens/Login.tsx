@@ -3,11 +3,11 @@ import { Icon } from '../components/Icon';
 import { LanguageMenu } from '../components/LanguageMenu';
 import { t } from '../i18n/locale';
 import type { TextKey } from '../i18n/strings';
-import { api, ApiError, errorText } from '../lib/api';
-import { navigate } from '../lib/router';
-import { loginNotice, saveLogin } from '../lib/session';
-import { useValue } from '../lib/signal';
-import { openOnWebsite } from '../lib/site';
+import { api, ApiError, errorText } from '../api/api';
+import { navigate } from '../state/router';
+import { loginNotice, saveLogin } from '../api/session';
+import { useValue } from '../state/signal';
+import { openOnWebsite } from '../api/site';
 
 export function Login() {
   const notice = useValue(loginNotice);

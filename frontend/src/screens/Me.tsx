@@ -5,11 +5,11 @@ import { Switch } from '../components/Switch';
 import { TabBar } from '../components/TabBar';
 import { HelpLinks } from './HelpLinks';
 import { t } from '../i18n/locale';
-import { api } from '../lib/api';
-import { formatDate } from '../lib/format';
-import { expiryOf, type Expiry } from '../lib/planState';
-import { logout } from '../lib/logout';
-import { openModeSheet } from '../lib/modeSheet';
+import { api } from '../api/api';
+import { formatDate } from '../platform/format';
+import { expiryOf, type Expiry } from '../api/planState';
+import { logout } from '../state/logout';
+import { openModeSheet } from '../state/modeSheet';
 import {
   autoLaunch,
   ports,
@@ -17,11 +17,11 @@ import {
   refreshSettings,
   routingMode,
   setAutoLaunch,
-} from '../lib/proxy';
-import { navigate } from '../lib/router';
-import { useValue } from '../lib/signal';
-import { openOnWebsite } from '../lib/site';
-import { useRemote } from '../lib/useRemote';
+} from '../state/proxy';
+import { navigate } from '../state/router';
+import { useValue } from '../state/signal';
+import { openOnWebsite } from '../api/site';
+import { useRemote } from '../api/useRemote';
 import { modeTexts } from '../components/ModeSheet';
 
 // One tile of the settings grid: an icon or a switch above one label. The

@@ -4,9 +4,9 @@
 import { Icon } from '../components/Icon';
 import { modeTexts } from '../components/ModeSheet';
 import { t } from '../i18n/locale';
-import { openModeSheet } from '../lib/modeSheet';
-import { routingMode } from '../lib/proxy';
-import { useValue } from '../lib/signal';
+import { openModeSheet } from '../state/modeSheet';
+import { routingMode } from '../state/proxy';
+import { useValue } from '../state/signal';
 
 export function ModeCard() {
   const texts = modeTexts[useValue(routingMode)];

@@ -1,8 +1,8 @@
 import { Icon } from '../components/Icon';
 import { t } from '../i18n/locale';
-import { latencyProgress } from '../lib/latency';
-import { dismissNodeOffer, nodeOffer, offerFastestNode, takeOfferedNode } from '../lib/nodeOffer';
-import { useValue } from '../lib/signal';
+import { latencyProgress } from '../state/latency';
+import { dismissNodeOffer, nodeOffer, offerFastestNode, takeOfferedNode } from '../state/nodeOffer';
+import { useValue } from '../state/signal';
 
 // Shown after a connect failed at the chosen node: the fastest node that
 // answers, one tap away (selected, then connected).

@@ -4,12 +4,12 @@ import { RichText } from '../components/RichText';
 import { RemoteList } from '../components/States';
 import { TopBar } from '../components/TopBar';
 import { t } from '../i18n/locale';
-import { api, errorText, NOTICES_PER_PAGE, type Notice } from '../lib/api';
-import { formatDate } from '../lib/format';
-import { plainText } from '../lib/markdown';
-import { markNoticesSeen } from '../lib/noticesSeen';
-import { richBlocks } from '../lib/richText';
-import { useRemote } from '../lib/useRemote';
+import { api, errorText, NOTICES_PER_PAGE, type Notice } from '../api/api';
+import { formatDate } from '../platform/format';
+import { plainText } from '../api/markdown';
+import { markNoticesSeen } from '../state/noticesSeen';
+import { richBlocks } from '../api/richText';
+import { useRemote } from '../api/useRemote';
 
 function NoticeCard({ notice }: { notice: Notice }) {
   const [open, setOpen] = useState(false);

@@ -2,12 +2,12 @@ import { RemoteList } from '../components/States';
 import { TopBar } from '../components/TopBar';
 import { t } from '../i18n/locale';
 import type { TextKey } from '../i18n/strings';
-import { api, type Order } from '../lib/api';
-import { useCurrencySymbol } from '../lib/currency';
-import { formatCents, formatDateTime } from '../lib/format';
-import { periodKey } from '../lib/plans';
-import { openOnWebsite } from '../lib/site';
-import { bothRemote, useRemote } from '../lib/useRemote';
+import { api, type Order } from '../api/api';
+import { useCurrencySymbol } from '../api/currency';
+import { formatCents, formatDateTime } from '../platform/format';
+import { periodKey } from '../api/plans';
+import { openOnWebsite } from '../api/site';
+import { bothRemote, useRemote } from '../api/useRemote';
 
 const statusKeys: Record<number, { key: TextKey; tone: string }> = {
   0: { key: 'orderPending', tone: 'is-warn' },

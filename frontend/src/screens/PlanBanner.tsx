@@ -1,10 +1,10 @@
 import { Icon } from '../components/Icon';
 import { t } from '../i18n/locale';
 import type { TextKey } from '../i18n/strings';
-import type { Subscription } from '../lib/api';
-import { planProblem, subscriptionRefused } from '../lib/planState';
-import { navigate } from '../lib/router';
-import { useValue } from '../lib/signal';
+import type { Subscription } from '../api/api';
+import { planProblem, subscriptionRefused } from '../api/planState';
+import { navigate } from '../state/router';
+import { useValue } from '../state/signal';
 
 // A lasting notice on home while the account cannot use the service: no
 // plan, a plan past its end, or a subscription download the provider

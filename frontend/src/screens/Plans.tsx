@@ -4,13 +4,13 @@ import { RemoteList } from '../components/States';
 import { TabBar } from '../components/TabBar';
 import { TopBar } from '../components/TopBar';
 import { t } from '../i18n/locale';
-import { api, type Plan } from '../lib/api';
-import { useCurrencySymbol } from '../lib/currency';
-import { formatPrice } from '../lib/format';
-import { planPrices } from '../lib/plans';
-import { featureList, richBlocks } from '../lib/richText';
-import { openOnWebsite } from '../lib/site';
-import { bothRemote, useRemote } from '../lib/useRemote';
+import { api, type Plan } from '../api/api';
+import { useCurrencySymbol } from '../api/currency';
+import { formatPrice } from '../platform/format';
+import { planPrices } from '../api/plans';
+import { featureList, richBlocks } from '../api/richText';
+import { openOnWebsite } from '../api/site';
+import { bothRemote, useRemote } from '../api/useRemote';
 
 // The plan's description: a list of features with what the plan includes
 // and what it does not, or the panel's Markdown or HTML text.

@@ -2,13 +2,13 @@ import { Icon } from '../components/Icon';
 import { Failure, Loading } from '../components/States';
 import { TopBar } from '../components/TopBar';
 import { t } from '../i18n/locale';
-import { api } from '../lib/api';
-import { useCurrencySymbol } from '../lib/currency';
-import { formatBytes, formatCents, formatDate, formatDateTime } from '../lib/format';
-import { expiryOf } from '../lib/planState';
-import { navigate } from '../lib/router';
-import { openOnWebsite } from '../lib/site';
-import { bothRemote, useRemote } from '../lib/useRemote';
+import { api } from '../api/api';
+import { useCurrencySymbol } from '../api/currency';
+import { formatBytes, formatCents, formatDate, formatDateTime } from '../platform/format';
+import { expiryOf } from '../api/planState';
+import { navigate } from '../state/router';
+import { openOnWebsite } from '../api/site';
+import { bothRemote, useRemote } from '../api/useRemote';
 
 function Row({ label, value }: { label: string; value: string }) {
   return (

@@ -2,7 +2,7 @@ import { useEffect, useMemo, useState } from 'preact/hooks';
 import { Icon } from '../components/Icon';
 import { VirtualList } from '../components/VirtualList';
 import { t } from '../i18n/locale';
-import { desktop } from '../lib/desktop';
+import { desktop } from '../platform/desktop';
 import {
   byLatency,
   isDead,
@@ -12,8 +12,8 @@ import {
   sortedByLatency,
   stopLatencyTest,
   testLatencies,
-} from '../lib/latency';
-import type { NodeInfo } from '../lib/nodes';
+} from '../state/latency';
+import type { NodeInfo } from '../state/nodes';
 import {
   chooseNode,
   failureText,
@@ -21,10 +21,10 @@ import {
   nodesLoading,
   refreshNodes,
   refreshSubscription,
-} from '../lib/proxy';
-import { goBack } from '../lib/router';
-import { useValue } from '../lib/signal';
-import { showToast } from '../lib/toast';
+} from '../state/proxy';
+import { goBack } from '../state/router';
+import { useValue } from '../state/signal';
+import { showToast } from '../state/toast';
 import { LatencyBadge } from './DelayBadge';
 import { ModeChip } from './ModeControls';
 import { StaleNote } from './StaleNote';

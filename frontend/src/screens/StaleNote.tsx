@@ -1,10 +1,10 @@
 import { Icon } from '../components/Icon';
 import { t } from '../i18n/locale';
-import { api } from '../lib/api';
-import { planProblem, subscriptionRefused } from '../lib/planState';
-import { navigate } from '../lib/router';
-import { useValue } from '../lib/signal';
-import { useRemote } from '../lib/useRemote';
+import { api } from '../api/api';
+import { planProblem, subscriptionRefused } from '../api/planState';
+import { navigate } from '../state/router';
+import { useValue } from '../state/signal';
+import { useRemote } from '../api/useRemote';
 
 // Above the node list when the provider no longer serves this account: the
 // list is what the last download gave and may not connect.

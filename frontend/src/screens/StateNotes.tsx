@@ -3,8 +3,8 @@
 // Each stays until the user acts on it or dismisses it.
 import { Icon } from '../components/Icon';
 import { t } from '../i18n/locale';
-import { connectionLost, nodeReplaced } from '../lib/proxy';
-import { useValue } from '../lib/signal';
+import { connectionLost, nodeReplaced } from '../state/proxy';
+import { useValue } from '../state/signal';
 
 function Note({ kind, title, hint, onDismiss }: { kind: string; title: string; hint?: string; onDismiss: () => void }) {
   return (

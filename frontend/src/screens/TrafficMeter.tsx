@@ -1,9 +1,9 @@
 import { useEffect, useState } from 'preact/hooks';
 import { t } from '../i18n/locale';
-import { desktop, type TrafficReading } from '../lib/desktop';
-import { formatBytes, formatSpeed } from '../lib/format';
-import { proxyEnabled } from '../lib/proxy';
-import { useValue } from '../lib/signal';
+import { desktop, type TrafficReading } from '../platform/desktop';
+import { formatBytes, formatSpeed } from '../platform/format';
+import { proxyEnabled } from '../state/proxy';
+import { useValue } from '../state/signal';
 
 const noTraffic: TrafficReading = { up: 0, down: 0, sessionUp: 0, sessionDown: 0 };
 

@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useState } from 'preact/hooks';
 import { language } from '../i18n/locale';
 import { errorText } from './api';
-import { useValue } from './signal';
+import { useValue } from '../state/signal';
 
 const cache = new Map<string, unknown>();
 

@@ -1,7 +1,7 @@
 // Node latencies measured in this session: the core's delay test of each
 // node, asked of the desktop shell a batch of names per call (the shell tests
 // a few at a time), kept while the app runs and shown wherever a node is.
-import { desktop, type DelayEntry } from './desktop';
+import { desktop, type DelayEntry } from '../platform/desktop';
 import type { NodeInfo } from './nodes';
 import { signal } from './signal';
 

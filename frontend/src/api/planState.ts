@@ -3,7 +3,7 @@
 // usable; the days to the next traffic reset come from `next_reset_at`, or
 // from `reset_day` (already a number of days) where that is unset.
 import type { Subscription } from './api';
-import { signal } from './signal';
+import { signal } from '../state/signal';
 
 export type Expiry = { kind: 'never' } | { kind: 'expired' } | { kind: 'until'; at: number };
 

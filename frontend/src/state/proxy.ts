@@ -1,10 +1,10 @@
 // The proxy as the screens show it: connected or not, the routing mode, the
 // node list and the native switches, kept in step with the desktop shell.
 import { t } from '../i18n/locale';
-import { api } from './api';
-import { desktop, type ClashConfig } from './desktop';
+import { api } from '../api/api';
+import { desktop, type ClashConfig } from '../platform/desktop';
 import { nodeListFrom, type NodeList } from './nodes';
-import { isRefusal, subscriptionRefused } from './planState';
+import { isRefusal, subscriptionRefused } from '../api/planState';
 import { signal } from './signal';
 import { showToast } from './toast';
 

@@ -2,7 +2,7 @@
 // its diagnostic log, and a text of the versions and the log's last lines
 // (redacted as the shell writes them) copied to the clipboard.
 import { t } from '../i18n/locale';
-import { showToast } from './toast';
+import { showToast } from '../state/toast';
 
 interface DiagnosticsApi {
   openLogFolder?(): Promise<unknown>;

@@ -1,7 +1,7 @@
 // After a connect fails because the chosen node is silent: the fastest node
 // that answers, found by testing the main group's nodes, offered for one tap
 // that selects it and connects.
-import { desktop, type DelayEntry } from './desktop';
+import { desktop, type DelayEntry } from '../platform/desktop';
 import { byLatency, sessionLatencies, stopLatencyTest, testLatencies } from './latency';
 import { chooseNode, nodeList, nodeUnavailable, proxyEnabled, refreshNodes, toggleConnection } from './proxy';
 import { signal } from './signal';

@@ -2,8 +2,8 @@
 // address is the panel's `app_url` (Xboard app/Http/Controllers/V1/Guest/
 // CommController.php), which a panel may leave unset; then the website is
 // taken to live where the API answers, as a panel's own web front-end does.
-import { showToast } from './toast';
-import { openExternal } from './desktop';
+import { showToast } from '../state/toast';
+import { openExternal } from '../platform/desktop';
 import { language, t, tagOf } from '../i18n/locale';
 import type { SiteConfig } from './api';
 

@@ -1,6 +1,6 @@
 // The node list of the core's proxy map: the members of the main selector
 // group, with each node's last measured delay.
-import type { ProxyEntry, ProxyMap } from './desktop';
+import type { ProxyEntry, ProxyMap } from '../platform/desktop';
 
 export interface NodeInfo {
   name: string;

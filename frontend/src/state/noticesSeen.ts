@@ -1,6 +1,6 @@
 // Which notices the user has already seen: the newest one shown on the
 // notices screen, kept in local storage, so home marks only newer ones.
-import type { Notice } from './api';
+import type { Notice } from '../api/api';
 
 const KEY = 'lumox.noticesSeenAt';
 

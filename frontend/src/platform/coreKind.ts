@@ -1,7 +1,7 @@
 // Which proxy core the desktop shell runs: the real mihomo core, the build's
 // stand-in (which forwards every connection directly, so nothing is
 // protected), or none. Asked of the shell's getCoreInfo; unknown without it.
-import { signal } from './signal';
+import { signal } from '../state/signal';
 
 export type CoreKind = 'mihomo' | 'standin' | 'none' | 'unknown';
 

@@ -2,7 +2,7 @@
 // "token" (the subscription token), "auth_data" and "authorization" (the
 // session credential) and "is_admin".
 import type { TextKey } from '../i18n/strings';
-import { signal } from './signal';
+import { signal } from '../state/signal';
 
 const loginKeys = ['token', 'auth_data', 'authorization', 'is_admin'];
 const profileKeys = ['user', 'userInfo', 'user_info', 'userData', 'auth'];

@@ -1,8 +1,8 @@
-import { desktop } from './desktop';
+import { desktop } from '../platform/desktop';
 import { navigate } from './router';
-import { clearLogin } from './session';
+import { clearLogin } from '../api/session';
 import { proxyEnabled } from './proxy';
-import { forgetRemote } from './useRemote';
+import { forgetRemote } from '../api/useRemote';
 
 // Ends the session: disconnects, forgets the login and the panel's answers,
 // and shows the login screen.
