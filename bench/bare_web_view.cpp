@@ -176,6 +176,7 @@ int main(int argc, char** argv) {
     gtk_widget_set_size_request(GTK_WIDGET(bridge.view), windowWidth, windowHeight);
     gtk_window_set_default_size(GTK_WINDOW(window), windowWidth, windowHeight);
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(bridge.view));
     const auto quit = +[](gpointer) -> gboolean {
         gtk_main_quit();
