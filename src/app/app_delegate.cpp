@@ -97,8 +97,14 @@ void AppDelegate::didReceiveScriptMessage(const char* handlerName, WebKitJavascr
     // The relay posts every body as its JSON text, which the bridge decodes.
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     gchar* json = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-    bridge_->didReceiveScriptMessage(handlerName, json != nullptr ? std::string_view(json) : std::string_view("null"));
+    const bool call =
+        bridge_->didReceiveScriptMessage(handlerName, json != nullptr ? std::string_view(json) : std::string_view("null"));
     g_free(json);
+    // A command that answered at once has queued its answer: it goes to the
+    // page in this turn of the main loop, after whatever was queued before
+    // it, and not one turn later (a whole pass over every source the web
+    // view keeps).
+    if (call) mainQueue_.runPosted();
 }
 
 void AppDelegate::setupWebView() {

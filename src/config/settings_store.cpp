@@ -6,6 +6,8 @@
 #include "platform/ports.hpp"
 #include "platform/setting_bool.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -40,6 +42,7 @@ bool SettingsStore::isAutoLaunchEnabled() const {
     return std::filesystem::exists(launchAgentFile_, error);
 }
 
+// Every key here is in readSettings' list of default keys.
 Json SettingsStore::defaultSettings() const {
     const RememberedSelection remembered = rememberedSelection_();
     return Json{
@@ -56,17 +59,31 @@ Json SettingsStore::defaultSettings() const {
 std::optional<Json> SettingsStore::readObject() const {
     auto text = readWholeFile(settingsFile_);
     if (!text) return std::nullopt;
+    {
+        std::lock_guard lock(lastReadMutex_);
+        if (lastRead_ && lastRead_->text == *text) return lastRead_->record;
+    }
     Json parsed = parseJsonWithinDepth(*text);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+    std::lock_guard lock(lastReadMutex_);
+    lastRead_ = LastRead{std::move(*text), parsed};
     return parsed;
 }
 
 Json SettingsStore::readSettings() const {
     auto record = readObject();
     if (!record) return defaultSettings();
-    const Json defaults = defaultSettings();
-    for (const auto& [key, value] : defaults.items())
-        if (!record->contains(key)) (*record)[key] = value;
+    // The defaults (which look at the remembered node and the login item)
+    // only when the file lacks one of their keys.
+    static constexpr std::string_view defaultKeys[] = {"tun", "apiBase", "mode", "autoLaunch", "proxyEnabled",
+                                                       "lastSelectedProxyGroup", "lastSelectedProxyName"};
+    const bool lacksDefault =
+        std::any_of(std::begin(defaultKeys), std::end(defaultKeys), [&](std::string_view key) { return !record->contains(key); });
+    if (lacksDefault) {
+        const Json defaults = defaultSettings();
+        for (const auto& [key, value] : defaults.items())
+            if (!record->contains(key)) (*record)[key] = value;
+    }
     (*record)["mode"] = canonicalMode(*record);
     (*record)["autoLaunch"] = isAutoLaunchEnabled();
     return *record;

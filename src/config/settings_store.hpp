@@ -44,10 +44,19 @@ public:
 private:
     std::optional<Json> readObject() const;
 
+    // The file's text as last read and the object parsed from it: the same
+    // text is not parsed again (the page reads the settings often).
+    struct LastRead {
+        std::string text;
+        Json record;
+    };
+
     std::filesystem::path settingsFile_;
     std::filesystem::path launchAgentFile_;
     std::function<RememberedSelection()> rememberedSelection_;
     std::mutex writeMutex_;
+    mutable std::mutex lastReadMutex_;
+    mutable std::optional<LastRead> lastRead_;  // guarded by lastReadMutex_
 };
 
 }  // namespace lumox

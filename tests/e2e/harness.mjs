@@ -49,7 +49,9 @@ export function xdotool(...args) {
 }
 
 export class App {
-  constructor(config) {
+  // `config` goes beside the front-end as e2e.json, for the fixture's
+  // scenarios; `dist` is the front-end the app serves (the fixture's unless named).
+  constructor(config, { dist = fixtureDist } = {}) {
     this.folder = fs.mkdtempSync(path.join(os.tmpdir(), "lumox-e2e-"));
     this.home = path.join(this.folder, "home");
     this.tools = path.join(this.folder, "tools");
@@ -58,8 +60,8 @@ export class App {
     this.gsettings = path.join(this.folder, "gsettings.txt");
     fs.mkdirSync(this.home);
     fs.mkdirSync(this.tools);
-    fs.cpSync(fixtureDist, path.join(this.resources, "dist"), { recursive: true });
-    fs.writeFileSync(path.join(this.resources, "dist", "e2e.json"), JSON.stringify(config));
+    fs.cpSync(dist, path.join(this.resources, "dist"), { recursive: true });
+    if (config) fs.writeFileSync(path.join(this.resources, "dist", "e2e.json"), JSON.stringify(config));
     writeTool(this.tools, "xdg-open", `printf '%s\\n' "$@" >> '${this.opened}'`);
     writeTool(this.tools, "gsettings",
       `case "$1" in list-schemas) echo org.gnome.system.proxy; exit 0;; esac\nprintf '%s\\n' "$*" >> '${this.gsettings}'`);

@@ -112,6 +112,42 @@ TEST_F(SettingsStoreTest, DefaultsFollowTheRememberedSelection) {
     EXPECT_EQ(defaults["lastSelectedProxyName"], "HK 01");
 }
 
+TEST_F(SettingsStoreTest, AFileLackingAnyOneSettingReadsWithItsDefault) {
+    remembered = {"Proxies", "HK 01"};
+    const Json defaults = store.defaultSettings();
+    Json stored = firstStartRecord;
+    stored["tun"] = true;
+    stored["apiBase"] = "https://panel.example";
+    stored["mode"] = "global";
+    stored["proxyEnabled"] = true;
+    stored["lastSelectedProxyGroup"] = "Auto";
+    stored["lastSelectedProxyName"] = "JP 02";
+    for (const auto& [key, value] : defaults.items()) {
+        Json lacking = stored;
+        lacking.erase(key);
+        writeText(settingsFile, lacking.dump());
+        Json expected = stored;
+        expected[key] = value;
+        expected["autoLaunch"] = false;
+        EXPECT_EQ(store.readSettings(), expected) << key;
+    }
+}
+
+TEST_F(SettingsStoreTest, EveryReadSeesTheFileAsItIsNow) {
+    Json stored = firstStartRecord;
+    for (const char* name : {"HK 01", "HK 02", "HK 01"}) {
+        stored["lastSelectedProxyName"] = name;
+        writeText(settingsFile, stored.dump());
+        Json read = store.readSettings();
+        EXPECT_EQ(read, stored) << name;
+        // What a reader does with its record stays with it.
+        read["lastSelectedProxyName"] = "changed by the reader";
+        EXPECT_EQ(store.readSettings(), stored) << name;
+    }
+    writeText(settingsFile, "not json {");
+    EXPECT_EQ(store.readSettings()["lastSelectedProxyName"], "");
+}
+
 TEST_F(SettingsStoreTest, ReadingAMissingFileDoesNotCreateIt) {
     EXPECT_EQ(store.readSettings(), firstStartRecord);
     EXPECT_FALSE(std::filesystem::exists(settingsFile));
