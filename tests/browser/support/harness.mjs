@@ -21,8 +21,9 @@
 //       hands every module's exports over as window.__lumoxPageModules
 //       ({ "login_state.js": { nativeLogout, … }, … }): pass it as pageScript
 //       to reach functions kept inside the script.
-//   openPage(browser, host, { url, apiBase, cryptoJs, initScripts, pageScript = true })
-//       -> { context, page }: a new context whose window.webkit.messageHandlers
+//   openPage(browser, host, { url, apiBase, cryptoJs, initScripts, pageScript = true, contextOptions })
+//       -> { context, page }: a new context (playwright's newContext options:
+//       viewport, colorScheme…) whose window.webkit.messageHandlers
 //       .nativeBridge/.nativeLog post { message: NAME, body: BODY } to the host's
 //       stdin, whose every {"evaluate": …} line is evaluated in the main frame
 //       in order; init scripts run in this order: the handlers, apiBase (sets
@@ -220,8 +221,10 @@ const messageHandlersScript = `(() => {
   window.webkit = { messageHandlers: { nativeBridge: post("nativeBridge"), nativeLog: post("nativeLog") } };
 })();`;
 
-export async function openPage(browser, host, { url, apiBase, cryptoJs = false, initScripts = [], pageScript: inject = true } = {}) {
-  const context = await browser.newContext();
+export async function openPage(browser, host, {
+  url, apiBase, cryptoJs = false, initScripts = [], pageScript: inject = true, contextOptions = {},
+} = {}) {
+  const context = await browser.newContext(contextOptions);
   await context.exposeBinding("__lumoxHostPost", (_source, name, body) => {
     host.send({ message: name, body });
   });
