@@ -19,15 +19,15 @@ import {
 
 export const nativePickerStyle = `
 #__nativeProxyPicker{position:fixed;inset:0;z-index:2147483647;background:rgba(0,0,0,.32);font-family:${nativeFontStack};display:flex;flex-direction:column;justify-content:flex-end}
-#__nativeProxyPicker [data-native-picker-panel]{background:#fff;max-height:78vh;border-radius:14px 14px 0 0;box-shadow:0 -10px 28px rgba(0,0,0,.18);display:flex;flex-direction:column;overflow:hidden}
-#__nativeProxyPicker .native-picker-header{display:flex;align-items:center;gap:8px;padding:14px 18px;border-bottom:1px solid #e7eaf0}
-#__nativeProxyPicker .native-picker-title{flex:1;font-size:17px;font-weight:700;color:#111}
-#__nativeProxyPicker .native-picker-header button{font-size:14px;border:0;border-radius:16px;padding:7px 12px;cursor:pointer;font-family:inherit}
-#__nativeProxyPicker [data-native-picker-refresh]{background:#eef3ff;color:#1f4fd8}
-#__nativeProxyPicker [data-native-picker-close]{background:#f1f3f6;color:#333}
+#__nativeProxyPicker [data-native-picker-panel]{background:var(--lumox-surface,#fff);color:var(--lumox-text,#111);max-height:78vh;border-radius:14px 14px 0 0;box-shadow:0 -10px 28px rgba(0,0,0,.18);display:flex;flex-direction:column;overflow:hidden}
+#__nativeProxyPicker .native-picker-header{display:flex;align-items:center;gap:8px;padding:14px 18px;border-bottom:1px solid var(--lumox-border,#e7eaf0)}
+#__nativeProxyPicker .native-picker-title{flex:1;min-width:0;font-size:17px;font-weight:700;color:var(--lumox-text,#111);overflow:hidden;text-overflow:ellipsis;white-space:nowrap}
+#__nativeProxyPicker .native-picker-header button{flex:none;white-space:nowrap;font-size:14px;border:0;border-radius:16px;padding:7px 12px;cursor:pointer;font-family:inherit}
+#__nativeProxyPicker [data-native-picker-refresh]{background:var(--lumox-accent-soft,#eef3ff);color:var(--lumox-accent,#1f4fd8)}
+#__nativeProxyPicker [data-native-picker-close]{background:var(--lumox-surface-2,#f1f3f6);color:var(--lumox-text,#333)}
 #__nativeProxyPicker .native-picker-list{overflow-y:auto;max-height:calc(78vh - 58px)}
-#__nativeProxyPicker [data-native-proxy-name]{display:block;width:100%;text-align:left;padding:14px 18px;font-size:16px;line-height:1.35;color:#111;border:0;border-bottom:1px solid #eceff3;background:#fff;font-family:inherit;cursor:pointer;content-visibility:auto;contain-intrinsic-size:auto 50px}
-#__nativeProxyPicker [data-native-proxy-name].is-current{background:#eef3ff}
+#__nativeProxyPicker [data-native-proxy-name]{display:block;width:100%;text-align:left;padding:14px 18px;font-size:16px;line-height:1.35;color:var(--lumox-text,#111);border:0;border-bottom:1px solid var(--lumox-border,#eceff3);background:var(--lumox-surface,#fff);overflow-wrap:anywhere;font-family:inherit;cursor:pointer;content-visibility:auto;contain-intrinsic-size:auto 50px}
+#__nativeProxyPicker [data-native-proxy-name].is-current{background:var(--lumox-accent-soft,#eef3ff)}
 `;
 
 export function removeNativeProxyPicker() {

@@ -9,6 +9,14 @@ export const nativeSystemElementIds = ["__nativeSettingsGrid", "__nativeProxyPic
 // The system font stack of everything the page script draws.
 export const nativeFontStack = "-apple-system,BlinkMacSystemFont,Helvetica Neue,Arial,sans-serif";
 
+// A look the front-end sets for the page script's elements (a "--lumox-…"
+// custom property of the root element, resolved), else the fallback.
+export function nativeThemeValue(name, fallback) {
+  const root = document.documentElement;
+  const value = root ? getComputedStyle(root).getPropertyValue(name).trim() : "";
+  return value || fallback;
+}
+
 // The rendered text of an element; its text content where rendering is unknown.
 export function nativeVisibleText(element) {
   if (!element) return "";

@@ -20,15 +20,19 @@ import { nativeModeIconMarkup, showNativeModePicker } from "./mode_picker.js";
 import { nativeCanonicalMode } from "./mode_state.js";
 
 export const nativeSettingsGridStyle = `
-#__nativeSettingsGrid{display:grid;grid-template-columns:repeat(3,minmax(0,1fr));width:100%;background:#fff;border-top:1px solid #ececec;border-left:1px solid #ececec;font-family:${nativeFontStack};box-sizing:border-box}
-#__nativeSettingsGrid button{appearance:none;-webkit-appearance:none;border:0;border-right:1px solid #ececec;border-bottom:1px solid #ececec;background:#fff;height:var(--native-settings-cell-height);padding:8px 6px 7px;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:6px;color:#5f5f5f;font-size:15px;font-weight:500;line-height:1.15;letter-spacing:0;font-family:inherit;cursor:pointer;box-sizing:border-box;min-width:0}
-#__nativeSettingsGrid button:active{background:#f6f7f9}
-#__nativeSettingsGrid .native-settings-label{display:flex;align-items:center;justify-content:center;text-align:center;min-height:32px;overflow-wrap:anywhere;word-break:break-all;line-height:1.2}
-#__nativeSettingsGrid .native-settings-switch{position:relative;width:58px;height:32px;border-radius:999px;background:#bfc0c4;transition:background .18s;flex:none}
-#__nativeSettingsGrid .native-settings-switch.is-on{background:#252e3a}
+#__nativeSettingsGrid{display:grid;grid-template-columns:repeat(3,minmax(0,1fr));width:100%;background:var(--lumox-surface,#fff);border:1px solid var(--lumox-border,#ececec);border-radius:var(--lumox-radius,0);box-shadow:var(--lumox-shadow,none);overflow:hidden;font-family:${nativeFontStack};box-sizing:border-box}
+#__nativeSettingsGrid button{appearance:none;-webkit-appearance:none;border:0;border-right:1px solid var(--lumox-border,#ececec);border-bottom:1px solid var(--lumox-border,#ececec);background:var(--lumox-surface,#fff);height:var(--native-settings-cell-height);padding:8px 6px 7px;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:6px;color:var(--lumox-text-2,#5f5f5f);font-size:var(--lumox-tile-label-size,15px);font-weight:500;line-height:1.15;letter-spacing:0;font-family:inherit;cursor:pointer;box-sizing:border-box;min-width:0}
+#__nativeSettingsGrid button:nth-of-type(3n){border-right:0}
+#__nativeSettingsGrid button:nth-of-type(3n+1):nth-last-of-type(-n+3),#__nativeSettingsGrid button:nth-of-type(3n+1):nth-last-of-type(-n+3)~button{border-bottom:0}
+#__nativeSettingsGrid button:active{background:var(--lumox-surface-2,#f6f7f9)}
+#__nativeSettingsGrid .native-settings-label{display:flex;align-items:center;justify-content:center;text-align:center;min-height:32px;max-width:100%;overflow-wrap:anywhere;word-break:break-all;line-height:1.2}
+#__nativeSettingsGrid:lang(ja) .native-settings-label,#__nativeSettingsGrid:lang(ko) .native-settings-label{word-break:keep-all;line-break:strict}
+#__nativeSettingsGrid:lang(ja) .native-settings-label{word-break:auto-phrase}
+#__nativeSettingsGrid .native-settings-switch{position:relative;width:58px;height:32px;border-radius:999px;background:var(--lumox-track-off,#bfc0c4);transition:background .18s;flex:none}
+#__nativeSettingsGrid .native-settings-switch.is-on{background:var(--lumox-accent,#252e3a)}
 #__nativeSettingsGrid .native-settings-knob{position:absolute;top:3px;left:3px;width:26px;height:26px;border-radius:50%;background:#fff;box-shadow:0 1px 3px rgba(0,0,0,.16);transition:left .18s}
 #__nativeSettingsGrid .native-settings-switch.is-on .native-settings-knob{left:29px}
-#__nativeSettingsGrid [data-native-icon-slot]{width:44px;height:44px;color:#5f5f5f;display:flex;align-items:center;justify-content:center;flex:none;position:relative}
+#__nativeSettingsGrid [data-native-icon-slot]{width:44px;height:44px;color:var(--lumox-icon,#5f5f5f);display:flex;align-items:center;justify-content:center;flex:none;position:relative}
 #__nativeSettingsGrid .native-cloned-icon{width:44px;height:44px;overflow:hidden;font-size:42px;line-height:44px;display:flex;align-items:center;justify-content:center}
 #__nativeSettingsGrid .native-cloned-icon *{max-width:44px;max-height:44px}
 #__nativeSettingsGrid .native-logout-fallback{position:absolute;left:8px;top:10px;width:24px;height:24px;border:4px solid currentColor;border-right-color:transparent;border-radius:50%;box-sizing:border-box}
@@ -101,7 +105,7 @@ export function buildNativeSettingsGrid() {
   });
   grid.style.setProperty("--native-settings-cell-height", nativeSettingsCellHeight() + "px");
   grid.appendChild(nativeElement("style", { text: nativeSettingsGridStyle }));
-  const ticketIcon = nativeElement("span", { attributes: { "data-native-ticket-icon": "1" }, style: "width:44px;height:44px;color:#5f5f5f;display:flex" });
+  const ticketIcon = nativeElement("span", { attributes: { "data-native-ticket-icon": "1" }, style: "width:44px;height:44px;color:var(--lumox-icon,#5f5f5f);display:flex" });
   ticketIcon.innerHTML = nativeTicketIconMarkup; // a fixed drawing, no outside text
   grid.append(
     nativeGridButton("account", nativeIconSlot("account"), nativeI18n("account")),

@@ -4,7 +4,7 @@
 import { nativeElement, nativeFontStack } from "./screen_dom.js";
 
 export const nativeToastStyle = "position:fixed;left:50%;bottom:24px;transform:translateX(-50%);z-index:2147483647;" +
-  "max-width:calc(100vw - 48px);padding:10px 16px;border-radius:10px;background:rgba(17,24,39,.94);color:#fff;" +
+  "max-width:calc(100vw - 48px);padding:10px 16px;border-radius:10px;background:var(--lumox-toast-background,rgba(17,24,39,.94));color:var(--lumox-toast-text,#fff);" +
   "font-size:15px;font-weight:700;line-height:20px;box-shadow:0 10px 30px rgba(0,0,0,.24);pointer-events:none;" +
   "opacity:0;transition:opacity .16s;font-family:" + nativeFontStack + ";box-sizing:border-box;text-align:center";
 

@@ -11,7 +11,7 @@ import {
 import { mergeNativeSettings, nativeSettingsCache } from "./page_api.js";
 import {
   nativeElement, nativeElementBox, nativeElementFromTarget, nativeErrorMessage, nativeInsideElementId,
-  nativeInsideSystemElement, nativeStopEvent, nativeTextNodes, nativeTileMaxWidth, nativeVisibleText,
+  nativeInsideSystemElement, nativeStopEvent, nativeTextNodes, nativeThemeValue, nativeTileMaxWidth, nativeVisibleText,
 } from "./screen_dom.js";
 import { isNativeOriginalRoutePage } from "./proxy_picker.js";
 import {
@@ -149,7 +149,8 @@ export function styleNativeSwitchElement(track, on) {
   const style = track.style;
   style.width = style.minWidth = width + "px";
   style.height = style.minHeight = height + "px";
-  style.background = on ? nativeSwitchOnColor : nativeSwitchOffColor;
+  style.background = on ? nativeThemeValue("--lumox-accent", nativeSwitchOnColor)
+    : nativeThemeValue("--lumox-track-off", nativeSwitchOffColor);
   style.borderRadius = reference && reference.radius ? reference.radius : "999px";
   if (!style.position || style.position === "static") style.position = "relative";
   style.transition = "background .18s";

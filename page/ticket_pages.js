@@ -13,31 +13,39 @@ import {
 } from "./ticket_api.js";
 
 export const nativeTicketStyle = `
-#__nativeTicketPage{position:fixed;inset:0;z-index:2147482500;background:#f5f6f8;color:#1f2328;font-family:${nativeFontStack};display:flex;flex-direction:column}
+#__nativeTicketPage{position:fixed;inset:0;z-index:2147482500;background:var(--lumox-background,#f5f6f8);color:var(--lumox-text,#1f2328);font-family:${nativeFontStack};display:flex;flex-direction:column}
 #__nativeTicketPage *{box-sizing:border-box;letter-spacing:0}
 #__nativeTicketPage input,#__nativeTicketPage select,#__nativeTicketPage textarea,#__nativeTicketPage button{font-family:inherit}
-#__nativeTicketPage .nt-top{height:58px;flex:none;background:#fff;border-bottom:1px solid #e7e9ee;display:flex;align-items:center;gap:10px;padding:0 14px}
-#__nativeTicketPage .nt-title{flex:1;font-size:18px;font-weight:700;text-align:center;margin-right:76px;overflow:hidden;text-overflow:ellipsis;white-space:nowrap}
-#__nativeTicketPage .nt-icon-btn{border:0;background:#eef0f3;color:#1f2328;border-radius:18px;height:34px;min-width:48px;padding:0 12px;cursor:pointer}
-#__nativeTicketPage .nt-primary{border:0;background:#252e3a;color:#fff;font-weight:700;border-radius:18px;height:34px;padding:0 14px;cursor:pointer}
+#__nativeTicketPage .nt-top{height:58px;flex:none;background:var(--lumox-surface,#fff);border-bottom:1px solid var(--lumox-border,#e7e9ee);display:grid;grid-template-columns:minmax(0,1fr) auto minmax(0,1fr);align-items:center;gap:10px;padding:0 14px}
+#__nativeTicketPage .nt-title{font-size:18px;font-weight:700;text-align:center;overflow:hidden;text-overflow:ellipsis;white-space:nowrap}
+#__nativeTicketPage .nt-back{justify-self:start;width:40px;height:40px;margin-left:-8px;border:0;border-radius:50%;background:transparent;color:var(--lumox-text-2,#1f2328);display:inline-flex;align-items:center;justify-content:center;padding:0;cursor:pointer}
+#__nativeTicketPage .nt-back:active{background:var(--lumox-surface-2,#eef0f3)}
+#__nativeTicketPage .nt-top .nt-primary{justify-self:end;max-width:100%;overflow:hidden;text-overflow:ellipsis;white-space:nowrap}
+#__nativeTicketPage .nt-icon-btn{border:0;background:var(--lumox-surface-2,#eef0f3);color:var(--lumox-text,#1f2328);border-radius:18px;height:34px;min-width:48px;padding:0 12px;cursor:pointer}
+#__nativeTicketPage .nt-primary{border:0;background:var(--lumox-accent,#252e3a);color:var(--lumox-on-accent,#fff);font-weight:700;border-radius:18px;height:34px;padding:0 14px;cursor:pointer}
 #__nativeTicketPage .nt-primary:disabled{opacity:.6;cursor:default}
-#__nativeTicketPage .nt-body{flex:1;overflow-y:auto;padding:12px;background:#f5f6f8}
-#__nativeTicketPage .nt-card{display:block;background:#fff;border:1px solid #e7e9ee;border-radius:8px;padding:12px;margin-bottom:10px;color:inherit;font-size:14px}
+#__nativeTicketPage .nt-body{flex:1;overflow-y:auto;padding:12px;background:var(--lumox-background,#f5f6f8)}
+#__nativeTicketPage .nt-card{display:block;background:var(--lumox-surface,#fff);border:1px solid var(--lumox-border,#e7e9ee);border-radius:8px;padding:12px;margin-bottom:10px;color:inherit;font-size:14px}
 #__nativeTicketPage button.nt-card{width:100%;text-align:left;cursor:pointer}
 #__nativeTicketPage .nt-row{display:flex;align-items:center;gap:8px}
 #__nativeTicketPage .nt-subject{flex:1;min-width:0;font-size:16px;font-weight:700;line-height:1.3;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
-#__nativeTicketPage .nt-meta{font-size:12px;color:#7a7f87;margin-top:6px}
-#__nativeTicketPage .nt-badge{font-size:12px;border-radius:999px;background:#eef0f3;color:#555;padding:4px 8px;white-space:nowrap}
-#__nativeTicketPage .nt-empty{color:#7a7f87;text-align:center;padding:58px 16px;white-space:pre-wrap}
+#__nativeTicketPage .nt-meta{font-size:12px;color:var(--lumox-muted,#7a7f87);margin-top:6px}
+#__nativeTicketPage .nt-badge{font-size:12px;border-radius:999px;background:var(--lumox-surface-2,#eef0f3);color:var(--lumox-text-2,#555);padding:4px 8px;white-space:nowrap}
+#__nativeTicketPage .nt-empty{color:var(--lumox-muted,#7a7f87);text-align:center;padding:58px 16px;white-space:pre-wrap}
 #__nativeTicketPage .nt-empty.nt-compact{padding:24px 8px}
-#__nativeTicketPage .nt-input{display:block;width:100%;border:1px solid #d8dce3;background:#fff;border-radius:8px;padding:10px 11px;margin:7px 0 10px;outline:none;font-size:14px}
+#__nativeTicketPage .nt-input{display:block;width:100%;border:1px solid var(--lumox-border,#d8dce3);background:var(--lumox-surface,#fff);color:inherit;border-radius:8px;padding:10px 11px;margin:7px 0 10px;outline:none;font-size:14px}
 #__nativeTicketPage textarea.nt-input{min-height:110px;resize:vertical;line-height:1.35}
-#__nativeTicketPage .nt-message{border-radius:8px;padding:10px 12px;margin:8px 0;line-height:1.45;font-size:14px;background:#fff;border:1px solid #e7e9ee;white-space:pre-wrap;overflow-wrap:anywhere}
-#__nativeTicketPage .nt-message.admin{background:#eef3ff;border-color:#d7e2ff}
+#__nativeTicketPage .nt-message{border-radius:8px;padding:10px 12px;margin:8px 0;line-height:1.45;font-size:14px;background:var(--lumox-surface,#fff);border:1px solid var(--lumox-border,#e7e9ee);white-space:pre-wrap;overflow-wrap:anywhere}
+#__nativeTicketPage .nt-message.admin{background:var(--lumox-accent-soft,#eef3ff);border-color:var(--lumox-accent-soft,#d7e2ff)}
 #__nativeTicketPage .nt-actions{display:flex;gap:8px;margin-top:10px}
-#__nativeTicketPage .nt-actions button{flex:1}
+#__nativeTicketPage .nt-actions button{flex:1;min-width:0;overflow:hidden;text-overflow:ellipsis;white-space:nowrap}
 #__nativeTicketPage .nt-submit{width:100%;height:40px;border-radius:20px}
 `;
+
+// The back chevron, drawn as the front-end draws its own (24-unit grid, the
+// current text colour).
+export const nativeBackChevronMarkup = '<svg viewBox="0 0 24 24" width="22" height="22" fill="none" stroke="currentColor" ' +
+  'stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round" aria-hidden="true"><path d="M15 6l-6 6 6 6"/></svg>';
 
 // A new ticket screen with its top bar; returns the body to fill.
 export function nativeTicketScreen(titleKey, back, primary) {
@@ -46,7 +54,11 @@ export function nativeTicketScreen(titleKey, back, primary) {
   const screen = nativeElement("div", { attributes: { id: "__nativeTicketPage" } });
   screen.appendChild(nativeElement("style", { text: nativeTicketStyle }));
   const top = nativeElement("div", { className: "nt-top" });
-  top.appendChild(nativeElement("button", { className: "nt-icon-btn", attributes: { type: "button", [back]: "1" }, text: nativeI18n("back") }));
+  const backButton = nativeElement("button", {
+    className: "nt-back", attributes: { type: "button", [back]: "1", "aria-label": nativeI18n("back"), title: nativeI18n("back") },
+  });
+  backButton.innerHTML = nativeBackChevronMarkup; // a fixed drawing, no outside text
+  top.appendChild(backButton);
   top.appendChild(nativeElement("div", { className: "nt-title", text: nativeI18n(titleKey) }));
   if (primary) top.appendChild(nativeElement("button", { className: "nt-primary", attributes: { type: "button", [primary.attribute]: "1" }, text: nativeI18n(primary.key) }));
   const body = nativeElement("div", { className: "nt-body" });

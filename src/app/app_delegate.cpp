@@ -46,6 +46,9 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::applicationDidFinishLaunching() {
     // The bridge first: its initialiser runs the whole native start-up.
     bridge_ = std::make_unique<NativeBridge>(inputs_.platform, mainQueue_, inputs_.bridgeOptions);
+    // Light or dark before the first page paints, where the portal answers in time.
+    appearance_ = std::make_unique<DesktopAppearance>([this](const std::string& line) { bridge_->log().append(line); });
+    appearance_->start();
     setupUserContent();
     staticAssetHandler_ = std::make_unique<StaticAssetSchemeHandler>(inputs_.platform.resources / "dist");
     setupWebView();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/desktop_appearance.hpp"
 #include "app/glib_main_queue.hpp"
 #include "app/static_asset_scheme_handler.hpp"
 #include "app/tray_controller.hpp"
@@ -60,6 +61,7 @@ private:
     AppInputs inputs_;
     GLibMainQueue mainQueue_;
     std::unique_ptr<NativeBridge> bridge_;
+    std::unique_ptr<DesktopAppearance> appearance_;
     std::unique_ptr<StaticAssetSchemeHandler> staticAssetHandler_;
     std::shared_ptr<PageView> pageView_;
     WebKitUserContentManager* userContent_ = nullptr;

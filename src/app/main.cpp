@@ -28,17 +28,17 @@ std::variant<lumox::AppInputs, lumox::CommandLineError> appInputs(const lumox::A
 }
 
 // The web view paints in software (its hardware acceleration is off), so the
-// app process needs no GL at all; yet GDK's X11 visual probe (GLX), WebKit's
-// DMA-BUF renderer and its render-device query (EGL) would each load Mesa's
-// software GL stack and LLVM: about 56 MB of RSS, 12 MB of it private.
+// app process needs little GL; GDK's X11 visual probe (GLX) and WebKit's
+// DMA-BUF renderer would each load Mesa's software GL stack and LLVM.
 // A value the user set already is kept.
+// WEBKIT_WEB_RENDER_DEVICE_FILE is left alone although WebKit's render-device
+// query opens an EGL display: naming the device skips WebKit's display
+// object, and with it the watcher that hands the page GTK's dark preference
+// and font settings (WebKitGTK 2.50: the page stays light whatever the
+// desktop says).
 void keepGlStackUnloaded() {
     g_setenv("GDK_GL", "disable", FALSE);
     g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
-    // WebKit would open an EGL display only to find which render node to hand
-    // the web process; the usual first node is named instead (painting in
-    // software, the web view allocates no GPU buffers from it).
-    g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/dri/renderD128", FALSE);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "app_core/app_folders.hpp"
+#include "app_core/color_scheme.hpp"
 #include "app_core/command_line.hpp"
 #include "app_core/navigation_policy.hpp"
 #include "app_core/oss_config_script.hpp"
@@ -378,6 +379,29 @@ TEST(PlanReminder, NoticesEachPlanEndOnceWhenItNears) {
     // Renewed, then nearing its new end.
     EXPECT_EQ(reminder.noticeToShow(true, now + 32 * day, now + day), PlanNotice::none);
     EXPECT_EQ(reminder.noticeToShow(true, now + 32 * day, now + 30 * day), PlanNotice::expiring);
+}
+
+TEST(ColorScheme, ThePortalDecidesWhenItNamesAPreferenceElseGtksHints) {
+    const GtkDarkHints plain{false, "Adwaita", ""};
+    const GtkDarkHints preferDark{true, "Adwaita", ""};
+    const GtkDarkHints darkTheme{false, "Breeze-Dark", ""};
+    const GtkDarkHints darkVariable{false, "Adwaita", "Adwaita:dark"};
+    const GtkDarkHints darkInside{false, "Darkness", "Adwaita:darker"};
+    struct Case {
+        std::optional<std::uint32_t> portal;
+        GtkDarkHints hints;
+        bool dark;
+    };
+    const std::vector<Case> cases = {
+        {1, plain, true},           {2, preferDark, false},       {2, darkVariable, false},
+        {0, plain, false},          {0, preferDark, true},        {std::nullopt, darkTheme, true},
+        {std::nullopt, darkVariable, true}, {std::nullopt, darkInside, false}, {7, preferDark, true},
+        {7, plain, false},
+    };
+    for (const auto& [portal, hints, dark] : cases) {
+        EXPECT_EQ(desktopPrefersDark(portal, hints), dark)
+            << portal.value_or(99) << " " << hints.preferDarkTheme << " " << hints.themeName << " " << hints.themeVariable;
+    }
 }
 
 }  // namespace
