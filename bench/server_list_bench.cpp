@@ -1,9 +1,10 @@
 // getServers' whole answer (read the core's reply, drop hidden entries,
 // alias SELECT, write the resolve script) at 10,000 and 50,000 nodes in 20
 // groups that each list every node: straight from the reply's text as the
-// bridge answers, against the parsed-map path (the JSON library's parse,
-// normalizeProxiesForClient, the literal) and a plain parse and dump of the
-// same reply, in the same run.
+// bridge answers, against its floor (a simdjson On-Demand walk that visits
+// every value of the same reply and reads every key and string), the
+// parsed-map path (the JSON library's parse, normalizeProxiesForClient, the
+// literal) and a plain parse and dump of the same reply, in the same run.
 
 #include "bridge/literals.hpp"
 #include "proxy_map_generator.hpp"
@@ -11,6 +12,7 @@
 #include "runtime/server_list_text.hpp"
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include <map>
 #include <string>
@@ -43,6 +45,71 @@ void BM_GetServersAnswer(benchmark::State& state) {
     setBytes(state, reply);
 }
 BENCHMARK(BM_GetServersAnswer)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+namespace ondemand = simdjson::ondemand;
+
+// Visits one value and everything in it; the sum of the key, string and
+// number lengths read keeps the compiler from dropping the reads.
+simdjson::error_code walkValue(ondemand::value value, std::size_t& sum) {
+    ondemand::json_type type;
+    if (auto error = value.type().get(type)) return error;
+    switch (type) {
+        case ondemand::json_type::object: {
+            ondemand::object object;
+            if (auto error = value.get_object().get(object)) return error;
+            for (auto field : object) {
+                std::string_view key;
+                if (auto error = field.unescaped_key().get(key)) return error;
+                sum += key.size();
+                if (auto error = walkValue(field.value(), sum)) return error;
+            }
+            return simdjson::SUCCESS;
+        }
+        case ondemand::json_type::array: {
+            ondemand::array array;
+            if (auto error = value.get_array().get(array)) return error;
+            for (auto element : array) {
+                ondemand::value child;
+                if (auto error = element.get(child)) return error;
+                if (auto error = walkValue(child, sum)) return error;
+            }
+            return simdjson::SUCCESS;
+        }
+        case ondemand::json_type::string: {
+            std::string_view text;
+            if (auto error = value.get_string().get(text)) return error;
+            sum += text.size();
+            return simdjson::SUCCESS;
+        }
+        case ondemand::json_type::number: {
+            ondemand::number number;
+            if (auto error = value.get_number().get(number)) return error;
+            sum += number.is_double() ? 8 : 4;
+            return simdjson::SUCCESS;
+        }
+        case ondemand::json_type::boolean: return value.get_bool().error();
+        case ondemand::json_type::null: return value.is_null().error();
+    }
+    return simdjson::INCORRECT_TYPE;
+}
+
+void BM_SimdjsonWalk(benchmark::State& state) {
+    const std::string& reply = proxiesReply(state.range(0));
+    ondemand::parser parser;
+    for (auto _ : state) {
+        const simdjson::padded_string padded(reply);
+        ondemand::document document;
+        ondemand::value root;
+        std::size_t sum = 0;
+        if (parser.iterate(padded).get(document) || document.get_value().get(root) || walkValue(root, sum)) {
+            state.SkipWithError("the reply did not walk");
+            return;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    setBytes(state, reply);
+}
+BENCHMARK(BM_SimdjsonWalk)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void BM_GetServersParsedMap(benchmark::State& state) {
     const std::string& reply = proxiesReply(state.range(0));
