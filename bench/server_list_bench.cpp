@@ -8,8 +8,8 @@
 
 #include "bridge/literals.hpp"
 #include "proxy_map_generator.hpp"
-#include "runtime/server_list.hpp"
 #include "runtime/server_list_text.hpp"
+#include "support/server_list_oracle.hpp"
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
@@ -115,7 +115,7 @@ void BM_GetServersParsedMap(benchmark::State& state) {
     const std::string& reply = proxiesReply(state.range(0));
     for (auto _ : state) {
         Json parsed = Json::parse(reply);
-        const Json prepared = lumox::normalizeProxiesForClient(std::move(parsed["proxies"]));
+        const Json prepared = lumox::testing::normalizeProxiesForClient(std::move(parsed["proxies"]));
         std::string script = lumox::resolveScript("1", prepared);
         benchmark::DoNotOptimize(script.data());
     }
