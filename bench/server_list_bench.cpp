@@ -38,8 +38,8 @@ void BM_GetServersAnswer(benchmark::State& state) {
     const std::string& reply = proxiesReply(state.range(0));
     for (auto _ : state) {
         lumox::ServerListReply shaped = lumox::shapeServerListReply(reply);
-        const auto& list = std::get<lumox::ServerList>(shaped);
-        std::string script = lumox::resolveScriptWithLiteral("1", std::get<std::string>(list.answer));
+        auto& list = std::get<lumox::ServerList>(shaped);
+        std::string script = lumox::resolveScriptWithLiteral("1", std::move(std::get<std::string>(list.answer)));
         benchmark::DoNotOptimize(script.data());
     }
     setBytes(state, reply);

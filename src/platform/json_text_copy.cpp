@@ -335,6 +335,20 @@ simdjson::error_code JsonTextCopy::key(ondemand::field& field, Member& member) {
     return simdjson::SUCCESS;
 }
 
+std::vector<JsonTextCopy::RelativeEdit> JsonTextCopy::editsRelativeTo(const char* origin, std::size_t mark) const {
+    std::vector<RelativeEdit> relative;
+    relative.reserve(edits_.size() - mark);
+    for (std::size_t i = mark; i < edits_.size(); ++i)
+        relative.push_back(RelativeEdit{static_cast<std::size_t>(edits_[i].begin - origin),
+                                        static_cast<std::size_t>(edits_[i].end - origin), edits_[i].replacement});
+    return relative;
+}
+
+void JsonTextCopy::repeatText(const char* origin, std::size_t bytes, std::span<const RelativeEdit> edits) {
+    bytes_ += bytes;
+    for (const RelativeEdit& edit : edits) replace(origin + edit.begin, origin + edit.end, edit.replacement);
+}
+
 void JsonTextCopy::replace(const char* begin, const char* end, Replacement replacement) {
     edits_.push_back(Edit{begin, end, replacement});
 }

@@ -97,6 +97,19 @@ public:
     // A string token read before, at another place: notes the same edit.
     void repeatString(std::string_view raw, const StringToken& before);
 
+    // An edit by its place in a value's text, to note again for the same
+    // text elsewhere.
+    struct RelativeEdit {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        Replacement replacement;
+    };
+    // The edits from `mark` on, relative to `origin`.
+    std::vector<RelativeEdit> editsRelativeTo(const char* origin, std::size_t mark) const;
+    // Notes a value walked before at another place, `bytes` of tokens and
+    // punctuation with `edits`, as walked at `origin`.
+    void repeatText(const char* origin, std::size_t bytes, std::span<const RelativeEdit> edits);
+
     // Replaces raw text [begin, end) in the copy.
     void replace(const char* begin, const char* end, Replacement replacement);
     void remove(const char* begin, const char* end) { replace(begin, end, Replacement{}); }
@@ -134,6 +147,15 @@ private:
 
     simdjson::error_code number(ondemand::value value);
     simdjson::error_code key(ondemand::field& field, Member& member);
+    // Byte order, as std::string_view's; keys are short, and comparing them
+    // here costs less than a call to memcmp.
+    static bool sortsBefore(std::string_view a, std::string_view b) {
+        const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+        for (std::size_t i = 0; i < common; ++i)
+            if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+        return a.size() < b.size();
+    }
+
     void container(std::size_t depth) {
         if (depth >= jsonDepthLimit) tooDeep_ = true;
     }
@@ -155,7 +177,7 @@ simdjson::error_code JsonTextCopy::members(ondemand::object object, OnMember&& o
         if (auto error = std::move(entry).get(field)) return error;
         Member member;
         if (auto error = key(field, member)) return error;
-        if (!first && !(previous < member.key)) irregular_ = true;
+        if (!first && !sortsBefore(previous, member.key)) irregular_ = true;
         bytes_ += first ? 1 : 2;  // ':' and ','
         first = false;
         previous = member.key;

@@ -6,6 +6,7 @@
 #include "platform/unicode_text.hpp"
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -70,6 +71,11 @@ constexpr std::array<std::string_view, 3> mainGroupNames = {build_settings::serv
 constexpr std::string_view globalKey = "GLOBAL";
 constexpr std::string_view selectKey = "SELECT";
 
+// Room the answer's text keeps for the call the bridge writes around it
+// (resolveScriptWithLiteral), so that wrapping tens of megabytes moves them
+// within their buffer instead of copying them into new pages.
+constexpr std::size_t wrappingRoom = 256;
+
 // Depths in the answer's text: the map, its entries, their members, the
 // elements of a member list.
 constexpr std::size_t entryDepth = 1;
@@ -87,9 +93,10 @@ struct ListedName {
 
 // What one entry's walk found out about it, in raw positions.
 struct EntryFacts {
+    std::string_view key;  // in the map
+    bool keyHidden = false;
     bool nameHidden = false;
     bool selector = false;
-    std::size_t memberCount = 0;
     const char* nameBegin = nullptr;  // the "name" member's value
     const char* nameEnd = nullptr;
     const char* nameGoesAt = nullptr;  // the first key "name" would sort before, when there is none
@@ -113,7 +120,11 @@ struct WrittenSelector {
 // need; the answer grows in the map's order.
 class MapShaper {
 public:
-    MapShaper(ondemand::document& document, std::size_t replySize) : document_(document) { out_.reserve(replySize); }
+    // `textEnd` is the end of the text the document reads.
+    MapShaper(ondemand::document& document, const char* textEnd, std::size_t replySize)
+        : document_(document), textEnd_(textEnd) {
+        out_.reserve(replySize + wrappingRoom);
+    }
 
     simdjson::error_code shape(ondemand::object map) {
         out_.push_back('{');
@@ -139,7 +150,7 @@ public:
             ++count_;
             ++selectors_;
             list.aliasedKey = std::string(aliased->key);
-            out_.insert(*selectAt_, aliasMember(*aliased));
+            insertAlias(aliasMember(*aliased));
         }
         list.summary = "count=" + std::to_string(count_) + " selectors=" + std::to_string(selectors_);
         // The writer refuses text nested that deep: the page gets null.
@@ -156,6 +167,8 @@ private:
         const char* const begin = token.data();
         const std::size_t bytesMark = copy_.bytesMark();
         EntryFacts facts;
+        facts.key = member.key;
+        facts.keyHidden = keyHidden;
         if (type == ondemand::json_type::object) {
             ondemand::object object;
             if (auto error = member.value.get_object().get(object)) return error;
@@ -206,7 +219,6 @@ private:
 
     simdjson::error_code entryMembers(ondemand::object object, EntryFacts& facts, bool isGlobal) {
         return copy_.members(object, [&](JsonTextCopy::Member& member) -> simdjson::error_code {
-            ++facts.memberCount;
             if (!facts.nameBegin && !facts.nameGoesAt && member.key > "name") facts.nameGoesAt = member.keyBegin;
             if (member.key == "name") return name(member.value, facts);
             if (member.key == "all") return listedNames(member.value, facts, isGlobal);
@@ -225,7 +237,8 @@ private:
             JsonTextCopy::StringToken text;
             if (auto error = copy_.string(value, text)) return error;
             facts.nameEnd = text.end;
-            facts.nameHidden = hidden_.isHidden(text.text);
+            // A node's name is mostly its key.
+            facts.nameHidden = text.text == facts.key ? facts.keyHidden : hidden_.isHidden(text.text);
             return simdjson::SUCCESS;
         }
         if (auto error = copy_.walk(value, memberDepth)) return error;
@@ -259,14 +272,26 @@ private:
 
     // The "all" list: hidden names are taken out when every member is a
     // text; runs of them go with the comma after them (before them at the
-    // end of the list).
+    // end of the list). A list the same as the one before (groups mostly
+    // list every node) takes that one's edits without being walked.
     simdjson::error_code listedNames(ondemand::value value, EntryFacts& facts, bool isGlobal) {
         ondemand::json_type type;
         if (auto error = value.type().get(type)) return error;
         if (type != ondemand::json_type::array) return copy_.walk(value, memberDepth);
+        const char* const begin = value.raw_json_token().data();
+        const std::string_view listBefore = previousList_.text;
+        if (!isGlobal && !listBefore.empty() && static_cast<std::size_t>(textEnd_ - begin) >= listBefore.size() &&
+            std::memcmp(begin, listBefore.data(), listBefore.size()) == 0) {
+            // Left unread, the list is skipped by the walk of its entry.
+            copy_.repeatText(begin, previousList_.bytes, previousList_.edits);
+            facts.membersAreTexts = true;
+            return simdjson::SUCCESS;
+        }
+        previousList_.text = {};
         ondemand::array array;
         if (auto error = value.get_array().get(array)) return error;
         const std::size_t mark = copy_.editMark();
+        const std::size_t bytesMark = copy_.bytesMark();
         bool texts = true;
         const char* previousEnd = nullptr;  // of the member before
         const char* runBegin = nullptr;     // of the run of hidden members
@@ -274,28 +299,26 @@ private:
         std::optional<std::size_t> firstShown;
         removals_.clear();
         names_.clear();
+        shift_ = 0;
         const auto walked = copy_.elements(array, [&](ondemand::value element) -> simdjson::error_code {
             ondemand::json_type elementType;
             if (auto error = element.type().get(elementType)) return error;
             if (elementType != ondemand::json_type::string) {
                 texts = false;
-                previousEnd = nullptr;
                 return copy_.walk(element, elementDepth);
             }
             const std::string_view raw = JsonTextCopy::rawString(element);
             const std::size_t index = names_.size();
-            if (index < previousNames_.size() && previousNames_[index].raw == raw) {
-                names_.push_back(previousNames_[index]);
-                names_.back().raw = raw;
-                copy_.repeatString(raw, names_.back().token);
+            if (const ListedName* before = listedBefore(raw, index)) {
+                copy_.repeatString(raw, before->token);
+                names_.push_back(*before);
             } else {
                 ListedName listed{raw, {}, false};
                 if (auto error = copy_.string(element, listed.token)) return error;
                 listed.hidden = hidden_.isHidden(listed.token.text);
                 names_.push_back(listed);
             }
-            const ListedName& listed = names_.back();
-            if (listed.hidden) {
+            if (names_[index].hidden) {
                 if (!runBegin) {
                     runBegin = raw.data();
                     beforeRun = previousEnd;
@@ -303,7 +326,7 @@ private:
             } else {
                 if (runBegin) removals_.emplace_back(runBegin, raw.data());
                 runBegin = nullptr;
-                if (!firstShown) firstShown = names_.size() - 1;
+                if (!firstShown) firstShown = index;
             }
             previousEnd = raw.data() + raw.size();
             return simdjson::SUCCESS;
@@ -320,10 +343,31 @@ private:
             const ListedName& shown = previousNames_[*firstShown];
             firstShown_ = shown.token.inWriterForm ? copy_.keep(shown.raw) : shown.token.replacement;
         }
-        if (isGlobal)
+        if (isGlobal) {
             for (const ListedName& listed : previousNames_)
                 if (!listed.hidden) facts.shownMembers.push_back(listed.token.text);
+            return simdjson::SUCCESS;
+        }
+        const char* end = nullptr;
+        if (auto error = document_.current_location().get(end)) return error;
+        previousList_.text = JsonTextCopy::withoutTrailingSpace(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+        previousList_.bytes = copy_.bytesMark() - bytesMark;
+        previousList_.edits = copy_.editsRelativeTo(begin, mark);
         return simdjson::SUCCESS;
+    }
+
+    // The same token in the list before, at the place this one's member
+    // has there: lists share long runs of names, one often shifted by an
+    // entry or a few against the other (the groups listed at its head).
+    const ListedName* listedBefore(std::string_view raw, std::size_t index) {
+        for (const std::ptrdiff_t step : {0, 1, -1}) {
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(index) + shift_ + step;
+            if (at < 0 || at >= static_cast<std::ptrdiff_t>(previousNames_.size())) continue;
+            if (previousNames_[static_cast<std::size_t>(at)].raw != raw) continue;
+            shift_ += step;
+            return &previousNames_[static_cast<std::size_t>(at)];
+        }
+        return nullptr;
     }
 
     const WrittenSelector* aliasedSelector() const {
@@ -339,6 +383,19 @@ private:
             if (const WrittenSelector* selector = named(member)) return selector;
         if (const WrittenSelector* selector = named(globalKey)) return selector;
         return selectorsWritten_.empty() ? nullptr : &selectorsWritten_.front();
+    }
+
+    // In place when the answer's room holds it; else the answer is copied
+    // once into room of its final size (growing in place would copy it twice).
+    void insertAlias(const std::string& member) {
+        if (out_.size() + member.size() + wrappingRoom <= out_.capacity()) {
+            out_.insert(*selectAt_, member);
+            return;
+        }
+        std::string answer;
+        answer.reserve(out_.size() + member.size() + wrappingRoom);
+        answer.append(out_, 0, *selectAt_).append(member).append(out_, *selectAt_);
+        out_ = std::move(answer);
     }
 
     // The aliased group's text with "name" set to "SELECT", as a member of
@@ -360,6 +417,7 @@ private:
     }
 
     ondemand::document& document_;
+    const char* textEnd_;
     JsonTextCopy copy_;
     HiddenNameCache hidden_;
     std::string out_;
@@ -370,17 +428,25 @@ private:
     std::vector<WrittenSelector> selectorsWritten_;
     std::unordered_map<std::string_view, std::size_t> selectorIndex_;
     std::vector<std::string_view> globalMembers_;
-    // The member lists' scratch: this list's names, the list before's, the
-    // runs of hidden names and the replacement for a hidden "now".
+    // The member lists' scratch: the names of this list and of the one
+    // before by their place, how far this one's are shifted against those,
+    // the runs of hidden names, the last list of texts walked and the
+    // replacement for a hidden "now".
     std::vector<ListedName> names_;
     std::vector<ListedName> previousNames_;
+    std::ptrdiff_t shift_ = 0;
     std::vector<std::pair<const char*, const char*>> removals_;
+    struct WalkedList {
+        std::string_view text;
+        std::size_t bytes = 0;
+        std::vector<JsonTextCopy::RelativeEdit> edits;
+    } previousList_;
     JsonTextCopy::Replacement firstShown_;
 };
 
 // The reply's "proxies" value; the last of several counts.
-ServerListReply shapeProxies(ondemand::document& document, ondemand::value proxies, std::size_t replySize,
-                             bool& irregular) {
+ServerListReply shapeProxies(ondemand::document& document, const char* textEnd, ondemand::value proxies,
+                             std::size_t replySize, bool& irregular) {
     ondemand::json_type type;
     if (proxies.type().get(type)) return UnreadableServerList{};
     ServerList list;
@@ -388,7 +454,7 @@ ServerListReply shapeProxies(ondemand::document& document, ondemand::value proxi
     if (type == ondemand::json_type::object) {
         ondemand::object map;
         if (proxies.get_object().get(map)) return UnreadableServerList{};
-        MapShaper shaper(document, replySize);
+        MapShaper shaper(document, textEnd, replySize);
         if (shaper.shape(map)) return UnreadableServerList{};
         irregular = irregular || shaper.irregular();
         return shaper.finish();
@@ -406,13 +472,39 @@ ServerListReply shapeProxies(ondemand::document& document, ondemand::value proxi
     return list;
 }
 
+// The parser and the padded copy of the text it reads, kept for the next
+// reply on the same thread: for a reply of tens of megabytes, fresh ones
+// cost more than the reading (their pages are faulted in anew each time).
+// They keep the size of the largest reply read.
+class ReplyReader {
+public:
+    static ReplyReader& onThisThread() {
+        thread_local ReplyReader reader;
+        return reader;
+    }
+
+    simdjson::error_code read(std::string_view text, ondemand::document& document) {
+        padded_.assign(text);
+        size_ = text.size();
+        padded_.resize(size_ + simdjson::SIMDJSON_PADDING);
+        return parser_.iterate(padded_.data(), size_, padded_.size()).get(document);
+    }
+
+    // The end of the text read last.
+    const char* textEnd() const { return padded_.data() + size_; }
+
+private:
+    ondemand::parser parser_;
+    std::string padded_;
+    std::size_t size_ = 0;
+};
+
 // One reading of the reply; `irregular` says the answer may not be in the
 // writer's form.
 ServerListReply shapeReplyText(std::string_view body, bool& irregular) {
-    const simdjson::padded_string padded(body);
-    ondemand::parser parser;
     ondemand::document document;
-    if (parser.iterate(padded).get(document)) return UnreadableServerList{};
+    ReplyReader& reader = ReplyReader::onThisThread();
+    if (reader.read(body, document)) return UnreadableServerList{};
     ondemand::json_type type;
     if (document.type().get(type) || (type != ondemand::json_type::object && type != ondemand::json_type::array))
         return UnreadableServerList{};
@@ -429,7 +521,7 @@ ServerListReply shapeReplyText(std::string_view body, bool& irregular) {
             std::string_view key;
             if (field.unescaped_key().get(key)) return UnreadableServerList{};
             if (key == "proxies") {
-                reply = shapeProxies(document, field.value(), body.size(), irregular);
+                reply = shapeProxies(document, reader.textEnd(), field.value(), body.size(), irregular);
                 if (std::holds_alternative<UnreadableServerList>(reply)) return reply;
             } else if (others.walk(field.value(), 0)) {
                 return UnreadableServerList{};
@@ -443,13 +535,12 @@ ServerListReply shapeReplyText(std::string_view body, bool& irregular) {
 
 // The reply in the writer's form: keys in order, no white space.
 std::optional<std::string> writerText(std::string_view body) {
-    const simdjson::padded_string padded(body);
-    ondemand::parser parser;
     ondemand::document document;
     ondemand::value root;
     std::string text;
     bool tooDeep = false;
-    if (parser.iterate(padded).get(document) || document.get_value().get(root) || writeJsonTextFrom(root, text, 0, tooDeep))
+    if (ReplyReader::onThisThread().read(body, document) || document.get_value().get(root) ||
+        writeJsonTextFrom(root, text, 0, tooDeep))
         return std::nullopt;
     return text;
 }

@@ -121,9 +121,11 @@ const char* const coreFormCases[] = {
     R"({"proxies":{"A":{"type":"Selector"},"SELECTOR":{"type":"selector"}}})",
     R"({"proxies":{"g":{"name":7,"type":"Selector"}}})", R"({"proxies":{"g":{"name":{"a":[1]},"type":"Selector"}}})",
     R"({"proxies":{"SELECT":{"name":"DIRECT","type":"Selector"},"g":{"name":"g","type":"Selector"}}})",
-    // GLOBAL whose list is not all texts; GLOBAL hidden by its name
+    // GLOBAL whose list is not all texts; GLOBAL hidden by its name; GLOBAL
+    // listing what the group before it lists
     R"({"proxies":{"A":{"type":"Selector"},"B":{"type":"Selector"},"GLOBAL":{"all":["B",1,"A"],"type":"Selector"}}})",
     R"({"proxies":{"A":{"type":"Selector"},"B":{"type":"Selector"},"GLOBAL":{"all":["B","A"],"name":"REJECT","type":"Selector"}}})",
+    R"({"proxies":{"A":{"all":["B","x"],"type":"Selector"},"B":{"type":"Selector"},"GLOBAL":{"all":["B","x"],"type":"Selector"}}})",
     // numbers the writer writes otherwise; atoms
     R"({"proxies":{"n":{"a":[1.0,-0,1E2,1e-400,18446744073709551616,0.5,-0.0],"b":[true,false,null],"c":[],"d":{}}}})",
     // duplicate keys in an entry and in the map; white space inside an entry
