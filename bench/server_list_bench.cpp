@@ -2,9 +2,10 @@
 // alias SELECT, write the resolve script) at 10,000 and 50,000 nodes in 20
 // groups that each list every node: straight from the reply's text as the
 // bridge answers, against its floor (a simdjson On-Demand walk that visits
-// every value of the same reply and reads every key and string), the
+// every value of the same reply and reads every key, string and number), the
 // parsed-map path (the JSON library's parse, normalizeProxiesForClient, the
 // literal) and a plain parse and dump of the same reply, in the same run.
+// On the console the run ends with the answer's time against the floor's.
 
 #include "bridge/literals.hpp"
 #include "proxy_map_generator.hpp"
@@ -14,8 +15,12 @@
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -134,6 +139,59 @@ void BM_PlainParseAndDump(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainParseAndDump)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
+// The display reporter the command line asks for, which on the console also
+// prints getServers' answer against its floor: medians over repetitions.
+class FloorSummary : public benchmark::BenchmarkReporter {
+public:
+    FloorSummary() : display_(benchmark::CreateDefaultDisplayReporter()) {}
+
+    bool ReportContext(const Context& context) override { return display_->ReportContext(context); }
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") medians_[name] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration) samples_[name].push_back(run.GetAdjustedRealTime());
+        }
+        display_->ReportRuns(runs);
+    }
+
+    void Finalize() override {
+        display_->Finalize();
+        if (!dynamic_cast<benchmark::ConsoleReporter*>(display_.get())) return;
+        std::printf("\ngetServers' whole answer against its floor, the simdjson walk (goal: at most 3x)\n");
+        std::printf("%-8s %12s %12s %8s\n", "nodes", "getServers", "walk floor", "ratio");
+        for (const char* nodes : {"10000", "50000"}) {
+            const double answer = median("BM_GetServersAnswer/" + std::string(nodes));
+            const double floor = median("BM_SimdjsonWalk/" + std::string(nodes));
+            if (answer <= 0 || floor <= 0) continue;
+            std::printf("%-8s %9.1f ms %9.1f ms %7.2fx\n", nodes, answer, floor, answer / floor);
+        }
+    }
+
+private:
+    double median(const std::string& name) {
+        if (auto found = medians_.find(name); found != medians_.end()) return found->second;
+        std::vector<double>& times = samples_[name];
+        if (times.empty()) return 0;
+        std::sort(times.begin(), times.end());
+        const std::size_t middle = times.size() / 2;
+        return times.size() % 2 == 1 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+    }
+
+    std::unique_ptr<benchmark::BenchmarkReporter> display_;
+    std::map<std::string, double> medians_;
+    std::map<std::string, std::vector<double>> samples_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    FloorSummary reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
