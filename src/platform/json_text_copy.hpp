@@ -112,7 +112,6 @@ public:
 
     // Replaces raw text [begin, end) in the copy.
     void replace(const char* begin, const char* end, Replacement replacement);
-    void remove(const char* begin, const char* end) { replace(begin, end, Replacement{}); }
     Replacement keep(std::string_view text);
 
     // Marks the copy irregular when [begin, end) holds more than the tokens

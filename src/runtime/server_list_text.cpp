@@ -84,7 +84,8 @@ constexpr std::size_t elementDepth = 3;
 
 // One member of an "all" list as read: groups mostly list the same nodes in
 // the same order, so a token equal to the one at its place in the list
-// before takes that one's answers without being read again.
+// before (or one place either side) takes that one's answers without being
+// read again.
 struct ListedName {
     std::string_view raw;
     JsonTextCopy::StringToken token;
@@ -115,9 +116,9 @@ struct WrittenSelector {
     bool hasName = false;
 };
 
-// Shapes the "proxies" map as normalizeProxiesForClient does, copying each
-// kept entry's raw text with the edits the shaping and the writer's form
-// need; the answer grows in the map's order.
+// Shapes the "proxies" map (server_list_text.hpp), copying each kept
+// entry's raw text with the edits the shaping and the writer's form need;
+// the answer grows in the map's order.
 class MapShaper {
 public:
     // `textEnd` is the end of the text the document reads.
