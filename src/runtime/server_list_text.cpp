@@ -3,6 +3,7 @@
 #include "config/hidden_names.hpp"
 #include "lumox/build_settings.hpp"
 #include "platform/json_text_copy.hpp"
+#include "platform/large_text.hpp"
 #include "platform/unicode_text.hpp"
 
 #include <array>
@@ -124,7 +125,7 @@ public:
     // `textEnd` is the end of the text the document reads.
     MapShaper(ondemand::document& document, const char* textEnd, std::size_t replySize)
         : document_(document), textEnd_(textEnd) {
-        out_.reserve(replySize + wrappingRoom);
+        reserveLargeText(out_, replySize + wrappingRoom);
     }
 
     simdjson::error_code shape(ondemand::object map) {
@@ -394,7 +395,7 @@ private:
             return;
         }
         std::string answer;
-        answer.reserve(out_.size() + member.size() + wrappingRoom);
+        reserveLargeText(answer, out_.size() + member.size() + wrappingRoom);
         answer.append(out_, 0, *selectAt_).append(member).append(out_, *selectAt_);
         out_ = std::move(answer);
     }
@@ -485,8 +486,12 @@ public:
     }
 
     simdjson::error_code read(std::string_view text, ondemand::document& document) {
-        padded_.assign(text);
         size_ = text.size();
+        if (padded_.capacity() < size_ + simdjson::SIMDJSON_PADDING) {
+            padded_ = std::string();
+            reserveLargeText(padded_, size_ + simdjson::SIMDJSON_PADDING);
+        }
+        padded_.assign(text);
         padded_.resize(size_ + simdjson::SIMDJSON_PADDING);
         return parser_.iterate(padded_.data(), size_, padded_.size()).get(document);
     }
