@@ -474,23 +474,13 @@ ServerListReply shapeProxies(ondemand::document& document, const char* textEnd, 
     return list;
 }
 
-// The parser and the padded copy of the text it reads, kept for the next
-// reply on the same thread: for a reply of tens of megabytes, fresh ones
-// cost more than the reading (their pages are faulted in anew each time).
-// They keep the size of the largest reply read.
+// The parser and the padded copy of the text it reads, the copy in room of
+// 2 MB pages (large_text.hpp).
 class ReplyReader {
 public:
-    static ReplyReader& onThisThread() {
-        thread_local ReplyReader reader;
-        return reader;
-    }
-
     simdjson::error_code read(std::string_view text, ondemand::document& document) {
         size_ = text.size();
-        if (padded_.capacity() < size_ + simdjson::SIMDJSON_PADDING) {
-            padded_ = std::string();
-            reserveLargeText(padded_, size_ + simdjson::SIMDJSON_PADDING);
-        }
+        reserveLargeText(padded_, size_ + simdjson::SIMDJSON_PADDING);
         padded_.assign(text);
         padded_.resize(size_ + simdjson::SIMDJSON_PADDING);
         return parser_.iterate(padded_.data(), size_, padded_.size()).get(document);
@@ -508,8 +498,8 @@ private:
 // One reading of the reply; `irregular` says the answer may not be in the
 // writer's form.
 ServerListReply shapeReplyText(std::string_view body, bool& irregular) {
+    ReplyReader reader;
     ondemand::document document;
-    ReplyReader& reader = ReplyReader::onThisThread();
     if (reader.read(body, document)) return UnreadableServerList{};
     ondemand::json_type type;
     if (document.type().get(type) || (type != ondemand::json_type::object && type != ondemand::json_type::array))
@@ -541,11 +531,12 @@ ServerListReply shapeReplyText(std::string_view body, bool& irregular) {
 
 // The reply in the writer's form: keys in order, no white space.
 std::optional<std::string> writerText(std::string_view body) {
+    ReplyReader reader;
     ondemand::document document;
     ondemand::value root;
     std::string text;
     bool tooDeep = false;
-    if (ReplyReader::onThisThread().read(body, document) || document.get_value().get(root) ||
+    if (reader.read(body, document) || document.get_value().get(root) ||
         writeJsonTextFrom(root, text, 0, tooDeep))
         return std::nullopt;
     return text;
