@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -83,7 +84,7 @@ void receive(std::string_view text, lumox::DiagnosticLog& log) {
         },
         [&](std::string literal) {
             ++answers;
-            checkAnswer(lumox::resolveScriptWithLiteral(call->id, literal), resolvePrefix, false);
+            checkAnswer(lumox::resolveScriptWithLiteral(call->id, std::move(literal)), resolvePrefix, false);
         },
         [&](const lumox::BridgeError& error) {
             ++answers;

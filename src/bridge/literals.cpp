@@ -67,13 +67,12 @@ std::string jsonLiteral(const Json& value) {
 
 std::string resolveScript(std::string_view id, const Json& result) { return resolveScriptWithLiteral(id, jsonLiteral(result)); }
 
-std::string resolveScriptWithLiteral(std::string_view id, std::string_view literal) {
+std::string resolveScriptWithLiteral(std::string_view id, std::string literal) {
     constexpr std::string_view head = "window.__nativeBridgeResolve && window.__nativeBridgeResolve(";
-    const std::string idLiteral = jsStringLiteral(id);
-    std::string script;
-    script.reserve(head.size() + idLiteral.size() + literal.size() + 4);
-    script.append(head).append(idLiteral).append(", ").append(literal).append(");");
-    return script;
+    const std::string opening = std::string(head) + jsStringLiteral(id) + ", ";
+    literal.insert(0, opening);
+    literal.append(");");
+    return literal;
 }
 
 std::string rejectScript(std::string_view id, std::string_view message) {

@@ -19,8 +19,10 @@ std::string jsonLiteral(const Json& value);
 
 // The two answer scripts evaluated in the page.
 std::string resolveScript(std::string_view id, const Json& result);
-// The resolve script for an answer whose literal is already written.
-std::string resolveScriptWithLiteral(std::string_view id, std::string_view literal);
+// The resolve script for an answer whose literal is already written, in the
+// literal's own room when it has enough: a literal of tens of megabytes is
+// then moved within its buffer rather than copied into a new one.
+std::string resolveScriptWithLiteral(std::string_view id, std::string literal);
 std::string rejectScript(std::string_view id, std::string_view message);
 
 }  // namespace lumox

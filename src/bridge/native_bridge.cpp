@@ -109,7 +109,7 @@ bool NativeBridge::didReceiveScriptMessage(std::string_view handlerName, std::st
         call->name, call->args,
         [this, callId](const Json& value) { mainQueue_.async([this, callId, value] { resolve(callId, value); }); },
         [this, callId](std::string literal) {
-            mainQueue_.async([this, script = resolveScriptWithLiteral(callId, literal)] { evaluateInPage(script); });
+            mainQueue_.async([this, script = resolveScriptWithLiteral(callId, std::move(literal))] { evaluateInPage(script); });
         },
         [this, callId](const BridgeError& error) {
             mainQueue_.async([this, callId, message = error.description] { reject(callId, message); });

@@ -57,7 +57,12 @@ bool isRefused(std::string_view key) {
     return std::find(std::begin(refusedKeys), std::end(refusedKeys), key) != std::end(refusedKeys);
 }
 
-std::string quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
+// Appended, not "\"" + std::string: GCC 12 warns falsely on that (-Wrestrict, GCC bug 105329).
+std::string quoted(std::string_view key) {
+    std::string text(1, '"');
+    text.append(key).push_back('"');
+    return text;
+}
 
 // A libyaml event parser over one text; every event is freed after use.
 class EventReader {

@@ -120,7 +120,9 @@ TopLevelRulesValue topLevelRulesValue(std::string_view line) {
 std::string withRuleFirstInFlowList(std::string_view line, std::string_view rule) {
     const std::size_t open = line.find('[', line.find(':')) + 1;
     const std::size_t close = findFlowListEnd(line, open);
-    const std::string quotedRule = "'" + std::string(rule) + "'";
+    // Appended, not "'" + std::string: GCC 12 warns falsely on that (-Wrestrict, GCC bug 105329).
+    std::string quotedRule(1, '\'');
+    quotedRule.append(rule).push_back('\'');
     std::string out(line.substr(0, open));
     out += quotedRule;
     if (close == std::string_view::npos) {

@@ -93,7 +93,9 @@ std::optional<std::string> readWholeFile(const fs::path& path) {
 }
 
 void removeLeftoverTemporaryFiles(const fs::path& folder, std::string_view onlyFor) {
-    const std::string prefix = "." + std::string(onlyFor) + std::string(temporaryMarker);
+    // Appended, not "." + std::string: GCC 12 warns falsely on that (-Wrestrict, GCC bug 105329).
+    std::string prefix(1, '.');
+    prefix.append(onlyFor).append(temporaryMarker);
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
         const std::string name = entry->path().filename().string();

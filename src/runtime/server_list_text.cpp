@@ -2,252 +2,24 @@
 
 #include "config/hidden_names.hpp"
 #include "lumox/build_settings.hpp"
+#include "platform/json_text_copy.hpp"
+#include "platform/large_text.hpp"
 #include "platform/unicode_text.hpp"
 
-#include <simdjson.h>
-
-#include <algorithm>
 #include <array>
-#include <charconv>
-#include <cmath>
+#include <cstring>
 #include <cstdint>
-#include <limits>
-#include <span>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace lumox {
 namespace {
 
-namespace ondemand = simdjson::ondemand;
-
-// One value of the reply, in a tree whose nodes all live in one vector: a
-// container's children are the `count` nodes from `first` on. Texts are
-// views into the parser's buffers (keys and string contents, unescaped) or
-// into the reply (number tokens), which outlive the tree. An object's
-// members are sorted by key, with the last of equal keys, as the parsed map
-// holds them.
-struct Node {
-    enum class Kind : unsigned char { Null, False, True, Number, String, Array, Object };
-    Kind kind = Kind::Null;
-    std::uint32_t first = 0;
-    std::uint32_t count = 0;
-    std::string_view key;  // as a member of an object
-    std::string_view text;
-
-    bool isString() const { return kind == Kind::String; }
-};
-
-class Tree {
-public:
-    std::vector<Node> nodes;
-
-    std::span<Node> children(const Node& container) { return {nodes.data() + container.first, container.count}; }
-    std::span<const Node> children(const Node& container) const {
-        return {nodes.data() + container.first, container.count};
-    }
-    Node* member(const Node& object, std::string_view key) {
-        const auto members = children(object);
-        const auto found = std::lower_bound(members.begin(), members.end(), key,
-                                            [](const Node& node, std::string_view wanted) { return node.key < wanted; });
-        return found != members.end() && found->key == key ? &*found : nullptr;
-    }
-    const Node* member(const Node& object, std::string_view key) const {
-        return const_cast<Tree*>(this)->member(object, key);
-    }
-};
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The JSON number grammar: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
-bool isNumberToken(std::string_view token) {
-    std::size_t at = 0;
-    const auto digits = [&] {
-        const std::size_t start = at;
-        while (at < token.size() && isDigit(token[at])) ++at;
-        return at > start;
-    };
-    if (at < token.size() && token[at] == '-') ++at;
-    if (at < token.size() && token[at] == '0') {
-        ++at;
-    } else if (!digits()) {
-        return false;
-    }
-    if (at < token.size() && token[at] == '.') {
-        ++at;
-        if (!digits()) return false;
-    }
-    if (at < token.size() && (token[at] == 'e' || token[at] == 'E')) {
-        ++at;
-        if (at < token.size() && (token[at] == '+' || token[at] == '-')) ++at;
-        if (!digits()) return false;
-    }
-    return at == token.size();
-}
-
-// A number token read as the JSON library reads it: a signed or unsigned
-// integer when it has neither fraction nor exponent and fits, otherwise the
-// nearest double (zero when it underflows, infinite when it overflows).
-// from_chars, unlike strtod, does not depend on the locale's decimal point.
-Json numberValue(std::string_view token) {
-    const char* begin = token.data();
-    const char* end = token.data() + token.size();
-    if (token.find_first_of(".eE") == std::string_view::npos) {
-        if (token.front() == '-') {
-            std::int64_t value = 0;
-            if (auto [at, error] = std::from_chars(begin, end, value); error == std::errc() && at == end) return value;
-        } else {
-            std::uint64_t value = 0;
-            if (auto [at, error] = std::from_chars(begin, end, value); error == std::errc() && at == end) return value;
-        }
-    }
-    double value = 0;
-    const auto [at, error] = std::from_chars(begin, end, value);
-    if (error == std::errc::result_out_of_range) {
-        const auto exponent = token.find_first_of("eE");
-        const bool tiny = exponent != std::string_view::npos && token[exponent + 1] == '-';
-        const double sign = token.front() == '-' ? -1.0 : 1.0;
-        return tiny ? std::copysign(0.0, sign) : sign * std::numeric_limits<double>::infinity();
-    }
-    return value;
-}
-
-std::string_view trimmedToken(std::string_view token) {
-    while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
-        token.remove_suffix(1);
-    return token;
-}
-
-// Reads the reply into a tree; children are gathered per depth and moved
-// into the tree once their container is complete.
-class TreeReader {
-public:
-    explicit TreeReader(Tree& tree) : tree_(tree) {}
-
-    template <typename Value>
-    simdjson::error_code read(Value&& value, Node& node, std::size_t depth) {
-        ondemand::json_type type;
-        if (auto error = value.type().get(type)) return error;
-        switch (type) {
-            case ondemand::json_type::object: {
-                node.kind = Node::Kind::Object;
-                ondemand::object object;
-                if (auto error = value.get_object().get(object)) return error;
-                const std::size_t mark = pending(depth).size();
-                for (auto field : object) {
-                    Node child;
-                    if (auto error = field.unescaped_key().get(child.key)) return error;
-                    if (auto error = read(field.value(), child, depth + 1)) return error;
-                    pending(depth).push_back(child);
-                }
-                sortMembers(pending(depth), mark);
-                place(node, depth, mark);
-                return simdjson::SUCCESS;
-            }
-            case ondemand::json_type::array: {
-                node.kind = Node::Kind::Array;
-                ondemand::array array;
-                if (auto error = value.get_array().get(array)) return error;
-                const std::size_t mark = pending(depth).size();
-                for (auto element : array) {
-                    Node child;
-                    if (auto error = read(element, child, depth + 1)) return error;
-                    pending(depth).push_back(child);
-                }
-                place(node, depth, mark);
-                return simdjson::SUCCESS;
-            }
-            case ondemand::json_type::string:
-                node.kind = Node::Kind::String;
-                return value.get_string().get(node.text);
-            case ondemand::json_type::number: {
-                std::string_view token;
-                if (auto error = value.raw_json_token().get(token)) return error;
-                node.kind = Node::Kind::Number;
-                node.text = trimmedToken(token);
-                // A number beyond a double's range is no JSON to the reader either.
-                if (!isNumberToken(node.text)) return simdjson::NUMBER_ERROR;
-                const Json number = numberValue(node.text);
-                return number.is_number_float() && !std::isfinite(number.get<double>()) ? simdjson::NUMBER_ERROR
-                                                                                         : simdjson::SUCCESS;
-            }
-            case ondemand::json_type::boolean: {
-                bool flag = false;
-                if (auto error = value.get_bool().get(flag)) return error;
-                node.kind = flag ? Node::Kind::True : Node::Kind::False;
-                return simdjson::SUCCESS;
-            }
-            case ondemand::json_type::null: {
-                bool isNull = false;
-                if (auto error = value.is_null().get(isNull)) return error;
-                node.kind = Node::Kind::Null;
-                return isNull ? simdjson::SUCCESS : simdjson::N_ATOM_ERROR;
-            }
-        }
-        return simdjson::INCORRECT_TYPE;
-    }
-
-private:
-    // The children gathered so far for the open container at `depth`.
-    std::vector<Node>& pending(std::size_t depth) {
-        if (pendingByDepth_.size() <= depth) pendingByDepth_.resize(depth + 1);
-        return pendingByDepth_[depth];
-    }
-
-    // Sorts the members from `mark` on by key; of equal keys the last stays.
-    static void sortMembers(std::vector<Node>& members, std::size_t mark) {
-        const auto begin = members.begin() + static_cast<std::ptrdiff_t>(mark);
-        const auto before = [](const Node& a, const Node& b) { return a.key < b.key; };
-        if (std::adjacent_find(begin, members.end(), [](const Node& a, const Node& b) { return !(a.key < b.key); }) ==
-            members.end())
-            return;
-        std::stable_sort(begin, members.end(), before);
-        // Keep the last of each run of equal keys.
-        auto out = begin;
-        for (auto at = begin; at != members.end(); ++at) {
-            if (std::next(at) != members.end() && std::next(at)->key == at->key) continue;
-            *out++ = *at;
-        }
-        members.erase(out, members.end());
-    }
-
-    void place(Node& container, std::size_t depth, std::size_t mark) {
-        std::vector<Node>& children = pending(depth);
-        container.first = static_cast<std::uint32_t>(tree_.nodes.size());
-        container.count = static_cast<std::uint32_t>(children.size() - mark);
-        tree_.nodes.insert(tree_.nodes.end(), children.begin() + static_cast<std::ptrdiff_t>(mark), children.end());
-        children.resize(mark);
-    }
-
-    Tree& tree_;
-    std::vector<std::vector<Node>> pendingByDepth_;
-};
-
-Json toJson(const Tree& tree, const Node& node) {
-    switch (node.kind) {
-        case Node::Kind::Null: return nullptr;
-        case Node::Kind::False: return false;
-        case Node::Kind::True: return true;
-        case Node::Kind::Number: return numberValue(node.text);
-        case Node::Kind::String: return std::string(node.text);
-        case Node::Kind::Array: {
-            Json array = Json::array();
-            for (const Node& child : tree.children(node)) array.push_back(toJson(tree, child));
-            return array;
-        }
-        case Node::Kind::Object: {
-            Json object = Json::object();
-            for (const Node& child : tree.children(node)) object[std::string(child.key)] = toJson(tree, child);
-            return object;
-        }
-    }
-    return nullptr;
-}
-
 // Hidden-name answers for one shaping: groups list the same nodes again and
 // again, so each distinct name is tested once. Open addressing over a table
-// of a power-of-two size, kept at most half full: the lookups are most of
-// the shaping's work.
+// of a power-of-two size, kept at most half full.
 class HiddenNameCache {
 public:
     bool isHidden(std::string_view name) {
@@ -293,233 +65,494 @@ private:
     std::size_t used_ = 0;
 };
 
-bool isSelector(const Tree& tree, const Node& entry) {
-    if (entry.kind != Node::Kind::Object) return false;
-    const Node* type = tree.member(entry, "type");
-    return type && type->isString() && lowercased(type->text) == "selector";
-}
-
 // As selectorAliasKey (server_list.hpp): these names, then GLOBAL's first
-// selector, then GLOBAL.
+// selector, then GLOBAL, then the first selector in the map's order.
 constexpr std::array<std::string_view, 3> mainGroupNames = {build_settings::serviceGroupName, "Proxy",
                                                             "🚀 节点选择"};
 constexpr std::string_view globalKey = "GLOBAL";
 constexpr std::string_view selectKey = "SELECT";
 
-// The answers for the last member list filtered, by position: groups mostly
-// list the same nodes in the same order, and comparing a name with the one
-// at its place in the list before reads memory in order, where the cache's
-// table is read at random.
-using MemberAnswers = std::vector<std::pair<std::string_view, bool>>;
+// Room the answer's text keeps for the call the bridge writes around it
+// (resolveScriptWithLiteral), so that wrapping tens of megabytes moves them
+// within their buffer instead of copying them into new pages.
+constexpr std::size_t wrappingRoom = 256;
 
-// Filters one entry in place; false when the entry itself is hidden.
-bool filterEntry(Tree& tree, const Node& entry, HiddenNameCache& hidden, MemberAnswers& lastList) {
-    if (const Node* name = tree.member(entry, "name"); name && name->isString() && hidden.isHidden(name->text)) return false;
-    Node* all = tree.member(entry, "all");
-    if (!all || all->kind != Node::Kind::Array) return true;
-    const auto members = tree.children(*all);
-    if (!std::all_of(members.begin(), members.end(), [](const Node& member) { return member.isString(); })) return true;
-    MemberAnswers answers;
-    answers.reserve(members.size());
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        const std::string_view name = members[i].text;
-        const bool sameAsBefore = i < lastList.size() && lastList[i].first == name;
-        answers.emplace_back(name, sameAsBefore ? lastList[i].second : hidden.isHidden(name));
-    }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < members.size(); ++i)
-        if (!answers[i].second) members[kept++] = members[i];
-    lastList = std::move(answers);
-    all->count = static_cast<std::uint32_t>(kept);
-    Node* now = tree.member(entry, "now");
-    if (now && now->isString() && hidden.isHidden(now->text))
-        now->text = all->count == 0 ? std::string_view() : tree.nodes[all->first].text;
-    return true;
-}
+// Depths in the answer's text: the map, its entries, their members, the
+// elements of a member list.
+constexpr std::size_t entryDepth = 1;
+constexpr std::size_t memberDepth = 2;
+constexpr std::size_t elementDepth = 3;
 
-// Writes values as the platform's compact writer does. Every text came
-// through the parser, which checked it is UTF-8, and every number is finite.
-class TextWriter {
-public:
-    TextWriter(const Tree& tree, std::size_t expectedSize) : tree_(tree) { out_.reserve(expectedSize); }
-
-    void write(const Node& node) {
-        switch (node.kind) {
-            case Node::Kind::Null: out_ += "null"; return;
-            case Node::Kind::False: out_ += "false"; return;
-            case Node::Kind::True: out_ += "true"; return;
-            case Node::Kind::Number: out_ += numberText(numberValue(node.text)); return;
-            case Node::Kind::String: appendValidJsonString(out_, node.text); return;
-            case Node::Kind::Array: {
-                out_.push_back('[');
-                bool first = true;
-                for (const Node& child : tree_.children(node)) {
-                    if (!first) out_.push_back(',');
-                    first = false;
-                    write(child);
-                }
-                out_.push_back(']');
-                return;
-            }
-            case Node::Kind::Object: writeObject(node, std::nullopt); return;
-        }
-    }
-
-    // An object, with the member "name" set to `renamed` when given.
-    void writeObject(const Node& object, std::optional<std::string_view> renamed) {
-        out_.push_back('{');
-        bool first = true;
-        bool nameWritten = !renamed;
-        const auto separate = [&] {
-            if (!first) out_.push_back(',');
-            first = false;
-        };
-        const auto writeName = [&] {
-            separate();
-            key("name");
-            appendValidJsonString(out_, *renamed);
-            nameWritten = true;
-        };
-        for (const Node& member : tree_.children(object)) {
-            if (!nameWritten && member.key >= "name") {
-                writeName();
-                if (member.key == "name") continue;
-            }
-            separate();
-            key(member.key);
-            write(member);
-        }
-        if (!nameWritten) writeName();
-        out_.push_back('}');
-    }
-
-    void raw(char c) { out_.push_back(c); }
-    void key(std::string_view text) {
-        appendValidJsonString(out_, text);
-        out_.push_back(':');
-    }
-    std::string take() { return std::move(out_); }
-
-private:
-    const Tree& tree_;
-    std::string out_;
+// One member of an "all" list as read: groups mostly list the same nodes in
+// the same order, so a token equal to the one at its place in the list
+// before (or one place either side) takes that one's answers without being
+// read again.
+struct ListedName {
+    std::string_view raw;
+    JsonTextCopy::StringToken token;
+    bool hidden = false;
 };
 
-ServerList shapeMap(Tree& tree, const Node& map, std::size_t replySize) {
-    HiddenNameCache hidden;
-    MemberAnswers lastList;
-    const auto entries = tree.children(map);
-    std::vector<bool> kept(entries.size(), false);
-    std::size_t count = 0;
-    std::size_t selectors = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Node& entry = entries[i];
-        kept[i] = !hidden.isHidden(entry.key) && (entry.kind != Node::Kind::Object || filterEntry(tree, entry, hidden, lastList));
-        if (!kept[i]) continue;
-        ++count;
-        if (isSelector(tree, entry)) ++selectors;
-    }
-    const auto keptEntry = [&](std::string_view key) -> const Node* {
-        const Node* found = tree.member(map, key);
-        return found && kept[static_cast<std::size_t>(found - entries.data())] ? found : nullptr;
-    };
+// What one entry's walk found out about it, in raw positions.
+struct EntryFacts {
+    std::string_view key;  // in the map
+    bool keyHidden = false;
+    bool nameHidden = false;
+    bool selector = false;
+    const char* nameBegin = nullptr;  // the "name" member's value
+    const char* nameEnd = nullptr;
+    const char* nameGoesAt = nullptr;  // the first key "name" would sort before, when there is none
+    bool membersAreTexts = false;      // "all" is a list of texts
+    std::vector<std::string_view> shownMembers;  // GLOBAL's, when they are texts
+};
 
-    const Node* aliased = nullptr;
-    if (!keptEntry(selectKey)) {
-        const auto selectorNamed = [&](std::string_view key) -> const Node* {
-            const Node* entry = keptEntry(key);
-            return entry && isSelector(tree, *entry) ? entry : nullptr;
-        };
-        for (std::size_t i = 0; !aliased && i < mainGroupNames.size(); ++i) aliased = selectorNamed(mainGroupNames[i]);
-        const Node* global = keptEntry(globalKey);
-        const Node* globalAll = global && global->kind == Node::Kind::Object ? tree.member(*global, "all") : nullptr;
-        if (!aliased && globalAll && globalAll->kind == Node::Kind::Array) {
-            // GLOBAL lists every proxy too: its members are looked up among
-            // the few kept selectors, not searched for in the whole map.
-            std::unordered_map<std::string_view, const Node*> keptSelectors;
-            keptSelectors.reserve(selectors);
-            for (std::size_t i = 0; i < entries.size(); ++i)
-                if (kept[i] && isSelector(tree, entries[i])) keptSelectors.emplace(entries[i].key, &entries[i]);
-            for (const Node& member : tree.children(*globalAll)) {
-                if (!member.isString()) continue;
-                if (auto found = keptSelectors.find(member.text); found != keptSelectors.end()) {
-                    aliased = found->second;
-                    break;
+// A kept selector in the answer: where its value is written, and where its
+// name's value is (or where a name goes), for the copy under "SELECT".
+struct WrittenSelector {
+    std::string_view key;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t nameBegin = 0;  // relative to begin
+    std::size_t nameEnd = 0;
+    bool hasName = false;
+};
+
+// Shapes the "proxies" map (server_list_text.hpp), copying each kept
+// entry's raw text with the edits the shaping and the writer's form need;
+// the answer grows in the map's order.
+class MapShaper {
+public:
+    // `textEnd` is the end of the text the document reads.
+    MapShaper(ondemand::document& document, const char* textEnd, std::size_t replySize)
+        : document_(document), textEnd_(textEnd) {
+        reserveLargeText(out_, replySize + wrappingRoom);
+    }
+
+    simdjson::error_code shape(ondemand::object map) {
+        out_.push_back('{');
+        const std::size_t mark = copy_.editMark();
+        return copy_.members(map, [&](JsonTextCopy::Member& member) {
+            auto error = entry(member, mark);
+            copy_.dropEdits(mark);
+            return error;
+        });
+    }
+
+    // Irregular text (keys out of order or repeated, white space inside an
+    // entry) is not copied as it is: the caller shapes the writer's text of
+    // the reply instead.
+    bool irregular() const { return copy_.irregular(); }
+
+    ServerList finish() {
+        if (!selectAt_) selectAt_ = out_.size();
+        out_.push_back('}');
+        const WrittenSelector* aliased = selectKept_ ? nullptr : aliasedSelector();
+        ServerList list;
+        if (aliased) {
+            ++count_;
+            ++selectors_;
+            list.aliasedKey = std::string(aliased->key);
+            insertAlias(aliasMember(*aliased));
+        }
+        list.summary = "count=" + std::to_string(count_) + " selectors=" + std::to_string(selectors_);
+        // The writer refuses text nested that deep: the page gets null.
+        list.answer = copy_.tooDeep() ? std::string("null") : std::move(out_);
+        return list;
+    }
+
+private:
+    simdjson::error_code entry(JsonTextCopy::Member& member, std::size_t mark) {
+        const bool keyHidden = hidden_.isHidden(member.key);
+        ondemand::json_type type;
+        if (auto error = member.value.type().get(type)) return error;
+        const std::string_view token = member.value.raw_json_token();
+        const char* const begin = token.data();
+        const std::size_t bytesMark = copy_.bytesMark();
+        EntryFacts facts;
+        facts.key = member.key;
+        facts.keyHidden = keyHidden;
+        if (type == ondemand::json_type::object) {
+            ondemand::object object;
+            if (auto error = member.value.get_object().get(object)) return error;
+            if (auto error = entryMembers(object, facts, member.key == globalKey)) return error;
+        } else if (auto error = copy_.walk(member.value, entryDepth)) {
+            return error;
+        }
+        const char* end = nullptr;
+        if (auto error = valueEnd(type, token, end)) return error;
+        copy_.checkCompact(begin, end, bytesMark);
+        if (keyHidden || facts.nameHidden) return simdjson::SUCCESS;
+
+        if (!selectAt_ && member.key > selectKey) selectAt_ = out_.size();
+        if (count_ > 0) out_.push_back(',');
+        const std::size_t valueMark = copy_.appendEdited(out_, member.keyBegin, member.keyEnd, mark);
+        out_.push_back(':');
+        const std::size_t written = out_.size();
+        copy_.appendEdited(out_, begin, end, valueMark);
+        ++count_;
+        if (member.key == selectKey) selectKept_ = true;
+        if (member.key == globalKey) globalMembers_ = std::move(facts.shownMembers);
+        if (!facts.selector) return simdjson::SUCCESS;
+        ++selectors_;
+        WrittenSelector selector{member.key, written, out_.size()};
+        selector.hasName = facts.nameBegin != nullptr;
+        if (selector.hasName) {
+            selector.nameBegin = copy_.editedOffset(begin, facts.nameBegin, valueMark);
+            selector.nameEnd = copy_.editedOffset(begin, facts.nameEnd, valueMark);
+        } else {
+            // A selector has a "type", which sorts after "name".
+            selector.nameBegin = selector.nameEnd = copy_.editedOffset(begin, facts.nameGoesAt, valueMark);
+        }
+        selectorIndex_.emplace(member.key, selectorsWritten_.size());
+        selectorsWritten_.push_back(selector);
+        return simdjson::SUCCESS;
+    }
+
+    // Where a walked value ends: a container where the parser stands after
+    // it, a scalar with its token.
+    simdjson::error_code valueEnd(ondemand::json_type type, std::string_view token, const char*& end) {
+        if (type != ondemand::json_type::object && type != ondemand::json_type::array) {
+            const std::string_view scalar = JsonTextCopy::withoutTrailingSpace(token);
+            end = scalar.data() + scalar.size();
+            return simdjson::SUCCESS;
+        }
+        return document_.current_location().get(end);
+    }
+
+    simdjson::error_code entryMembers(ondemand::object object, EntryFacts& facts, bool isGlobal) {
+        return copy_.members(object, [&](JsonTextCopy::Member& member) -> simdjson::error_code {
+            if (!facts.nameBegin && !facts.nameGoesAt && member.key > "name") facts.nameGoesAt = member.keyBegin;
+            if (member.key == "name") return name(member.value, facts);
+            if (member.key == "all") return listedNames(member.value, facts, isGlobal);
+            if (member.key == "now") return now(member.value, facts);
+            if (member.key == "type") return typeName(member.value, facts);
+            return copy_.walk(member.value, memberDepth);
+        });
+    }
+
+    simdjson::error_code name(ondemand::value value, EntryFacts& facts) {
+        ondemand::json_type type;
+        if (auto error = value.type().get(type)) return error;
+        const std::string_view token = value.raw_json_token();
+        facts.nameBegin = token.data();
+        if (type == ondemand::json_type::string) {
+            JsonTextCopy::StringToken text;
+            if (auto error = copy_.string(value, text)) return error;
+            facts.nameEnd = text.end;
+            // A node's name is mostly its key.
+            facts.nameHidden = text.text == facts.key ? facts.keyHidden : hidden_.isHidden(text.text);
+            return simdjson::SUCCESS;
+        }
+        if (auto error = copy_.walk(value, memberDepth)) return error;
+        return valueEnd(type, token, facts.nameEnd);
+    }
+
+    simdjson::error_code typeName(ondemand::value value, EntryFacts& facts) {
+        ondemand::json_type type;
+        if (auto error = value.type().get(type)) return error;
+        if (type != ondemand::json_type::string) return copy_.walk(value, memberDepth);
+        JsonTextCopy::StringToken text;
+        if (auto error = copy_.string(value, text)) return error;
+        facts.selector = lowercased(text.text) == "selector";
+        return simdjson::SUCCESS;
+    }
+
+    // "now" naming a hidden member becomes the first member shown (or ""),
+    // when "all" is a list of texts; "all" sorts before "now".
+    simdjson::error_code now(ondemand::value value, EntryFacts& facts) {
+        ondemand::json_type type;
+        if (auto error = value.type().get(type)) return error;
+        if (type != ondemand::json_type::string) return copy_.walk(value, memberDepth);
+        const std::size_t mark = copy_.editMark();
+        JsonTextCopy::StringToken selected;
+        if (auto error = copy_.string(value, selected)) return error;
+        if (!facts.membersAreTexts || !hidden_.isHidden(selected.text)) return simdjson::SUCCESS;
+        copy_.dropEdits(mark);
+        copy_.replace(selected.begin, selected.end, firstShown_);
+        return simdjson::SUCCESS;
+    }
+
+    // The "all" list: hidden names are taken out when every member is a
+    // text; runs of them go with the comma after them (before them at the
+    // end of the list). A list the same as the one before (groups mostly
+    // list every node) takes that one's edits without being walked.
+    simdjson::error_code listedNames(ondemand::value value, EntryFacts& facts, bool isGlobal) {
+        ondemand::json_type type;
+        if (auto error = value.type().get(type)) return error;
+        if (type != ondemand::json_type::array) return copy_.walk(value, memberDepth);
+        const char* const begin = value.raw_json_token().data();
+        const std::string_view listBefore = previousList_.text;
+        if (!isGlobal && !listBefore.empty() && static_cast<std::size_t>(textEnd_ - begin) >= listBefore.size() &&
+            std::memcmp(begin, listBefore.data(), listBefore.size()) == 0) {
+            // Left unread, the list is skipped by the walk of its entry.
+            copy_.repeatText(begin, previousList_.bytes, previousList_.edits);
+            facts.membersAreTexts = true;
+            return simdjson::SUCCESS;
+        }
+        previousList_.text = {};
+        ondemand::array array;
+        if (auto error = value.get_array().get(array)) return error;
+        const std::size_t mark = copy_.editMark();
+        const std::size_t bytesMark = copy_.bytesMark();
+        bool texts = true;
+        const char* previousEnd = nullptr;  // of the member before
+        const char* runBegin = nullptr;     // of the run of hidden members
+        const char* beforeRun = nullptr;    // the end of the member before the run
+        std::optional<std::size_t> firstShown;
+        removals_.clear();
+        names_.clear();
+        shift_ = 0;
+        const auto walked = copy_.elements(array, [&](ondemand::value element) -> simdjson::error_code {
+            ondemand::json_type elementType;
+            if (auto error = element.type().get(elementType)) return error;
+            if (elementType != ondemand::json_type::string) {
+                texts = false;
+                return copy_.walk(element, elementDepth);
+            }
+            const std::string_view raw = JsonTextCopy::rawString(element);
+            const std::size_t index = names_.size();
+            if (const ListedName* before = listedBefore(raw, index)) {
+                copy_.repeatString(raw, before->token);
+                names_.push_back(*before);
+            } else {
+                ListedName listed{raw, {}, false};
+                if (auto error = copy_.string(element, listed.token)) return error;
+                listed.hidden = hidden_.isHidden(listed.token.text);
+                names_.push_back(listed);
+            }
+            if (names_[index].hidden) {
+                if (!runBegin) {
+                    runBegin = raw.data();
+                    beforeRun = previousEnd;
                 }
+            } else {
+                if (runBegin) removals_.emplace_back(runBegin, raw.data());
+                runBegin = nullptr;
+                if (!firstShown) firstShown = index;
+            }
+            previousEnd = raw.data() + raw.size();
+            return simdjson::SUCCESS;
+        });
+        if (walked) return walked;
+        std::swap(names_, previousNames_);
+        if (!texts) return simdjson::SUCCESS;
+        if (runBegin) removals_.emplace_back(beforeRun ? beforeRun : runBegin, previousEnd);
+        copy_.removeRanges(mark, removals_);
+        facts.membersAreTexts = true;
+        if (!firstShown) {
+            firstShown_ = copy_.keep("\"\"");
+        } else {
+            const ListedName& shown = previousNames_[*firstShown];
+            firstShown_ = shown.token.inWriterForm ? copy_.keep(shown.raw) : shown.token.replacement;
+        }
+        if (isGlobal) {
+            for (const ListedName& listed : previousNames_)
+                if (!listed.hidden) facts.shownMembers.push_back(listed.token.text);
+            return simdjson::SUCCESS;
+        }
+        const char* end = nullptr;
+        if (auto error = document_.current_location().get(end)) return error;
+        previousList_.text = JsonTextCopy::withoutTrailingSpace(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+        previousList_.bytes = copy_.bytesMark() - bytesMark;
+        previousList_.edits = copy_.editsRelativeTo(begin, mark);
+        return simdjson::SUCCESS;
+    }
+
+    // The same token in the list before, at the place this one's member
+    // has there: lists share long runs of names, one often shifted by an
+    // entry or a few against the other (the groups listed at its head).
+    const ListedName* listedBefore(std::string_view raw, std::size_t index) {
+        for (const std::ptrdiff_t step : {0, 1, -1}) {
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(index) + shift_ + step;
+            if (at < 0 || at >= static_cast<std::ptrdiff_t>(previousNames_.size())) continue;
+            if (previousNames_[static_cast<std::size_t>(at)].raw != raw) continue;
+            shift_ += step;
+            return &previousNames_[static_cast<std::size_t>(at)];
+        }
+        return nullptr;
+    }
+
+    const WrittenSelector* aliasedSelector() const {
+        const auto named = [&](std::string_view key) -> const WrittenSelector* {
+            const auto found = selectorIndex_.find(key);
+            return found == selectorIndex_.end() ? nullptr : &selectorsWritten_[found->second];
+        };
+        for (const std::string_view name : mainGroupNames)
+            if (const WrittenSelector* selector = named(name)) return selector;
+        // GLOBAL lists every proxy too: its members are looked up among the
+        // few kept selectors.
+        for (const std::string_view member : globalMembers_)
+            if (const WrittenSelector* selector = named(member)) return selector;
+        if (const WrittenSelector* selector = named(globalKey)) return selector;
+        return selectorsWritten_.empty() ? nullptr : &selectorsWritten_.front();
+    }
+
+    // In place when the answer's room holds it; else the answer is copied
+    // once into room of its final size (growing in place would copy it twice).
+    void insertAlias(const std::string& member) {
+        if (out_.size() + member.size() + wrappingRoom <= out_.capacity()) {
+            out_.insert(*selectAt_, member);
+            return;
+        }
+        std::string answer;
+        reserveLargeText(answer, out_.size() + member.size() + wrappingRoom);
+        answer.append(out_, 0, *selectAt_).append(member).append(out_, *selectAt_);
+        out_ = std::move(answer);
+    }
+
+    // The aliased group's text with "name" set to "SELECT", as a member of
+    // the map at the place "SELECT" sorts to.
+    std::string aliasMember(const WrittenSelector& selector) const {
+        const std::string_view group = std::string_view(out_).substr(selector.begin, selector.end - selector.begin);
+        const bool afterOthers = *selectAt_ > 1;
+        const bool beforeOthers = out_[*selectAt_] != '}';
+        std::string member = afterOthers ? "," : "";
+        appendValidJsonString(member, selectKey);
+        member.push_back(':');
+        member.append(group.substr(0, selector.nameBegin));
+        if (!selector.hasName) member.append("\"name\":");
+        appendValidJsonString(member, selectKey);
+        if (!selector.hasName) member.push_back(',');
+        member.append(group.substr(selector.nameEnd));
+        if (!afterOthers && beforeOthers) member.push_back(',');
+        return member;
+    }
+
+    ondemand::document& document_;
+    const char* textEnd_;
+    JsonTextCopy copy_;
+    HiddenNameCache hidden_;
+    std::string out_;
+    std::size_t count_ = 0;
+    std::size_t selectors_ = 0;
+    bool selectKept_ = false;
+    std::optional<std::size_t> selectAt_;  // where the copy under "SELECT" goes
+    std::vector<WrittenSelector> selectorsWritten_;
+    std::unordered_map<std::string_view, std::size_t> selectorIndex_;
+    std::vector<std::string_view> globalMembers_;
+    // The member lists' scratch: the names of this list and of the one
+    // before by their place, how far this one's are shifted against those,
+    // the runs of hidden names, the last list of texts walked and the
+    // replacement for a hidden "now".
+    std::vector<ListedName> names_;
+    std::vector<ListedName> previousNames_;
+    std::ptrdiff_t shift_ = 0;
+    std::vector<std::pair<const char*, const char*>> removals_;
+    struct WalkedList {
+        std::string_view text;
+        std::size_t bytes = 0;
+        std::vector<JsonTextCopy::RelativeEdit> edits;
+    } previousList_;
+    JsonTextCopy::Replacement firstShown_;
+};
+
+// The reply's "proxies" value; the last of several counts.
+ServerListReply shapeProxies(ondemand::document& document, const char* textEnd, ondemand::value proxies,
+                             std::size_t replySize, bool& irregular) {
+    ondemand::json_type type;
+    if (proxies.type().get(type)) return UnreadableServerList{};
+    ServerList list;
+    list.summary = "nonObject";
+    if (type == ondemand::json_type::object) {
+        ondemand::object map;
+        if (proxies.get_object().get(map)) return UnreadableServerList{};
+        MapShaper shaper(document, textEnd, replySize);
+        if (shaper.shape(map)) return UnreadableServerList{};
+        irregular = irregular || shaper.irregular();
+        return shaper.finish();
+    }
+    if (type == ondemand::json_type::array) {
+        std::string text;
+        bool tooDeep = false;
+        if (writeJsonTextFrom(proxies, text, 0, tooDeep)) return UnreadableServerList{};
+        list.answer = tooDeep ? std::string("null") : std::move(text);
+        return list;
+    }
+    Json scalar;
+    if (jsonScalarFrom(proxies, scalar)) return UnreadableServerList{};
+    list.answer = std::move(scalar);
+    return list;
+}
+
+// The parser and the padded copy of the text it reads, the copy in room of
+// 2 MB pages (large_text.hpp).
+class ReplyReader {
+public:
+    simdjson::error_code read(std::string_view text, ondemand::document& document) {
+        size_ = text.size();
+        reserveLargeText(padded_, size_ + simdjson::SIMDJSON_PADDING);
+        padded_.assign(text);
+        padded_.resize(size_ + simdjson::SIMDJSON_PADDING);
+        return parser_.iterate(padded_.data(), size_, padded_.size()).get(document);
+    }
+
+    // The end of the text read last.
+    const char* textEnd() const { return padded_.data() + size_; }
+
+private:
+    ondemand::parser parser_;
+    std::string padded_;
+    std::size_t size_ = 0;
+};
+
+// One reading of the reply; `irregular` says the answer may not be in the
+// writer's form.
+ServerListReply shapeReplyText(std::string_view body, bool& irregular) {
+    ReplyReader reader;
+    ondemand::document document;
+    if (reader.read(body, document)) return UnreadableServerList{};
+    ondemand::json_type type;
+    if (document.type().get(type) || (type != ondemand::json_type::object && type != ondemand::json_type::array))
+        return UnreadableServerList{};
+    ondemand::value root;
+    if (document.get_value().get(root)) return UnreadableServerList{};
+    ServerListReply reply = EmptyServerList{};
+    JsonTextCopy others;  // checks the rest of the reply
+    if (type == ondemand::json_type::array) {
+        if (others.walk(root, 0)) return UnreadableServerList{};
+    } else {
+        ondemand::object object;
+        if (root.get_object().get(object)) return UnreadableServerList{};
+        for (auto field : object) {
+            std::string_view key;
+            if (field.unescaped_key().get(key)) return UnreadableServerList{};
+            if (key == "proxies") {
+                reply = shapeProxies(document, reader.textEnd(), field.value(), body.size(), irregular);
+                if (std::holds_alternative<UnreadableServerList>(reply)) return reply;
+            } else if (others.walk(field.value(), 0)) {
+                return UnreadableServerList{};
             }
         }
-        if (!aliased) aliased = selectorNamed(globalKey);
-        for (std::size_t i = 0; !aliased && i < entries.size(); ++i) {
-            if (kept[i] && isSelector(tree, entries[i])) aliased = &entries[i];
-        }
     }
+    // Anything after the value is no JSON either.
+    if (document.current_location().error() != simdjson::OUT_OF_BOUNDS) return UnreadableServerList{};
+    return reply;
+}
 
-    ServerList list;
-    if (aliased) {
-        ++count;
-        ++selectors;
-        list.aliasedKey = std::string(aliased->key);
-    }
-    list.summary = "count=" + std::to_string(count) + " selectors=" + std::to_string(selectors);
-
-    TextWriter writer(tree, replySize);
-    writer.raw('{');
-    bool first = true;
-    bool aliasWritten = !aliased;
-    const auto writeAlias = [&] {
-        if (!first) writer.raw(',');
-        first = false;
-        writer.key(selectKey);
-        writer.writeObject(*aliased, selectKey);
-        aliasWritten = true;
-    };
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!aliasWritten && entries[i].key > selectKey) writeAlias();
-        if (!kept[i]) continue;
-        if (!first) writer.raw(',');
-        first = false;
-        writer.key(entries[i].key);
-        writer.write(entries[i]);
-    }
-    if (!aliasWritten) writeAlias();
-    writer.raw('}');
-    list.answer = writer.take();
-    return list;
+// The reply in the writer's form: keys in order, no white space.
+std::optional<std::string> writerText(std::string_view body) {
+    ReplyReader reader;
+    ondemand::document document;
+    ondemand::value root;
+    std::string text;
+    bool tooDeep = false;
+    if (reader.read(body, document) || document.get_value().get(root) ||
+        writeJsonTextFrom(root, text, 0, tooDeep))
+        return std::nullopt;
+    return text;
 }
 
 }  // namespace
 
 ServerListReply shapeServerListReply(std::string_view body) {
     if (body.empty()) return EmptyServerList{};
-    const simdjson::padded_string padded(body);
-    ondemand::parser parser;
-    ondemand::document document;
-    if (parser.iterate(padded).get(document)) return UnreadableServerList{};
-    ondemand::json_type type;
-    if (document.type().get(type) || (type != ondemand::json_type::object && type != ondemand::json_type::array))
-        return UnreadableServerList{};
-    Tree tree;
-    tree.nodes.reserve(body.size() / 16);
-    Node root;
-    TreeReader reader(tree);
-    // Anything after the value is no JSON either.
-    if (reader.read(document, root, 0) || document.current_location().error() != simdjson::OUT_OF_BOUNDS)
-        return UnreadableServerList{};
-    if (root.kind != Node::Kind::Object) return EmptyServerList{};
-    const Node* proxies = tree.member(root, "proxies");
-    if (!proxies) return EmptyServerList{};
-    if (proxies->kind == Node::Kind::Object) return shapeMap(tree, *proxies, body.size());
-
-    ServerList list;
-    list.summary = "nonObject";
-    if (proxies->kind == Node::Kind::Array) {
-        TextWriter writer(tree, body.size());
-        writer.write(*proxies);
-        list.answer = writer.take();
-    } else {
-        list.answer = toJson(tree, *proxies);
-    }
-    return list;
+    bool irregular = false;
+    ServerListReply reply = shapeReplyText(body, irregular);
+    if (!irregular || std::holds_alternative<UnreadableServerList>(reply)) return reply;
+    const std::optional<std::string> regular = writerText(body);
+    if (!regular) return UnreadableServerList{};
+    bool again = false;
+    return shapeReplyText(*regular, again);
 }
 
 }  // namespace lumox

@@ -9,13 +9,17 @@
 
 namespace lumox {
 
-// The core's GET /proxies reply shaped as normalizeProxiesForClient shapes
-// the parsed "proxies" value, read straight from the reply's text: for an
-// object, its JSON text as the platform's writer writes it; for anything
-// else, the value itself (the caller writes its literal).
+// The core's GET /proxies reply shaped for the page, read straight from the
+// reply's text: entries whose key or name is hidden (hidden_names.hpp) are
+// dropped, hidden names leave every list of texts under "all" (a hidden "now"
+// becomes the first name left, or ""), and a map without "SELECT" gets a copy
+// of the group selectorAliasKey (server_list.hpp) picks, named "SELECT". For
+// a map, the answer is its JSON text as the platform's writer writes it (null
+// when nested deeper than the writer writes); for a list, the same; for
+// anything else, the value itself (the caller writes its literal).
 struct ServerList {
     std::variant<std::string, Json> answer;
-    std::string summary;                   // as proxySummary gives it
+    std::string summary;                   // "count=N selectors=M", "nonObject" for no map
     std::optional<std::string> aliasedKey;  // the group copied under "SELECT"
 };
 

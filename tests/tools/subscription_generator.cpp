@@ -529,7 +529,10 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
 
 // Where the `index`-th line after the first line equal to `anchor` starts.
 std::size_t lineAfter(const std::string& text, std::string_view anchor, std::size_t index) {
-    std::size_t at = text.find("\n" + std::string(anchor) + "\n") + 1;
+    // Appended, not "\n" + std::string: GCC 12 warns falsely on that (-Wrestrict, GCC bug 105329).
+    std::string line(1, '\n');
+    line.append(anchor).push_back('\n');
+    std::size_t at = text.find(line) + 1;
     for (std::size_t i = 0; i <= index; ++i) at = text.find('\n', at) + 1;
     return at;
 }

@@ -1,4 +1,8 @@
-#include "runtime/server_list.hpp"
+// The shaping of the core's proxy map for the page, as getServers answers
+// it from the reply's text: hidden entries and members, the copy under
+// "SELECT", values that are no map.
+
+#include "runtime/server_list_text.hpp"
 
 #include "lumox/build_settings.hpp"
 
@@ -7,11 +11,30 @@
 namespace lumox {
 namespace {
 
+struct Shaped {
+    Json answer;
+    std::string summary;
+    std::optional<std::string> aliased;
+};
+
+Shaped shaped(const Json& proxies) {
+    const ServerListReply reply = shapeServerListReply(Json{{"proxies", proxies}}.dump());
+    const auto* list = std::get_if<ServerList>(&reply);
+    if (!list) {
+        ADD_FAILURE() << "no server list for " << proxies.dump();
+        return {};
+    }
+    const auto* text = std::get_if<std::string>(&list->answer);
+    return {text ? Json::parse(*text) : std::get<Json>(list->answer), list->summary, list->aliasedKey};
+}
+
+Json shapedMap(const Json& proxies) { return shaped(proxies).answer; }
+
 Json group(const char* name, const char* type, Json all, const char* now) {
     return Json{{"name", name}, {"type", type}, {"all", std::move(all)}, {"now", now}, {"history", Json::array()}};
 }
 
-TEST(NormalizeProxiesForClient, RemovesHiddenEntriesAndMembers) {
+TEST(ServerListShaping, RemovesHiddenEntriesAndMembers) {
     const Json map = {
         {"Auto", group("Auto", "URLTest", {"HK 01"}, "HK 01")},
         {"DIRECT", Json{{"name", "DIRECT"}, {"type", "Direct"}}},
@@ -22,7 +45,7 @@ TEST(NormalizeProxiesForClient, RemovesHiddenEntriesAndMembers) {
         {"Odd", Json{{"name", "Odd"}, {"type", "Selector"}, {"all", {1, "Auto"}}, {"now", "Auto"}}},
         {"count", 3},
     };
-    const Json result = normalizeProxiesForClient(map);
+    const Json result = shapedMap(map);
     EXPECT_FALSE(result.contains("Auto"));
     EXPECT_FALSE(result.contains("DIRECT"));
     EXPECT_EQ(result["SELECT"]["all"], Json({"HK 01", "JP 02"}));
@@ -35,7 +58,7 @@ TEST(NormalizeProxiesForClient, RemovesHiddenEntriesAndMembers) {
     EXPECT_EQ(result["count"], 3);
 }
 
-TEST(NormalizeProxiesForClient, CopiesASelectableGroupUnderSelect) {
+TEST(ServerListShaping, CopiesASelectableGroupUnderSelect) {
     struct Case {
         const char* name;
         Json map;
@@ -70,8 +93,7 @@ TEST(NormalizeProxiesForClient, CopiesASelectableGroupUnderSelect) {
         {"no selector at all", {{"x", Json{{"name", "x"}, {"type", "Vless"}}}}, std::nullopt},
     };
     for (const auto& c : cases) {
-        std::optional<std::string> reported;
-        const Json result = normalizeProxiesForClient(c.map, [&](const std::string& key) { reported = key; });
+        const auto [result, summary, reported] = shaped(c.map);
         EXPECT_EQ(reported, c.aliased) << c.name;
         if (!c.aliased) {
             EXPECT_FALSE(result.contains("SELECT")) << c.name;
@@ -84,10 +106,12 @@ TEST(NormalizeProxiesForClient, CopiesASelectableGroupUnderSelect) {
     }
 }
 
-TEST(NormalizeProxiesForClient, LeavesNonObjectsAlone) {
-    EXPECT_EQ(normalizeProxiesForClient(Json::array({1})), Json::array({1}));
-    EXPECT_EQ(proxySummary(Json::array()), "nonObject");
-    EXPECT_EQ(proxySummary(Json{{"a", group("a", "Selector", {}, "")}, {"b", 1}}), "count=2 selectors=1");
+TEST(ServerListShaping, LeavesNonObjectsAlone) {
+    EXPECT_EQ(shapedMap(Json::array({1})), Json::array({1}));
+    EXPECT_EQ(shaped(Json::array()).summary, "nonObject");
+    // The summary counts the copy under "SELECT" too.
+    EXPECT_EQ(shaped(Json{{"a", group("a", "Selector", {}, "")}, {"b", 1}}).summary, "count=3 selectors=2");
+    EXPECT_EQ(shaped(Json{{"SELECT", group("a", "Selector", {}, "")}, {"b", 1}}).summary, "count=2 selectors=1");
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 #include "bridge/literals.hpp"
 #include "proxy_map_generator.hpp"
-#include "runtime/server_list.hpp"
 #include "runtime/server_list_text.hpp"
+#include "support/server_list_oracle.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +28,10 @@ Answer referenceAnswer(const std::string& body) {
     if (parsed.is_discarded() || !(parsed.is_object() || parsed.is_array())) return {"unreadable", "", "", std::nullopt};
     if (!parsed.is_object() || !parsed.contains("proxies")) return {"empty", "", "", std::nullopt};
     Answer answer{"answer", "", "", std::nullopt};
-    const Json prepared = normalizeProxiesForClient(std::move(parsed["proxies"]), [&](const std::string& key) { answer.aliased = key; });
+    const Json prepared = testing::normalizeProxiesForClient(std::move(parsed["proxies"]),
+                                                            [&](const std::string& key) { answer.aliased = key; });
     answer.literal = jsonLiteral(prepared);
-    answer.summary = proxySummary(prepared);
+    answer.summary = testing::proxySummary(prepared);
     return answer;
 }
 
@@ -96,6 +97,84 @@ TEST(ServerListText, AnswersOddMapsAsTheParsedMapPathDoes) {
         " \n{\"proxies\":{\"a\":{\"type\":\"Selector\"}}}\n ",
     };
     for (const char* body : cases) expectSameAnswer(body, body);
+}
+
+// Maps in the form the core writes (compact, keys in order), which the answer
+// copies with only a few tokens rewritten: escapes the writer writes
+// otherwise, "/", hidden members at the start, middle and end of a list, a
+// group without a name to copy under "SELECT", nesting at the writer's limit.
+const char* const coreFormCases[] = {
+    // escaped names and keys, Go's escapes of <, >, & and U+2028, unicode
+    R"({"proxies":{"a\/b":{"all":["a\/b","x\u003cy\u003e","\u81ea\u52a8\u9009\u62e9"],"name":"a/b","now":"\u81ea\u52a8\u9009\u62e9","type":"Selector"},"x\u003cy\u003e":{"name":"x\u003cy\u003e \u2028 \u0026","type":"Vless"}}})",
+    R"({"proxies":{"g":{"all":["DIRECT","a/1","REJECT","b","Auto","c","Fallback"],"name":"g","now":"DIRECT","type":"Selector"}}})",
+    R"({"proxies":{"g":{"all":["DIRECT","REJECT"],"now":"REJECT","type":"Selector"},"h":{"all":["x/1","DIRECT"],"now":"Auto","type":"Selector"}}})",
+    R"({"proxies":{"g":{"all":["Auto","x\/1","y"],"now":"Auto","type":"Selector"}}})",
+    // groups that list the same names as the group before, and then not
+    R"({"proxies":{"a":{"all":["Auto","n/1","m"],"now":"Auto","type":"Selector"},"b":{"all":["Auto","n/1","m"],"now":"Auto","type":"Selector"},"c":{"all":["n/1","Auto","m"],"now":"Auto","type":"Selector"},"d":{"all":["n/1","Auto",2],"now":"Auto","type":"Selector"}}})",
+    // keys that escape, in the entry and in nested objects (the URL-keyed
+    // delay histories of the core's "extra")
+    R"({"proxies":{"n":{"extra":{"https:\/\/a.example\/x":{"alive":true,"history":[{"delay":12,"time":"2026-01-01T00:00:00Z"}]},"https://b.example/":{}},"n\u0061me":"n","type":"Vless"}}})",
+    R"({"proxies":{"n":{"e\u0301":1,"name":"n","\u00e9":2}}})",
+    // a selector to copy with no name: before a later key, at the end, alone
+    R"({"proxies":{"g":{"all":["x"],"now":"x","type":"Selector"}}})",
+    R"({"proxies":{"g":{"all":["x"],"type":"Selector"},"z":1}})",
+    R"({"proxies":{"A":{"type":"Selector"},"SELECTOR":{"type":"selector"}}})",
+    R"({"proxies":{"g":{"name":7,"type":"Selector"}}})", R"({"proxies":{"g":{"name":{"a":[1]},"type":"Selector"}}})",
+    R"({"proxies":{"SELECT":{"name":"DIRECT","type":"Selector"},"g":{"name":"g","type":"Selector"}}})",
+    // GLOBAL whose list is not all texts; GLOBAL hidden by its name; GLOBAL
+    // listing what the group before it lists
+    R"({"proxies":{"A":{"type":"Selector"},"B":{"type":"Selector"},"GLOBAL":{"all":["B",1,"A"],"type":"Selector"}}})",
+    R"({"proxies":{"A":{"type":"Selector"},"B":{"type":"Selector"},"GLOBAL":{"all":["B","A"],"name":"REJECT","type":"Selector"}}})",
+    R"({"proxies":{"A":{"all":["B","x"],"type":"Selector"},"B":{"type":"Selector"},"GLOBAL":{"all":["B","x"],"type":"Selector"}}})",
+    // numbers the writer writes otherwise; atoms
+    R"({"proxies":{"n":{"a":[1.0,-0,1E2,1e-400,18446744073709551616,0.5,-0.0],"b":[true,false,null],"c":[],"d":{}}}})",
+    // duplicate keys in an entry and in the map; white space inside an entry
+    R"({"proxies":{"a":{"name":"a","name":"DIRECT"},"b":{"type":"Selector"},"b":{"type":"Vless"}}})",
+    "{\"proxies\":{\"a\": {\"name\" : \"a\",\n \"type\":\"Selector\" } ,\"b\":[1, 2]}}",
+    // "proxies" twice: the last one counts
+    R"({"proxies":{"a":{"type":"Selector"}},"other":[1,{"b":2}],"proxies":{"b":{"type":"Selector"}}})",
+};
+
+// The same map nested `depth` levels deeper inside an entry.
+std::string nestedEntry(int depth) {
+    return R"({"proxies":{"n":{"deep":)" + std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']') +
+           R"(,"type":"Selector"}}})";
+}
+
+TEST(ServerListText, AnswersMapsInTheCoresFormAsTheParsedMapPathDoes) {
+    for (const char* body : coreFormCases) expectSameAnswer(body, body);
+    // The writer's limit: an answer nested deeper is refused (the page gets
+    // null), with the same summary and alias.
+    for (const int depth : {509, 510, 511, 600}) expectSameAnswer(nestedEntry(depth), "nested " + std::to_string(depth));
+    expectSameAnswer(R"({"proxies":[)" + std::string(511, '[') + std::string(511, ']') + "]}", "list nested 512");
+    expectSameAnswer(R"({"proxies":[)" + std::string(512, '[') + std::string(512, ']') + "]}", "list nested 513");
+}
+
+// Every odd map again as the core would write it: the JSON library's compact
+// dump (keys in order, "/" as it is), and with Go's escapes of <, >, & and
+// the line separators on top.
+TEST(ServerListText, AnswersOddMapsRewrittenInTheCoresFormAsTheParsedMapPathDoes) {
+    std::vector<std::string> bodies(std::begin(coreFormCases), std::end(coreFormCases));
+    bodies.push_back(testing::generatedProxiesReply(40, 3, true));
+    for (const std::string& body : bodies) {
+        const Json parsed = Json::parse(body, nullptr, false);
+        if (parsed.is_discarded()) continue;
+        std::string dumped = parsed.dump();
+        expectSameAnswer(dumped, "dump of " + body.substr(0, 200));
+        std::string goStyle;
+        for (std::size_t i = 0; i < dumped.size(); ++i) {
+            const char c = dumped[i];
+            if (c == '<' || c == '>' || c == '&') {
+                goStyle += c == '<' ? "\\u003c" : c == '>' ? "\\u003e" : "\\u0026";
+            } else if (dumped.compare(i, 3, "\u2028") == 0 || dumped.compare(i, 3, "\u2029") == 0) {
+                goStyle += dumped[i + 2] == '\xa8' ? "\\u2028" : "\\u2029";
+                i += 2;
+            } else {
+                goStyle += c;
+            }
+        }
+        expectSameAnswer(goStyle, "Go's form of " + body.substr(0, 200));
+    }
 }
 
 }  // namespace
