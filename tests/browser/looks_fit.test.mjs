@@ -187,13 +187,20 @@ for (const [code, language] of Object.entries(languages)) {
         await visit(page, hash, ready);
         await check(page, seen, label(screen));
       }
-      // The route page's mode switch with the longer of its labels.
+      // The route page's mode chip, its sheet of the three modes, and the chip
+      // with the longest of their names.
       await visit(page, "#/route", ".node-row");
-      await page.locator(".compact-mode").click();
-      await page.locator('.compact-mode [role="switch"][aria-checked="true"], .compact-mode input:checked').first().waitFor();
-      await check(page, seen, label("route-global"));
-      await page.locator(".compact-mode").click();
-      await page.locator('.compact-mode [role="switch"][aria-checked="false"], .compact-mode input:not(:checked)').first().waitFor();
+      await page.locator("[data-mode-chip]").click();
+      await page.locator("[data-mode-sheet] [role=radio]").first().waitFor();
+      await check(page, seen, label("route-mode-sheet"));
+      for (const mode of ["global", "direct", "rule"]) {
+        // The sheet is open for the first choice already.
+        if (mode !== "global") await page.locator("[data-mode-chip]").click();
+        await page.locator(`[data-mode-sheet] [data-mode="${mode}"]`).click();
+        await page.locator("[data-mode-sheet]").waitFor({ state: "detached" });
+        await page.waitForFunction((chosen) => window.__nativeSettingsCache?.mode === chosen, mode);
+        if (mode !== "rule") await check(page, seen, label(`route-${mode}`));
+      }
       await visit(page, "#/me", "#__nativeSettingsGrid");
 
       // The account screen's language menu.
@@ -223,10 +230,12 @@ for (const [code, language] of Object.entries(languages)) {
       await page.click("[data-native-ticket-list]");
       await page.locator("#__nativeTicketPage [data-native-ticket-back]").click();
 
-      // The node picker (the page script's, where the front-end's own route
-      // page is not taken over), then home while connected.
+      // The page script's node picker, as a front-end without a picker of its
+      // own gets it (ours declares its route page, so the marker goes for
+      // this look), then home while connected.
       await visit(page, "#/home", "[data-node-card]");
       if (code !== "zh") {
+        await page.evaluate(() => document.querySelector('meta[name="lumox-node-picker"]')?.remove());
         await page.click("[data-node-card]");
         await page.locator("#__nativeProxyPicker [data-native-proxy-name]").first().waitFor();
         await check(page, seen, label("picker"));
