@@ -2,6 +2,7 @@
 
 #include "platform/ports.hpp"
 #include "runtime/server_list.hpp"
+#include "runtime/server_list_text.hpp"
 
 #include <array>
 
@@ -25,12 +26,14 @@ bool isGroupEntry(const Json& entry) {
 }  // namespace
 
 std::optional<MainGroup> mainGroupOf(std::string_view proxiesReply) {
-    Json reply = Json::parse(proxiesReply, nullptr, false);
-    if (!reply.is_object()) return std::nullopt;
-    auto proxies = reply.find("proxies");
-    if (proxies == reply.end() || !proxies->is_object()) return std::nullopt;
-    std::string aliased;
-    const Json map = normalizeProxiesForClient(std::move(*proxies), [&](const std::string& key) { aliased = key; });
+    // The map the page gets from getServers, shaped the same way.
+    const ServerListReply shaped = shapeServerListReply(proxiesReply);
+    const auto* list = std::get_if<ServerList>(&shaped);
+    const auto* text = list ? std::get_if<std::string>(&list->answer) : nullptr;
+    if (!text) return std::nullopt;
+    const Json map = Json::parse(*text, nullptr, false);
+    if (!map.is_object()) return std::nullopt;
+    const std::string aliased = list->aliasedKey.value_or("");
     auto select = map.find(selectorGroup);
     if (select == map.end() || !isSelectorEntry(*select)) return std::nullopt;
 
