@@ -129,6 +129,7 @@ export class App {
     }
   }
 
+  // Generous: the first web view of a run, on a loaded machine, can take long to map.
   async mainWindow() {
     return until(() => {
       try {
@@ -136,7 +137,7 @@ export class App {
       } catch {
         return null;
       }
-    }, "the main window");
+    }, "the main window", 45000);
   }
 
   async stop() {

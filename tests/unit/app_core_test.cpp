@@ -339,7 +339,8 @@ TEST(TrayMenuModel, StatesOfTheConnectionAndTheNodeList) {
     TrayState many = idle;
     for (std::size_t index = 0; index < trayNodeLimit + 50; ++index) many.nodes.push_back("N" + std::to_string(index));
     many.currentNode = "N120";
-    const std::vector<TrayEntry>& nodes = trayMenuEntries(many)[6].children;
+    const std::vector<TrayEntry> manyEntries = trayMenuEntries(many);
+    const std::vector<TrayEntry>& nodes = manyEntries[6].children;
     ASSERT_EQ(nodes.size(), trayNodeLimit + 2);
     EXPECT_EQ(nodes[trayNodeLimit], (TrayEntry{TrayEntry::Kind::radio, "N120", TrayAction::selectNode, "N120", true, true, {}}));
     EXPECT_EQ(nodes.back().label, "更多节点…");
