@@ -81,7 +81,9 @@ void serveForward(const std::shared_ptr<Connection>& connection, SessionReader& 
     const std::size_t pathStart = rest.find_first_of("/?");
     const std::string authority = rest.substr(0, pathStart);
     std::string path = pathStart == std::string::npos ? "/" : rest.substr(pathStart);
-    if (path[0] == '?') path.insert(0, "/");
+    // One character put in front, not a string: GCC 12 warns falsely on the
+    // string form in Release builds (-Wrestrict, GCC bug 105329).
+    if (path[0] == '?') path.insert(path.begin(), '/');
     std::string host;
     std::uint16_t port = 80;
     if (authority.find(':') == std::string::npos || (authority[0] == '[' && authority.back() == ']')) {
