@@ -2,7 +2,7 @@
 
 #include "bridge/command_table.hpp"
 #include "bridge/legacy_migration.hpp"
-#include "bridge/os_backends.hpp"
+#include "os/os_backends.hpp"
 #include "bridge/shell_events.hpp"
 #include "bridge/web_view.hpp"
 #include "config/protected_store.hpp"
