@@ -15,7 +15,7 @@
 #include "platform/queue.hpp"
 #include "platform/serial_queue.hpp"
 #include "runtime/connect_flow.hpp"
-#include "runtime/controller_client.hpp"
+#include "runtime/controller/controller_client.hpp"
 #include "runtime/core_configuration.hpp"
 #include "runtime/core_supervisor.hpp"
 #include "runtime/core_watch.hpp"
