@@ -14,11 +14,11 @@
 #include "bench_stats.hpp"
 
 #include "platform/diagnostic_log.hpp"
-#include "platform/gsettings_store.hpp"
+#include "os/linux/gsettings_store.hpp"
 #include "platform/process.hpp"
-#include "runtime/desktop_settings_proxy_backend.hpp"
-#include "runtime/gnome_proxy_settings.hpp"
-#include "runtime/kde_proxy_settings.hpp"
+#include "os/linux/desktop_settings_proxy_backend.hpp"
+#include "os/linux/gnome_proxy_settings.hpp"
+#include "os/linux/kde_proxy_settings.hpp"
 #include "runtime/proxy_services.hpp"
 
 #include <benchmark/benchmark.h>

@@ -41,7 +41,7 @@ NativeBridge::NativeBridge(Platform platform, SequencedExecutor& mainQueue, Brid
       controller_(options_.ports.controllerBaseURL(), controllerSecret_, *log_),
       supervisor_(platform_, paths_, settings_, runtimeConfig_, controller_, log_, options_.ports, options_.timings,
                   coreSearchFor(paths_, options_)),
-      systemProxy_(platform_, *osBackends_.systemProxy, settings_, *log_, options_.ports.http, options_.ports.socks),
+      systemProxy_(*osBackends_.systemProxy, settings_, *log_, options_.ports.http, options_.ports.socks),
       selection_(controller_, supervisor_, systemProxy_, settings_, *log_),
       healthCheck_(controller_, selection_, *log_,
                    options_.healthProbeURL.empty() ? std::string(build_settings::healthProbeURL) : options_.healthProbeURL),

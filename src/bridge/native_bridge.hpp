@@ -2,7 +2,7 @@
 
 #include "bridge/command_table.hpp"
 #include "bridge/legacy_migration.hpp"
-#include "bridge/os_backends.hpp"
+#include "os/os_backends.hpp"
 #include "bridge/shell_events.hpp"
 #include "bridge/web_view.hpp"
 #include "config/protected_store.hpp"
@@ -15,7 +15,7 @@
 #include "platform/queue.hpp"
 #include "platform/serial_queue.hpp"
 #include "runtime/connect_flow.hpp"
-#include "runtime/controller_client.hpp"
+#include "runtime/controller/controller_client.hpp"
 #include "runtime/core_configuration.hpp"
 #include "runtime/core_supervisor.hpp"
 #include "runtime/core_watch.hpp"

@@ -66,7 +66,7 @@ void NativeBridge::selectNodeFromShell(const std::string& group, const std::stri
 }
 
 void NativeBridge::readMainGroup(std::function<void(std::optional<MainGroup>)> done) {
-    controller_.httpBody("GET", controller_.base() + "/proxies", [this, done = std::move(done)](ControllerBody reply) {
+    controller_.proxies().listBody([this, done = std::move(done)](ControllerBody reply) {
         if (std::holds_alternative<BridgeError>(reply)) {
             mainQueue_.async([done] { done(std::nullopt); });
             return;

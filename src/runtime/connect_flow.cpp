@@ -15,7 +15,7 @@ void ConnectFlow::startProxy(Completion completion) {
             return;
         }
         selection_.reapplyLastSelectedProxyIfNeeded([this, completion] {
-            controller_.closeConnections([this, completion] {
+            controller_.connections().closeConnections([this, completion] {
                 health_.checkSelectedProxyConnectivity([this, completion](bool available) {
                     if (!available) {
                         log_.append("native.startProxy.unavailable: " + selection_.remembered().name);

@@ -2,7 +2,7 @@
 
 #include "platform/completion.hpp"
 #include "platform/diagnostic_log.hpp"
-#include "runtime/controller_client.hpp"
+#include "runtime/controller/controller_client.hpp"
 #include "runtime/core_configuration.hpp"
 #include "runtime/core_supervisor.hpp"
 #include "runtime/health_check.hpp"

@@ -43,17 +43,16 @@ void CoreConfiguration::patchRuntimeConfig(Json patch, Completion completion) {
             completion(saveError.value_or(BridgeError::mihomoNotRunning()));
             return;
         }
-        parts_.controller.httpJSON("PATCH", parts_.controller.base() + "/configs", body,
-                                   [this, completion](const ControllerResult& result) {
-                                       // The core refuses a bad value with a status outside 2xx and a
-                                       // message; that is a failure, not a change.
-                                       if (auto error = controllerError(result)) {
-                                           parts_.log.append("native.config.update.error: " + error->description);
-                                           completion(std::move(error));
-                                           return;
-                                       }
-                                       parts_.controller.closeConnections([completion] { completion(std::nullopt); });
-                                   });
+        parts_.controller.configs().patch(body, [this, completion](const ControllerResult& result) {
+            // The core refuses a bad value with a status outside 2xx and a
+            // message; that is a failure, not a change.
+            if (auto error = controllerError(result)) {
+                parts_.log.append("native.config.update.error: " + error->description);
+                completion(std::move(error));
+                return;
+            }
+            parts_.controller.connections().closeConnections([completion] { completion(std::nullopt); });
+        });
     });
 }
 

@@ -7,7 +7,7 @@
 #include "platform/data_paths.hpp"
 #include "platform/diagnostic_log.hpp"
 #include "platform/http_session.hpp"
-#include "runtime/controller_client.hpp"
+#include "runtime/controller/controller_client.hpp"
 #include "runtime/core_supervisor.hpp"
 #include "runtime/proxy_selection.hpp"
 

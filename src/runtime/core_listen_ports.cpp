@@ -12,15 +12,14 @@ int portField(const Json& body, const char* name) {
 }  // namespace
 
 void readCoreListenPorts(ControllerClient& controller, std::function<void(std::optional<CoreListenPorts>)> completion) {
-    controller.httpJSON("GET", controller.base() + "/configs", std::nullopt,
-                        [completion = std::move(completion)](const ControllerResult& result) {
-                            const Json* body = controllerError(result) ? nullptr : replyBody(result);
-                            if (!body || !body->is_object()) {
-                                completion(std::nullopt);
-                                return;
-                            }
-                            completion(CoreListenPorts{portField(*body, "port"), portField(*body, "socks-port")});
-                        });
+    controller.configs().get([completion = std::move(completion)](const ControllerResult& result) {
+        const Json* body = controllerError(result) ? nullptr : replyBody(result);
+        if (!body || !body->is_object()) {
+            completion(std::nullopt);
+            return;
+        }
+        completion(CoreListenPorts{portField(*body, "port"), portField(*body, "socks-port")});
+    });
 }
 
 }  // namespace lumox

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/controller_client.hpp"
+#include "runtime/controller/controller_client.hpp"
 
 #include <functional>
 #include <optional>

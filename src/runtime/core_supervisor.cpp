@@ -224,7 +224,7 @@ void CoreSupervisor::runRestart() {
 // shutdown).
 void CoreSupervisor::pollLaunch(const std::shared_ptr<LaunchWait>& wait) {
     if (wait->settled) return;
-    controller_.probeController([life = lifeline_, wait](ControllerProbe probe) {
+    controller_.version().probeController([life = lifeline_, wait](ControllerProbe probe) {
         life->run([&](CoreSupervisor& supervisor) { supervisor.launchAnswered(wait, probe); });
     });
 }
@@ -277,7 +277,7 @@ void CoreSupervisor::pollAgainOrGiveUp(const std::shared_ptr<LaunchWait>& wait) 
     }
     // A core that has just been spawned usually answers within a few tens of
     // milliseconds: the pauses start short and grow to the usual probe pause.
-    const auto pause = std::min(wait->nextPause, ControllerClient::probePause);
+    const auto pause = std::min(wait->nextPause, VersionClient::probePause);
     wait->nextPause = pause * 2;
     asyncAfter(pause, globalQueue(), [life = lifeline_, wait] {
         life->run([&](CoreSupervisor& supervisor) { supervisor.pollLaunch(wait); });
@@ -340,7 +340,7 @@ void CoreSupervisor::ensureMihomoRunning(Completion completion) {
         rollbackTunAfterAdminFailure();
         tunRuntimeEnsured_ = false;
     }
-    controller_.isControllerReady([life = lifeline_, completion = std::move(completion)](bool ready) mutable {
+    controller_.version().isControllerReady([life = lifeline_, completion = std::move(completion)](bool ready) mutable {
         life->run([&](CoreSupervisor& self) {
             if (!ready) {
                 if (self.runtimeConfig_.hasRunnableConfig()) {
@@ -398,7 +398,7 @@ void CoreSupervisor::reloadOrRestartMihomo(ReadyCompletion completion) {
         restartSerialized("restartForTun", checkingTunCameUp(std::move(completion)));
         return;
     }
-    controller_.isControllerReady([life = lifeline_, completion = std::move(completion)](bool ready) mutable {
+    controller_.version().isControllerReady([life = lifeline_, completion = std::move(completion)](bool ready) mutable {
         life->run([&](CoreSupervisor& self) {
             if (ready) {
                 self.reloadRunningCore(std::move(completion));
@@ -420,8 +420,7 @@ void CoreSupervisor::reloadOrRestartMihomo(ReadyCompletion completion) {
 void CoreSupervisor::reloadRunningCore(ReadyCompletion completion) {
     ++reloadsReadingRuntimeFile_;
     runtimeConfig_.prepareRuntimeConfigFile();
-    controller_.httpJSON(
-        "PUT", controller_.base() + "/configs?force=true", Json::object(),
+    controller_.configs().reload(
         [life = lifeline_, completion = std::move(completion)](const ControllerResult& result) mutable {
             life->run([&](CoreSupervisor& self) {
                 bool restarting = false;
@@ -437,7 +436,7 @@ void CoreSupervisor::reloadRunningCore(ReadyCompletion completion) {
                     }
                     return;
                 }
-                self.controller_.waitForController(self.timings_.reloadWaitMs, [completion = std::move(completion)](bool ok) {
+                self.controller_.version().waitForController(self.timings_.reloadWaitMs, [completion = std::move(completion)](bool ok) {
                     completion(ok ? std::nullopt : std::optional(BridgeError::mihomoStartTimeout()));
                 });
             });

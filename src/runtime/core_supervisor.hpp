@@ -9,7 +9,7 @@
 #include "platform/platform_profile.hpp"
 #include "platform/process.hpp"
 #include "platform/serial_queue.hpp"
-#include "runtime/controller_client.hpp"
+#include "runtime/controller/controller_client.hpp"
 #include "runtime/core_listen_ports.hpp"
 #include "runtime/core_locator.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/diagnostic_log.hpp"
-#include "runtime/controller_client.hpp"
+#include "runtime/controller/controller_client.hpp"
 
 #include <functional>
 #include <optional>

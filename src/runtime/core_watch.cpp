@@ -40,7 +40,7 @@ void CoreWatch::coreDied(const CoreDeath& death) {
         diedAt_ = Clock::now();
     }
     // A launcher that handed over to its core may end while the core runs on.
-    controller_.isControllerReady([life = lifeline_](bool ready) {
+    controller_.version().isControllerReady([life = lifeline_](bool ready) {
         life->run([&](CoreWatch& watch) {
             if (ready) {
                 watch.log_.append("native.mihomo.watch.alive");
@@ -90,7 +90,7 @@ bool CoreWatch::recoveryCancelled() {
 void CoreWatch::attempt(std::size_t number) {
     if (recoveryCancelled()) return;
     // A connect during the pause may have started a core already.
-    controller_.isControllerReady([life = lifeline_, number](bool ready) {
+    controller_.version().isControllerReady([life = lifeline_, number](bool ready) {
         life->run([&](CoreWatch& watch) {
             if (ready) {
                 watch.log_.append("native.mihomo.watch.alive");

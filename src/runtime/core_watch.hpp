@@ -2,7 +2,7 @@
 
 #include "platform/diagnostic_log.hpp"
 #include "platform/lifeline.hpp"
-#include "runtime/controller_client.hpp"
+#include "runtime/controller/controller_client.hpp"
 #include "runtime/core_supervisor.hpp"
 #include "runtime/proxy_selection.hpp"
 #include "runtime/system_proxy.hpp"

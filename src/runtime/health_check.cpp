@@ -8,7 +8,7 @@ HealthCheck::HealthCheck(ControllerClient& controller, ProxySelection& selection
 
 void HealthCheck::checkSelectedProxyConnectivity(std::function<void(bool)> completion) {
     selection_.resolveSelectorGroup(selection_.effectiveGroup(), [this, completion = std::move(completion)](const std::string& group) mutable {
-        controller_.measureDelay(group, probe_, [this, completion = std::move(completion)](const DelayReading& reading) {
+        controller_.proxies().measureDelay(group, probe_, [this, completion = std::move(completion)](const DelayReading& reading) {
             const bool available = reading.works();
             log_.append(std::string("native.proxy.health: available=") + (available ? "true" : "false") +
                         " status=" + std::to_string(reading.status) + " delay=" + std::to_string(reading.delay) +

@@ -18,7 +18,7 @@ struct LatencyTest::Run {
 
 LatencyTest::Measure LatencyTest::throughController(ControllerClient& controller, const DelayProbe& probe) {
     return [&controller, &probe](const std::string& name, std::function<void(DelayReading)> done) {
-        controller.measureDelay(name, probe, std::move(done));
+        controller.proxies().measureDelay(name, probe, std::move(done));
     };
 }
 

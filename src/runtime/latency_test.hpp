@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/diagnostic_log.hpp"
-#include "runtime/controller_client.hpp"
-#include "runtime/delay_reading.hpp"
+#include "runtime/controller/controller_client.hpp"
+#include "runtime/controller/delay_reading.hpp"
 
 #include <cstddef>
 #include <functional>

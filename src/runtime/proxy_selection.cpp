@@ -1,7 +1,6 @@
 #include "runtime/proxy_selection.hpp"
 
 #include "config/hidden_names.hpp"
-#include "platform/percent_encoding.hpp"
 #include "platform/unicode_text.hpp"
 #include "runtime/server_list.hpp"
 #include "runtime/system_proxy.hpp"
@@ -123,19 +122,18 @@ void ProxySelection::resolveSelectorGroup(const std::string& group, std::functio
         completion(group);
         return;
     }
-    controller_.httpJSON("GET", controller_.base() + "/proxies", std::nullopt,
-                         [this, group, completion = std::move(completion)](const ControllerResult& result) {
-                             const Json* proxies = nullptr;
-                             if (const Json* body = replyBody(result); body && body->is_object()) {
-                                 auto found = body->find("proxies");
-                                 if (found != body->end() && found->is_object()) proxies = &*found;
-                             }
-                             if (!proxies || proxies->contains(group)) return completion(group);
-                             const auto alias = selectorAliasKey(*proxies, isShownToThePage);
-                             if (!alias) return completion(group);
-                             log_.append("native.proxy.selectorAlias: " + group + "->" + *alias);
-                             completion(*alias);
-                         });
+    controller_.proxies().list([this, group, completion = std::move(completion)](const ControllerResult& result) {
+        const Json* proxies = nullptr;
+        if (const Json* body = replyBody(result); body && body->is_object()) {
+            auto found = body->find("proxies");
+            if (found != body->end() && found->is_object()) proxies = &*found;
+        }
+        if (!proxies || proxies->contains(group)) return completion(group);
+        const auto alias = selectorAliasKey(*proxies, isShownToThePage);
+        if (!alias) return completion(group);
+        log_.append("native.proxy.selectorAlias: " + group + "->" + *alias);
+        completion(*alias);
+    });
 }
 
 void ProxySelection::selectProxy(const std::string& group, const std::string& name, Completion completion) {
@@ -146,8 +144,8 @@ void ProxySelection::selectProxy(const std::string& group, const std::string& na
 
 void ProxySelection::putSelection(const std::string& group, const std::string& name, Completion completion) {
     log_.append("native.setProxy.try: group=" + group + " name=" + name);
-    controller_.httpJSON(
-        "PUT", controller_.base() + "/proxies/" + percentEncodePathComponent(group), Json{{"name", name}},
+    controller_.proxies().select(
+        group, name,
         [this, group, name, completion = std::move(completion)](const ControllerResult& result) mutable {
             auto error = controllerError(result);
             if (!error) {
@@ -173,7 +171,7 @@ void ProxySelection::putSelection(const std::string& group, const std::string& n
 
 void ProxySelection::selectedIn(const std::string& group, const std::string& name, Completion completion) {
     followInGlobal(group, [this, group, name, completion = std::move(completion)]() mutable {
-        controller_.closeConnections([this, group, name, completion = std::move(completion)]() mutable {
+        controller_.connections().closeConnections([this, group, name, completion = std::move(completion)]() mutable {
             const std::string okLine = "native.setProxy.ok: group=" + group + " name=" + name;
             if (!systemProxy_.isSystemProxyDesired()) {
                 log_.append(okLine);
@@ -196,39 +194,37 @@ void ProxySelection::followInGlobal(const std::string& group, std::function<void
         completion();
         return;
     }
-    controller_.httpJSON("PUT", controller_.base() + "/proxies/" + std::string(globalGroup), Json{{"name", group}},
-                         [this, group, completion = std::move(completion)](const ControllerResult& result) {
-                             if (auto error = controllerError(result)) {
-                                 log_.append("native.setProxy.global.error: group=" + group + " " + error->description);
-                             } else {
-                                 log_.append("native.setProxy.global: group=" + group);
-                             }
-                             completion();
-                         });
+    controller_.proxies().select(std::string(globalGroup), group, [this, group, completion = std::move(completion)](const ControllerResult& result) {
+        if (auto error = controllerError(result)) {
+            log_.append("native.setProxy.global.error: group=" + group + " " + error->description);
+        } else {
+            log_.append("native.setProxy.global: group=" + group);
+        }
+        completion();
+    });
 }
 
 void ProxySelection::findSelectorGroup(const std::string& node,
                                        std::function<void(std::optional<std::string>)> completion) {
-    controller_.httpJSON("GET", controller_.base() + "/proxies", std::nullopt,
-                         [node, completion = std::move(completion)](const ControllerResult& result) {
-                             const Json* body = replyBody(result);
-                             if (!body || !body->is_object()) return completion(std::nullopt);
-                             auto proxies = body->find("proxies");
-                             if (proxies == body->end() || !proxies->is_object()) return completion(std::nullopt);
-                             auto select = proxies->find(std::string(selectorGroup));
-                             if (select != proxies->end() && listsMember(*select, node))
-                                 return completion(std::string(selectorGroup));
-                             // The service's own groups come before GLOBAL, which lists
-                             // every node and would otherwise always win.
-                             for (const auto& [key, entry] : proxies->items()) {
-                                 if (key == globalGroup || key == selectorGroup) continue;
-                                 if (isSelectorEntry(entry) && listsMember(entry, node)) return completion(key);
-                             }
-                             auto global = proxies->find(std::string(globalGroup));
-                             if (global != proxies->end() && isSelectorEntry(*global) && listsMember(*global, node))
-                                 return completion(std::string(globalGroup));
-                             completion(std::nullopt);
-                         });
+    controller_.proxies().list([node, completion = std::move(completion)](const ControllerResult& result) {
+        const Json* body = replyBody(result);
+        if (!body || !body->is_object()) return completion(std::nullopt);
+        auto proxies = body->find("proxies");
+        if (proxies == body->end() || !proxies->is_object()) return completion(std::nullopt);
+        auto select = proxies->find(std::string(selectorGroup));
+        if (select != proxies->end() && listsMember(*select, node))
+            return completion(std::string(selectorGroup));
+        // The service's own groups come before GLOBAL, which lists
+        // every node and would otherwise always win.
+        for (const auto& [key, entry] : proxies->items()) {
+            if (key == globalGroup || key == selectorGroup) continue;
+            if (isSelectorEntry(entry) && listsMember(entry, node)) return completion(key);
+        }
+        auto global = proxies->find(std::string(globalGroup));
+        if (global != proxies->end() && isSelectorEntry(*global) && listsMember(*global, node))
+            return completion(std::string(globalGroup));
+        completion(std::nullopt);
+    });
 }
 
 void ProxySelection::saveLastSelectedProxy(const std::string& group, const std::string& name) {
@@ -261,8 +257,7 @@ void ProxySelection::setReplacementHandler(ReplacementHandler handler) {
 }
 
 void ProxySelection::replaceVanishedNode(const std::string& group, const std::string& name, std::function<void()> completion) {
-    controller_.httpJSON("GET", controller_.base() + "/proxies", std::nullopt,
-                         [this, group, name, completion = std::move(completion)](const ControllerResult& result) mutable {
+    controller_.proxies().list([this, group, name, completion = std::move(completion)](const ControllerResult& result) mutable {
         const Json* proxies = proxiesOf(result);
         // Still listed: the selection failed for another reason, already logged.
         if (!proxies || anySelectorLists(*proxies, name)) return completion();

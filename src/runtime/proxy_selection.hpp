@@ -3,7 +3,7 @@
 #include "config/settings_store.hpp"
 #include "platform/completion.hpp"
 #include "platform/diagnostic_log.hpp"
-#include "runtime/controller_client.hpp"
+#include "runtime/controller/controller_client.hpp"
 #include "runtime/core_supervisor.hpp"
 
 #include <functional>

@@ -1,8 +1,5 @@
 #include "runtime/system_proxy.hpp"
 
-#include "platform/files.hpp"
-#include "platform/process.hpp"
-
 #include <exception>
 
 namespace lumox {
@@ -10,14 +7,11 @@ namespace {
 
 const char* boolText(bool value) { return value ? "true" : "false"; }
 
-// The sysproxy tool's address form: "127.0.0.1:" followed by the port.
-std::string toolAddress(int port) { return std::string(proxyHost) + ":" + std::to_string(port); }
-
 }  // namespace
 
-SystemProxy::SystemProxy(const Platform& platform, const SystemProxyBackend& backend, SettingsStore& settings,
-                         DiagnosticLog& log, int httpPort, int socksPort)
-    : platform_(platform), backend_(backend), settings_(settings), log_(log), ports_{httpPort, socksPort} {}
+SystemProxy::SystemProxy(const SystemProxyBackend& backend, SettingsStore& settings, DiagnosticLog& log, int httpPort,
+                         int socksPort)
+    : backend_(backend), settings_(settings), log_(log), ports_{httpPort, socksPort} {}
 
 void SystemProxy::loadDesiredState(bool enabled) {
     systemProxyStateQueue_.sync([&] {
@@ -104,26 +98,11 @@ void SystemProxy::persistProxyEnabled(bool enabled) {
 
 void SystemProxy::enableSystemProxy() {
     std::lock_guard lock(changeMutex_);
-    const fs::path tool = platform_.libs / "sysproxy";
-    if (!fileExists(tool)) {
-        log_.append("native.sysproxy.missing");
-    } else {
-        const bool stop = runProcess(tool, {"-stop"});
-        const bool http = runProcess(tool, {"-http", toolAddress(ports_.http)});
-        const bool https = runProcess(tool, {"-https", toolAddress(ports_.http)});
-        const bool socks = runProcess(tool, {"-socks", toolAddress(ports_.socks)});
-        log_.append(std::string("native.sysproxy.enable: stop=") + boolText(stop) + " http=" + boolText(http) +
-                    " https=" + boolText(https) + " socks=" + boolText(socks));
-    }
     backend_.setProxies(ports_, true, log_);
 }
 
 void SystemProxy::disableSystemProxy() {
     std::lock_guard lock(changeMutex_);
-    const fs::path tool = platform_.libs / "sysproxy";
-    if (fileExists(tool)) {
-        log_.append(std::string("native.sysproxy.disable: stop=") + boolText(runProcess(tool, {"-stop"})));
-    }
     backend_.setProxies(ports_, false, log_);
 }
 

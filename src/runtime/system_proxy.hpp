@@ -2,7 +2,6 @@
 
 #include "config/settings_store.hpp"
 #include "platform/diagnostic_log.hpp"
-#include "platform/platform_profile.hpp"
 #include "platform/ports.hpp"
 #include "platform/serial_queue.hpp"
 #include "runtime/system_proxy_backend.hpp"
@@ -20,9 +19,10 @@ namespace lumox {
 // "proxyEnabled" in the settings file, for the next start's restore.
 class SystemProxy {
 public:
-    // `backend` changes the OS's per-service settings and must outlive this.
-    SystemProxy(const Platform& platform, const SystemProxyBackend& backend, SettingsStore& settings,
-                DiagnosticLog& log, int httpPort = httpProxyPort, int socksPort = socksProxyPort);
+    // `backend` is the profile's way of changing the OS's proxy settings and
+    // must outlive this.
+    SystemProxy(const SystemProxyBackend& backend, SettingsStore& settings, DiagnosticLog& log,
+                int httpPort = httpProxyPort, int socksPort = socksProxyPort);
 
     // Start-up: the desired state loaded from the settings.
     void loadDesiredState(bool enabled);
@@ -61,7 +61,6 @@ public:
     void drain();
 
 private:
-    Platform platform_;
     const SystemProxyBackend& backend_;
     SettingsStore& settings_;
     DiagnosticLog& log_;

@@ -17,8 +17,8 @@ struct ProxyPorts {
 };
 
 // The operating system's own way of changing its proxy settings, one
-// implementation per OS. SystemProxy runs the sysproxy tool itself and then
-// hands the per-service settings to its backend.
+// implementation per OS (src/os/darwin, src/os/linux), chosen once by the
+// profile: everything SystemProxy changes goes through it.
 class SystemProxyBackend {
 public:
     virtual ~SystemProxyBackend() = default;

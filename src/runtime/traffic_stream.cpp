@@ -55,8 +55,8 @@ void TrafficStream::open(SampleHandler onSample, EndHandler onEnd) {
         std::lock_guard held(state->mutex);
         return state->generation == generation && state->transfer.has_value();
     };
-    state_->transfer = controller_.openStream(
-        "/traffic", stallTimeout,
+    state_->transfer = controller_.traffic().openStream(
+        stallTimeout,
         [current, reader, onSample = std::move(onSample)](std::string_view piece) {
             if (!current()) return;
             for (const TrafficSample& sample : reader->take(piece)) onSample(sample);
@@ -84,19 +84,18 @@ void TrafficStream::close() {
         transfer.swap(state_->transfer);
         ++state_->generation;
     }
-    if (transfer) controller_.closeStream(*transfer);
+    if (transfer) controller_.traffic().closeStream(*transfer);
 }
 
 void TrafficStream::readCoreTotals(std::function<void(std::optional<TrafficTotals>)> completion) {
-    controller_.httpJSON("GET", controller_.base() + "/connections", std::nullopt,
-                         [completion = std::move(completion)](const ControllerResult& result) {
-                             const Json* body = controllerError(result) ? nullptr : replyBody(result);
-                             if (!body || !body->is_object()) return completion(std::nullopt);
-                             const auto up = countField(*body, "uploadTotal");
-                             const auto down = countField(*body, "downloadTotal");
-                             if (!up || !down) return completion(std::nullopt);
-                             completion(TrafficTotals{*up, *down});
-                         });
+    controller_.connections().snapshot([completion = std::move(completion)](const ControllerResult& result) {
+        const Json* body = controllerError(result) ? nullptr : replyBody(result);
+        if (!body || !body->is_object()) return completion(std::nullopt);
+        const auto up = countField(*body, "uploadTotal");
+        const auto down = countField(*body, "downloadTotal");
+        if (!up || !down) return completion(std::nullopt);
+        completion(TrafficTotals{*up, *down});
+    });
 }
 
 bool TrafficStream::isOpen() const {

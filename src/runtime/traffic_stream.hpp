@@ -2,7 +2,7 @@
 
 #include "platform/bridge_error.hpp"
 #include "platform/http_session.hpp"
-#include "runtime/controller_client.hpp"
+#include "runtime/controller/controller_client.hpp"
 #include "runtime/session_traffic.hpp"
 
 #include <cstdint>

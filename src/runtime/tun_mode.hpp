@@ -7,7 +7,7 @@
 #include "platform/diagnostic_log.hpp"
 #include "platform/lifeline.hpp"
 #include "platform/platform_profile.hpp"
-#include "runtime/controller_client.hpp"
+#include "runtime/controller/controller_client.hpp"
 #include "runtime/core_supervisor.hpp"
 #include "runtime/proxy_selection.hpp"
 #include "runtime/tun_grant.hpp"

@@ -10,7 +10,6 @@
 #include "web/login_compat.hpp"
 #include "web/relay_answer.hpp"
 
-#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -110,12 +109,6 @@ void HttpRelay::relay(RelayRequest request, RelayCompletion completion) {
     for (auto& [name, text] : request.headers) {
         if (isToken(name) && isHeaderValue(text)) outgoing.headers.emplace_back(std::move(name), std::move(text));
     }
-    // The controller only accepts its secret; whatever the page sent is
-    // replaced, and the secret goes nowhere else.
-    if (toController) {
-        std::erase_if(outgoing.headers, [](const auto& field) { return equalsIgnoringASCIICase(field.first, "Authorization"); });
-        for (auto& field : controller_.authorizationHeaders()) outgoing.headers.push_back(std::move(field));
-    }
 
     if (request.body && modeUpdate && saveMode(*request.body)) method = "PATCH";
     // A body goes with every method but GET and HEAD, which carry none (with
@@ -123,10 +116,18 @@ void HttpRelay::relay(RelayRequest request, RelayCompletion completion) {
     if (request.body && method != "GET" && method != "HEAD") outgoing.body = std::move(request.body);
     outgoing.method = method;
 
-    session_.send(std::move(outgoing), [this, urlText, targetPath = target.path, modeUpdate,
-                                        completion = std::move(completion)](HttpResult result) {
+    HttpCompletion finishing = [this, urlText, targetPath = target.path, modeUpdate,
+                                completion = std::move(completion)](HttpResult result) {
         finish(urlText, targetPath, modeUpdate, std::move(result), completion);
-    });
+    };
+    // Requests to the controller go through its connection, which puts the
+    // controller's secret in place of the page's credentials; the secret
+    // goes nowhere else.
+    if (toController) {
+        controller_.connection().forward(std::move(outgoing), std::move(finishing));
+    } else {
+        session_.send(std::move(outgoing), std::move(finishing));
+    }
 }
 
 // Saves the routing mode that a controller settings body names, and says
@@ -167,7 +168,7 @@ void HttpRelay::finish(const std::string& urlText, const std::string& targetPath
     if (isLogin) log_.append("native.login.response: " + redactedJSONPreview(body));
 
     if (modeUpdate) {
-        controller_.closeConnections([completion, record = std::move(record)] { completion(record); });
+        controller_.connections().closeConnections([completion, record = std::move(record)] { completion(record); });
     } else {
         completion(std::move(record));
     }

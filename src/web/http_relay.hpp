@@ -6,7 +6,7 @@
 #include "platform/http_session.hpp"
 #include "platform/json_writer.hpp"
 #include "platform/ports.hpp"
-#include "runtime/controller_client.hpp"
+#include "runtime/controller/controller_client.hpp"
 
 #include "lumox/build_settings.hpp"
 

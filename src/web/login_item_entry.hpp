@@ -18,31 +18,4 @@ public:
     virtual std::string text() const = 0;
 };
 
-// darwin: a LaunchAgent property list that opens the application bundle.
-class LaunchAgentEntry final : public LoginItemEntry {
-public:
-    LaunchAgentEntry(std::filesystem::path file, std::filesystem::path bundle);
-
-    const std::filesystem::path& file() const override { return file_; }
-    std::string text() const override;
-
-private:
-    std::filesystem::path file_;
-    std::filesystem::path bundle_;
-};
-
-// linux: an XDG autostart desktop entry that runs the program (an absolute
-// path, no arguments).
-class AutostartEntry final : public LoginItemEntry {
-public:
-    AutostartEntry(std::filesystem::path file, std::filesystem::path program);
-
-    const std::filesystem::path& file() const override { return file_; }
-    std::string text() const override;
-
-private:
-    std::filesystem::path file_;
-    std::filesystem::path program_;
-};
-
 }  // namespace lumox

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 namespace lumox {
 namespace {
 
@@ -217,6 +220,32 @@ TEST_F(ConfigCommandsTest, ConnectAndDisconnectFollowTheirTable) {
     EXPECT_EQ(linesStartingWith("native.stopProxy."),
               (std::vector<std::string>{"native.stopProxy.ok", "native.stopProxy.skip: already disabled"}));
     EXPECT_EQ(Json::parse(readText(paths().settingsPath))["proxyEnabled"], false);
+}
+
+// On linux the desktops' own proxy settings are the system proxy: a connect
+// and a disconnect change GNOME's through gsettings (no settings store in a
+// test program) and never run the sysproxy tool, even with one in the core's
+// folder.
+TEST_F(ConfigCommandsTest, OnLinuxConnectAndDisconnectChangeTheDesktopProxyAndNeverRunSysproxy) {
+    harness.addFakeTool("gsettings", "[ \"$1\" = list-schemas ] && printf 'org.gnome.system.proxy\\n'\nexit 0");
+    std::filesystem::create_directories(harness.platform.libs);
+    const auto sysproxyCalls = harness.toolsFolder() / "sysproxy.calls";
+    writeText(harness.platform.libs / "sysproxy", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + sysproxyCalls.string() + "'\n");
+    std::filesystem::permissions(harness.platform.libs / "sysproxy", std::filesystem::perms::owner_all);
+    harness.start();
+    core.setDelayAnswer(200, R"({"delay":42})");
+
+    EXPECT_EQ(harness.call("1", "startProxy"), resolved("1", "true"));
+    EXPECT_EQ(harness.call("2", "stopProxy"), resolved("2", "true"));
+
+    EXPECT_FALSE(std::filesystem::exists(sysproxyCalls));
+    EXPECT_EQ(linesStartingWith("native.sysproxy."), std::vector<std::string>{});
+    EXPECT_EQ(linesStartingWith("native.desktopProxy."),
+              (std::vector<std::string>{"native.desktopProxy.enable: GNOME=true", "native.desktopProxy.disable: GNOME=true"}));
+    const auto gsettings = harness.toolCalls("gsettings");
+    ASSERT_FALSE(gsettings.empty());
+    EXPECT_EQ(std::count(gsettings.begin(), gsettings.end(), "set org.gnome.system.proxy mode manual"), 1);
+    EXPECT_EQ(gsettings.back(), "set org.gnome.system.proxy mode none");
 }
 
 TEST_F(ConfigCommandsTest, ConnectThatCannotStartTheCoreIsRejected) {

@@ -1,4 +1,4 @@
-#include "runtime/controller_client.hpp"
+#include "runtime/controller/controller_client.hpp"
 
 #include "platform/percent_encoding.hpp"
 #include "support/fake_http_server.hpp"
@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
+#include <vector>
 
 namespace lumox {
 namespace {
@@ -22,7 +24,7 @@ protected:
     ControllerResult request(const std::string& method, const std::string& path, std::optional<Json> body = std::nullopt) {
         // Shared with the completion, which may come after a failed wait.
         auto done = std::make_shared<std::promise<ControllerResult>>();
-        client().httpJSON(method, fake.base() + path, body, [done](ControllerResult result) { done->set_value(std::move(result)); });
+        client().connection().httpJSON(method, path, body, [done](ControllerResult result) { done->set_value(std::move(result)); });
         auto result = valueWithin(done->get_future());
         if (!result) ADD_FAILURE() << method << " " << path << " was not answered within 10 s";
         return result.value_or(ControllerResult{BridgeError::failure("no answer")});
@@ -84,8 +86,9 @@ TEST_F(ControllerClientTest, ResultsIgnoreTheStatusButCarryIt) {
 }
 
 TEST_F(ControllerClientTest, BadAddressesFailAtOnceWithCodeFour) {
+    ControllerClient misplaced("file:///etc", secret, log);
     std::optional<ControllerResult> result;
-    client().httpJSON("GET", "file:///etc/passwd", std::nullopt, [&](ControllerResult r) { result = std::move(r); });
+    misplaced.connection().httpJSON("GET", "/passwd", std::nullopt, [&](ControllerResult r) { result = std::move(r); });
     ASSERT_TRUE(result.has_value());  // on the caller's thread, before returning
     const auto* error = std::get_if<BridgeError>(&*result);
     ASSERT_NE(error, nullptr);
@@ -119,11 +122,11 @@ TEST_F(ControllerClientTest, TheProbeTellsOurCoreFromOtherPrograms) {
         server.start();
         ControllerClient probing(server.base(), secret, log);
         auto probed = std::make_shared<std::promise<ControllerProbe>>();
-        probing.probeController([probed](ControllerProbe probe) { probed->set_value(probe); });
+        probing.version().probeController([probed](ControllerProbe probe) { probed->set_value(probe); });
         EXPECT_EQ(valueWithin(probed->get_future()), answer.expected) << answer.label;
         // An answer that is not our core ends a wait at once, however long it may be.
         auto waited = std::make_shared<std::promise<bool>>();
-        probing.waitForController(600000, [waited](bool ready) { waited->set_value(ready); });
+        probing.version().waitForController(600000, [waited](bool ready) { waited->set_value(ready); });
         EXPECT_EQ(valueWithin(waited->get_future()), answer.expected == ControllerProbe::ours) << answer.label;
         const auto recorded = server.requests();
         ASSERT_FALSE(recorded.empty()) << answer.label;
@@ -133,23 +136,116 @@ TEST_F(ControllerClientTest, TheProbeTellsOurCoreFromOtherPrograms) {
 
     ControllerClient down("http://127.0.0.1:" + std::to_string(lumox::testing::unusedPort()), secret, log);
     auto probed = std::make_shared<std::promise<ControllerProbe>>();
-    down.probeController([probed](ControllerProbe probe) { probed->set_value(probe); });
+    down.version().probeController([probed](ControllerProbe probe) { probed->set_value(probe); });
     EXPECT_EQ(valueWithin(probed->get_future()), ControllerProbe::silent);
     auto waited = std::make_shared<std::promise<bool>>();
-    down.waitForController(0, [waited](bool answered) { waited->set_value(answered); });
+    down.version().waitForController(0, [waited](bool answered) { waited->set_value(answered); });
     EXPECT_EQ(valueWithin(waited->get_future()), false);
 
     auto closed = std::make_shared<std::promise<void>>();
-    down.closeConnections([closed] { closed->set_value(); });
+    down.connections().closeConnections([closed] { closed->set_value(); });
     ASSERT_TRUE(readyWithin(closed->get_future()));
     EXPECT_NE(lumox::testing::readText(folder / "native-webview.log").find("native.connections.close.error: "),
               std::string::npos);
+}
+
+// Each resource's client sends its request in mihomo's shape (hub/route
+// proxies.go, configs.go, connections.go, server.go's /version and /traffic)
+// on the controller's address, with the secret; a name goes into the path as
+// one segment.
+TEST_F(ControllerClientTest, EachResourceClientSendsItsRequestWithTheSecret) {
+    // The request line's target as it came, before the server decodes it.
+    std::mutex mutex;
+    std::vector<std::string> sent;
+    fake.server.set_pre_routing_handler([&](const httplib::Request& request, httplib::Response&) {
+        std::lock_guard lock(mutex);
+        sent.push_back(request.method + " " + request.target);
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    fake.server.Get(".*", [](const auto&, auto& response) { response.set_content("{}", "application/json"); });
+    fake.server.Put(".*", [](const auto&, auto& response) { response.status = 204; });
+    fake.server.Patch(".*", [](const auto&, auto& response) { response.status = 204; });
+    fake.server.Delete(".*", [](const auto&, auto& response) { response.status = 204; });
+    using Send = std::function<void(const ControllerClient&, std::function<void()>)>;
+    const auto result = [](std::function<void()> done) { return [done](const auto&) { done(); }; };
+    struct Case {
+        std::string request;
+        std::string body;
+        Send send;
+    };
+    const Case cases[] = {
+        {"GET /proxies", "", [&](const auto& c, auto done) { c.proxies().list(result(done)); }},
+        {"GET /proxies", "", [&](const auto& c, auto done) { c.proxies().listBody(result(done)); }},
+        {"PUT /proxies/%F0%9F%9A%80%20a%2Fb", R"({"name":"HK 01"})",
+         [&](const auto& c, auto done) { c.proxies().select("🚀 a/b", "HK 01", result(done)); }},
+        {"PUT /proxies/GLOBAL", R"({"name":"Lumox"})",
+         [&](const auto& c, auto done) { c.proxies().select("GLOBAL", "Lumox", result(done)); }},
+        {"GET /proxies/SELECT/delay?timeout=6000&url=http://probe.test:8080/generate_204", "",
+         [&](const auto& c, auto done) {
+             c.proxies().measureDelay("SELECT", DelayProbe{"http://probe.test:8080/generate_204"}, result(done));
+         }},
+        {"GET /configs", "", [&](const auto& c, auto done) { c.configs().get(result(done)); }},
+        {"PATCH /configs", R"({"mode":"global"})",
+         [&](const auto& c, auto done) { c.configs().patch(Json{{"mode", "global"}}, result(done)); }},
+        {"PUT /configs?force=true", "{}", [&](const auto& c, auto done) { c.configs().reload(result(done)); }},
+        {"GET /connections", "", [&](const auto& c, auto done) { c.connections().snapshot(result(done)); }},
+        {"DELETE /connections", "", [&](const auto& c, auto done) { c.connections().closeConnections(done); }},
+        {"GET /traffic", "",
+         [&](const auto& c, auto done) {
+             c.traffic().openStream(std::chrono::seconds(5), [](std::string_view) {}, result(done));
+         }},
+        {"GET /version", "", [&](const auto& c, auto done) { c.version().version(result(done)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        const std::size_t before = fake.requests().size();
+        auto done = std::make_shared<std::promise<void>>();
+        c.send(client(), [done] { done->set_value(); });
+        ASSERT_TRUE(readyWithin(done->get_future()));
+        const auto recorded = fake.requests();
+        ASSERT_EQ(recorded.size(), before + 1);
+        {
+            std::lock_guard lock(mutex);
+            EXPECT_EQ(sent.back(), c.request);
+        }
+        EXPECT_EQ(recorded.back().body, c.body);
+        EXPECT_EQ(recorded.back().authorization, "Bearer " + secret.value());
+    }
+    EXPECT_NE(lumox::testing::readText(folder / "native-webview.log").find("native.connections.closed"), std::string::npos);
+}
+
+// A request the page addressed to the controller keeps its address, method,
+// fields and body; only the credential becomes the controller's.
+TEST_F(ControllerClientTest, AForwardedRequestCarriesTheSecretInPlaceOfThePagesCredential) {
+    fake.server.Post("/rules", [](const auto&, auto& response) { response.set_content("ok", "text/plain"); });
+    client();
+    HttpRequest request;
+    request.method = "POST";
+    request.url = "http://localhost:" + std::to_string(fake.port()) + "/rules?x=1";
+    request.headers = {{"authorization", "Bearer page"}, {"Content-Type", "text/plain"}, {"AUTHORIZATION", "Basic b"}};
+    request.body = "payload";
+    auto answered = std::make_shared<std::promise<HttpResult>>();
+    client().connection().forward(std::move(request), [answered](HttpResult result) { answered->set_value(std::move(result)); });
+    const auto result = valueWithin(answered->get_future());
+    ASSERT_TRUE(result.has_value());
+    ASSERT_TRUE(std::holds_alternative<HttpResponse>(*result));
+    EXPECT_EQ(std::get<HttpResponse>(*result).body, "ok");
+    const auto recorded = fake.requests();
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].method + " " + recorded[0].target, "POST /rules?x=1");
+    EXPECT_EQ(recorded[0].body, "payload");
+    EXPECT_EQ(recorded[0].authorization, "Bearer " + secret.value());
 }
 
 TEST(PercentEncodePathComponent, KeepsOnlyUnreservedAndColon) {
     EXPECT_EQ(percentEncodePathComponent("a/b c:d"), "a%2Fb%20c:d");
     EXPECT_EQ(percentEncodePathComponent("🚀 节点选择"), "%F0%9F%9A%80%20%E8%8A%82%E7%82%B9%E9%80%89%E6%8B%A9");
     EXPECT_EQ(percentEncodePathComponent("A-z_0.9~?#[]@!$&'()*+,;="), "A-z_0.9~%3F%23%5B%5D%40%21%24%26%27%28%29%2A%2B%2C%3B%3D");
+}
+
+TEST(PercentEncodeQueryValue, KeepsWhatAQueryKeepsButItsOwnSeparators) {
+    EXPECT_EQ(percentEncodeQueryValue("http://a.test:80/p?q=1&r=2#f"), "http://a.test:80/p?q%3D1%26r%3D2%23f");
+    EXPECT_EQ(percentEncodeQueryValue("-._~:/?@!$'()*,; +"), "-._~:/?@!$'()*,;%20%2B");
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ TEST(TestDelay, AgainstTheStandInCore) {
     ASSERT_TRUE(lumox::testing::waitUntil(
         [&] {
             std::promise<bool> ready;
-            harness.bridge->controller().isControllerReady([&](bool answered) { ready.set_value(answered); });
+            harness.bridge->controller().version().isControllerReady([&](bool answered) { ready.set_value(answered); });
             return lumox::testing::awaited(ready.get_future());
         },
         std::chrono::seconds(20)))

@@ -1,7 +1,7 @@
 #include "web/external_links.hpp"
 
 #include "bridge/commands/system_commands.hpp"
-#include "bridge/os_backends.hpp"
+#include "os/os_backends.hpp"
 #include "support/bridge_harness.hpp"
 #include "support/command_call.hpp"
 

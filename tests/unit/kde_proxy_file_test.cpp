@@ -1,6 +1,6 @@
 // KDE's proxy settings written straight into kioslaverc: the file after the
 // rewrite, byte for byte, and what the real kreadconfig5 reads back from it.
-#include "runtime/kde_proxy_settings.hpp"
+#include "os/linux/kde_proxy_settings.hpp"
 
 #include "platform/files.hpp"
 #include "platform/process.hpp"

@@ -1,10 +1,10 @@
 #include "web/launch_at_login.hpp"
 
 #include "bridge/commands/system_commands.hpp"
-#include "bridge/os_backends.hpp"
+#include "os/os_backends.hpp"
 #include "support/command_call.hpp"
-#include "web/desktop_entry.hpp"
-#include "web/plist_text.hpp"
+#include "os/linux/desktop_entry.hpp"
+#include "os/darwin/plist_text.hpp"
 
 #include "support/temp_folder.hpp"
 

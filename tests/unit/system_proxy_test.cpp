@@ -49,7 +49,7 @@ TEST(SystemProxyNetworksetup, ChangesEveryEnabledServiceWithTheExactArgumentList
     SystemProxyFakes fakes(PlatformKind::Darwin);
     fakes.installSysproxy();
     fakes.installTool("networksetup", answer("-listallnetworkservices", serviceListing));
-    SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log);
+    SystemProxy proxy(*fakes.backends.systemProxy, fakes.settings, fakes.log);
 
     proxy.enableSystemProxy();
     EXPECT_EQ(fakes.takeRuns(), (Runs{
@@ -100,7 +100,7 @@ TEST(SystemProxyNetworksetup, FailingRunsAreReportedPerServiceWithoutStoppingThe
     fakes.installSysproxy("[ \"$1\" = -https ] && exit 1");
     fakes.installTool("networksetup", answer("-listallnetworkservices", "Wi-Fi\nEthernet\n") +
                                           "[ \"$1\" = -setwebproxystate ] && [ \"$2\" = Wi-Fi ] && exit 1");
-    SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log, 18080, 11080);
+    SystemProxy proxy(*fakes.backends.systemProxy, fakes.settings, fakes.log, 18080, 11080);
 
     proxy.enableSystemProxy();
     EXPECT_EQ(fakes.takeRuns(), (Runs{
@@ -155,55 +155,69 @@ TEST(SystemProxyNetworksetup, AnUnreadableOrEmptyServiceListChangesNothing) {
     for (const auto& c : cases) {
         SystemProxyFakes fakes(PlatformKind::Darwin);
         fakes.installTool("networksetup", c.behaviour);
-        SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log);
+        SystemProxy proxy(*fakes.backends.systemProxy, fakes.settings, fakes.log);
         proxy.enableSystemProxy();
         EXPECT_EQ(fakes.takeRuns(), (Runs{{"networksetup", "-listallnetworkservices"}}));
         EXPECT_EQ(fakes.takeLogLines(), c.lines);
     }
 }
 
-TEST(SystemProxyTool, AMissingToolIsLoggedWhenTurningOnAndTheServicesAreStillChanged) {
+// The sysproxy tool beside the core belongs to darwin: there a missing tool
+// is logged when turning on and the services are still changed; on linux the
+// desktops' settings are the system proxy, and a tool in the libs folder is
+// never run.
+TEST(SystemProxyTool, OnlyDarwinRunsTheToolAndTheServicesAreChangedWithoutIt) {
     struct Case {
         PlatformKind kind;
+        bool toolInstalled;
         std::string program;
         std::string behaviour;
-        std::string serviceLine;
+        Lines enableLines;
+        Lines disableLines;
         std::size_t enableRuns;
         std::size_t disableRuns;
     };
     const std::vector<Case> cases = {
-        {PlatformKind::Darwin, "networksetup", answer("-listallnetworkservices", "Wi-Fi\n"), "native.networksetup.",
-         1 + 6, 1 + 3},
-        {PlatformKind::Linux, "gsettings", answer("list-schemas", gnomeSchemas), "native.desktopProxy.", 1 + 7, 1 + 1},
+        {PlatformKind::Darwin, false, "networksetup", answer("-listallnetworkservices", "Wi-Fi\n"),
+         {"native.sysproxy.missing", "native.networksetup.enable: Wi-Fi=true"},
+         {"native.networksetup.disable: Wi-Fi=true"}, 1 + 6, 1 + 3},
+        {PlatformKind::Linux, false, "gsettings", answer("list-schemas", gnomeSchemas),
+         {"native.desktopProxy.enable: GNOME=true"}, {"native.desktopProxy.disable: GNOME=true"}, 1 + 7, 1 + 1},
+        {PlatformKind::Linux, true, "gsettings", answer("list-schemas", gnomeSchemas),
+         {"native.desktopProxy.enable: GNOME=true"}, {"native.desktopProxy.disable: GNOME=true"}, 1 + 7, 1 + 1},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind == PlatformKind::Darwin ? "darwin" : "linux") +
+                     (c.toolInstalled ? " with the tool" : " without the tool"));
         SystemProxyFakes fakes(c.kind);
+        if (c.toolInstalled) fakes.installSysproxy();
         fakes.installTool(c.program, c.behaviour);
-        SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log);
-        const std::string service = c.kind == PlatformKind::Darwin ? "Wi-Fi" : "GNOME";
+        SystemProxy proxy(*fakes.backends.systemProxy, fakes.settings, fakes.log);
 
         proxy.enableSystemProxy();
-        EXPECT_EQ(fakes.takeRuns().size(), c.enableRuns) << c.program;
-        EXPECT_EQ(fakes.takeLogLines(), (Lines{"native.sysproxy.missing", c.serviceLine + "enable: " + service + "=true"}));
+        const Runs enableRuns = fakes.takeRuns();
+        EXPECT_EQ(enableRuns.size(), c.enableRuns);
+        EXPECT_EQ(fakes.takeLogLines(), c.enableLines);
 
         proxy.disableSystemProxy();
-        EXPECT_EQ(fakes.takeRuns().size(), c.disableRuns) << c.program;
-        EXPECT_EQ(fakes.takeLogLines(), (Lines{c.serviceLine + "disable: " + service + "=true"}));
+        const Runs disableRuns = fakes.takeRuns();
+        EXPECT_EQ(disableRuns.size(), c.disableRuns);
+        EXPECT_EQ(fakes.takeLogLines(), c.disableLines);
+        for (const Runs& runs : {enableRuns, disableRuns}) {
+            for (const auto& run : runs) EXPECT_EQ(run.front(), c.program);
+        }
     }
 }
 
+// A sysproxy tool in the core's folder stays unused on linux.
 TEST(SystemProxyDesktop, GnomeProxySettingsAreSetAndSwitchedOffWithGsettings) {
     SystemProxyFakes fakes(PlatformKind::Linux);
     fakes.installSysproxy();
     fakes.installTool("gsettings", answer("list-schemas", gnomeSchemas));
-    SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log);
+    SystemProxy proxy(*fakes.backends.systemProxy, fakes.settings, fakes.log);
 
     proxy.enableSystemProxy();
     EXPECT_EQ(fakes.takeRuns(), (Runs{
-                                    {"sysproxy", "-stop"},
-                                    {"sysproxy", "-http", "127.0.0.1:33210"},
-                                    {"sysproxy", "-https", "127.0.0.1:33210"},
-                                    {"sysproxy", "-socks", "127.0.0.1:33211"},
                                     {"gsettings", "list-schemas"},
                                     {"gsettings", "set", "org.gnome.system.proxy", "mode", "manual"},
                                     {"gsettings", "set", "org.gnome.system.proxy.http", "host", "127.0.0.1"},
@@ -213,21 +227,14 @@ TEST(SystemProxyDesktop, GnomeProxySettingsAreSetAndSwitchedOffWithGsettings) {
                                     {"gsettings", "set", "org.gnome.system.proxy.socks", "host", "127.0.0.1"},
                                     {"gsettings", "set", "org.gnome.system.proxy.socks", "port", "33211"},
                                 }));
-    EXPECT_EQ(fakes.takeLogLines(), (Lines{
-                                        "native.sysproxy.enable: stop=true http=true https=true socks=true",
-                                        "native.desktopProxy.enable: GNOME=true",
-                                    }));
+    EXPECT_EQ(fakes.takeLogLines(), (Lines{"native.desktopProxy.enable: GNOME=true"}));
 
     proxy.disableSystemProxy();
     EXPECT_EQ(fakes.takeRuns(), (Runs{
-                                    {"sysproxy", "-stop"},
                                     {"gsettings", "list-schemas"},
                                     {"gsettings", "set", "org.gnome.system.proxy", "mode", "none"},
                                 }));
-    EXPECT_EQ(fakes.takeLogLines(), (Lines{
-                                        "native.sysproxy.disable: stop=true",
-                                        "native.desktopProxy.disable: GNOME=true",
-                                    }));
+    EXPECT_EQ(fakes.takeLogLines(), (Lines{"native.desktopProxy.disable: GNOME=true"}));
 }
 
 TEST(SystemProxyDesktop, KdeProxySettingsAreWrittenIntoKioslavercWithoutTheConfigWriter) {
@@ -236,14 +243,14 @@ TEST(SystemProxyDesktop, KdeProxySettingsAreWrittenIntoKioslavercWithoutTheConfi
     const fs::path kioslaverc = fakes.platform.desktopConfig / "kioslaverc";
     fs::create_directories(kioslaverc.parent_path());
     writeText(kioslaverc, "[Cache]\nMaxCacheSize=5120\n\n[Proxy Settings]\nNoProxyFor=localhost\n");
-    SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log);
+    SystemProxy proxy(*fakes.backends.systemProxy, fakes.settings, fakes.log);
 
     proxy.enableSystemProxy();
     EXPECT_EQ(fakes.takeRuns(), Runs{});
     EXPECT_EQ(readText(kioslaverc), "[Cache]\nMaxCacheSize=5120\n\n[Proxy Settings]\nNoProxyFor=localhost\n"
                                     "ProxyType=1\nhttpProxy=http://127.0.0.1 33210\nhttpsProxy=http://127.0.0.1 33210\n"
                                     "socksProxy=socks://127.0.0.1 33211\n");
-    EXPECT_EQ(fakes.takeLogLines(), (Lines{"native.sysproxy.missing", "native.desktopProxy.enable: KDE=true"}));
+    EXPECT_EQ(fakes.takeLogLines(), (Lines{"native.desktopProxy.enable: KDE=true"}));
 
     proxy.disableSystemProxy();
     EXPECT_EQ(fakes.takeRuns(), Runs{});
@@ -274,7 +281,7 @@ TEST(SystemProxyDesktop, KdeProxySettingsAreWrittenWithTheNewestConfigWriter) {
         writeText(dotfile, kept);
         fs::create_directories(fakes.platform.desktopConfig);
         fs::create_symlink(dotfile, fakes.platform.desktopConfig / "kioslaverc");
-        SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log);
+        SystemProxy proxy(*fakes.backends.systemProxy, fakes.settings, fakes.log);
         const auto kioslavercRun = [&](const std::string& key, const std::string& value) {
             return RecordedRun{c.used, "--file", "kioslaverc", "--group", "Proxy Settings", "--key", key, value};
         };
@@ -286,7 +293,7 @@ TEST(SystemProxyDesktop, KdeProxySettingsAreWrittenWithTheNewestConfigWriter) {
                                         kioslavercRun("httpsProxy", "http://127.0.0.1 33210"),
                                         kioslavercRun("socksProxy", "socks://127.0.0.1 33211"),
                                     }));
-        EXPECT_EQ(fakes.takeLogLines(), (Lines{"native.sysproxy.missing", "native.desktopProxy.enable: KDE=true"}));
+        EXPECT_EQ(fakes.takeLogLines(), (Lines{"native.desktopProxy.enable: KDE=true"}));
 
         proxy.disableSystemProxy();
         EXPECT_EQ(fakes.takeRuns(), (Runs{kioslavercRun("ProxyType", "0")}));
@@ -300,7 +307,7 @@ TEST(SystemProxyDesktop, BothDesktopsAreChangedAndEachReportsItsOwnResult) {
     SystemProxyFakes fakes(PlatformKind::Linux);
     fakes.installTool("gsettings", answer("list-schemas", gnomeSchemas) + "exit 1");
     fakes.installTool("kwriteconfig5");
-    SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log);
+    SystemProxy proxy(*fakes.backends.systemProxy, fakes.settings, fakes.log);
 
     proxy.disableSystemProxy();
     EXPECT_EQ(fakes.takeRuns(), (Runs{
@@ -327,12 +334,12 @@ TEST(SystemProxyDesktop, WithoutADesktopProxyBackendNothingIsChanged) {
     for (const auto& c : cases) {
         SystemProxyFakes fakes(PlatformKind::Linux);
         if (!c.gsettings.empty()) fakes.installTool("gsettings", c.gsettings);
-        SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log);
+        SystemProxy proxy(*fakes.backends.systemProxy, fakes.settings, fakes.log);
 
         proxy.enableSystemProxy();
         const Runs listingOnly = c.gsettings.empty() ? Runs{} : Runs{{"gsettings", "list-schemas"}};
         EXPECT_EQ(fakes.takeRuns(), listingOnly) << c.name;
-        EXPECT_EQ(fakes.takeLogLines(), (Lines{"native.sysproxy.missing", "native.desktopProxy.noBackends"})) << c.name;
+        EXPECT_EQ(fakes.takeLogLines(), (Lines{"native.desktopProxy.noBackends"})) << c.name;
     }
 }
 
@@ -358,7 +365,7 @@ TEST(SystemProxyRequests, RequestsOvertakenBeforeTheyRunAreSkipped) {
         SystemProxyFakes fakes(PlatformKind::Darwin);
         fakes.installTool("networksetup",
                           answer("-listallnetworkservices", "Wi-Fi\n") + fakes.blockOn("-setwebproxy"));
-        SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log);
+        SystemProxy proxy(*fakes.backends.systemProxy, fakes.settings, fakes.log);
         std::mutex mutex;
         std::vector<std::string> completed;
         const auto completion = [&](const std::string& reason) {
@@ -395,7 +402,7 @@ TEST(SystemProxyRequests, ASettingsWriteErrorIsLoggedAndTheRequestStillApplies) 
     fakes.installTool("networksetup", answer("-listallnetworkservices", "Wi-Fi\n"));
     SettingsStore unwritable(fakes.root / "missing-folder" / "lumox-local.json", fakes.root / "no-launch-agent",
                              [] { return RememberedSelection{}; });
-    SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, unwritable, fakes.log);
+    SystemProxy proxy(*fakes.backends.systemProxy, unwritable, fakes.log);
 
     proxy.requestSystemProxy(true, "setProxy");
     proxy.drain();
@@ -411,7 +418,7 @@ TEST(SystemProxyShutdown, ClearsOnlyWhenDesired) {
     SystemProxyFakes fakes(PlatformKind::Darwin);
     fakes.installSysproxy();
     fakes.installTool("networksetup", answer("-listallnetworkservices", "Wi-Fi\n"));
-    SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log);
+    SystemProxy proxy(*fakes.backends.systemProxy, fakes.settings, fakes.log);
 
     EXPECT_FALSE(proxy.clearForShutdown());
     EXPECT_EQ(proxy.systemProxyRevision(), 0);
@@ -436,7 +443,7 @@ TEST(SystemProxyShutdown, ClearsOnlyWhenDesired) {
 TEST(SystemProxyShutdown, SkipsQueuedRequestsAndDisablesAfterTheChangeUnderWay) {
     SystemProxyFakes fakes(PlatformKind::Darwin);
     fakes.installTool("networksetup", answer("-listallnetworkservices", "Wi-Fi\n") + fakes.blockOn("-setwebproxy"));
-    SystemProxy proxy(fakes.platform, *fakes.backends.systemProxy, fakes.settings, fakes.log);
+    SystemProxy proxy(*fakes.backends.systemProxy, fakes.settings, fakes.log);
 
     proxy.requestSystemProxy(true, "startup.restore");
     ASSERT_TRUE(fakes.waitUntilBlocked());

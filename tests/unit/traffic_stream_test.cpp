@@ -123,7 +123,7 @@ protected:
         core = std::make_unique<StandinProcess>(lumox::testing::standinLauncher(),
                                                 std::vector<std::string>{"-d", folder.string(), "-f", file.string()});
         std::promise<bool> ready;
-        harness.bridge->controller().waitForController(20000, [&](bool ok) { ready.set_value(ok); });
+        harness.bridge->controller().version().waitForController(20000, [&](bool ok) { ready.set_value(ok); });
         ASSERT_TRUE(lumox::testing::awaited(ready.get_future(), std::chrono::seconds(30))) << core->standardOutput();
     }
 

@@ -23,10 +23,9 @@ std::string coreKindOfVersion(const ControllerResult& result) {
 }
 
 void readCoreInfo(ControllerClient& controller, std::function<void(Json)> done) {
-    controller.httpJSON("GET", controller.base() + "/version", std::nullopt,
-                        [done = std::move(done)](const ControllerResult& result) {
-                            done(Json{{"kind", coreKindOfVersion(result)}, {"version", versionText(result)}});
-                        });
+    controller.version().version([done = std::move(done)](const ControllerResult& result) {
+        done(Json{{"kind", coreKindOfVersion(result)}, {"version", versionText(result)}});
+    });
 }
 
 void registerCoreCommands(CommandTable& table, ControllerClient& controller) {

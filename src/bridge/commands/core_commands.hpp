@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bridge/command_table.hpp"
-#include "runtime/controller_client.hpp"
+#include "runtime/controller/controller_client.hpp"
 
 namespace lumox {
 

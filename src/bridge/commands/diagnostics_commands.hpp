@@ -3,7 +3,7 @@
 #include "bridge/command_table.hpp"
 #include "platform/data_paths.hpp"
 #include "platform/platform_profile.hpp"
-#include "runtime/controller_client.hpp"
+#include "runtime/controller/controller_client.hpp"
 #include "web/external_links.hpp"
 
 namespace lumox {

@@ -47,7 +47,7 @@ void answerServers(const ProxyCommandParts& parts, std::string_view body, const 
 // evaluates the finished answer.
 void getServers(const ProxyCommandParts& parts, Resolve resolve, ResolveLiteral resolveLiteral) {
     parts.supervisor.ensureMihomoRunning([parts, resolve = std::move(resolve), resolveLiteral = std::move(resolveLiteral)](bool) {
-        parts.controller.httpBody("GET", parts.controller.base() + "/proxies", [parts, resolve, resolveLiteral](ControllerBody reply) {
+        parts.controller.proxies().listBody([parts, resolve, resolveLiteral](ControllerBody reply) {
             if (const auto* error = std::get_if<BridgeError>(&reply)) {
                 parts.log.append("native.getServers.error: " + error->description);
                 resolve(false);

@@ -4,7 +4,7 @@
 #include "platform/diagnostic_log.hpp"
 #include "platform/serial_queue.hpp"
 #include "runtime/connect_flow.hpp"
-#include "runtime/controller_client.hpp"
+#include "runtime/controller/controller_client.hpp"
 #include "runtime/core_supervisor.hpp"
 #include "runtime/proxy_selection.hpp"
 #include "runtime/tun_mode.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/os_backends.hpp"
+#include "os/os_backends.hpp"
 #include "config/settings_store.hpp"
 #include "platform/diagnostic_log.hpp"
 #include "platform/platform_profile.hpp"

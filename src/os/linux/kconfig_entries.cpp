@@ -3,7 +3,7 @@
 // per key. The reading rules are KConfig's (kconfigini.cpp): lines are
 // trimmed, "#" starts a comment, "[…]" starts a group, "key=value" with both
 // sides trimmed, options in brackets after the key.
-#include "runtime/kconfig_entries.hpp"
+#include "os/linux/kconfig_entries.hpp"
 
 namespace lumox {
 namespace {

@@ -5,9 +5,10 @@
 
 namespace lumox {
 
-// darwin: sets (or switches off) the web, secure-web and SOCKS proxies of
-// every enabled network service with networksetup, in the order it lists
-// them. A failed listing is logged and changes nothing.
+// darwin: the sysproxy tool beside the core first (see applySysproxyTool),
+// then the web, secure-web and SOCKS proxies of every enabled network
+// service set (or switched off) with networksetup, in the order it lists
+// them. A failed listing is logged and changes no service.
 class NetworksetupProxyBackend final : public SystemProxyBackend {
 public:
     explicit NetworksetupProxyBackend(Platform platform);

@@ -11,7 +11,7 @@
 namespace lumox {
 
 // The objects through which the client drives the operating system, all of
-// one profile's kind.
+// one profile's kind: darwin's in src/os/darwin, linux's in src/os/linux.
 struct OsBackends {
     std::unique_ptr<const SystemProxyBackend> systemProxy;
     ExternalOpener opener;

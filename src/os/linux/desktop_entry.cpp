@@ -1,4 +1,4 @@
-#include "web/desktop_entry.hpp"
+#include "os/linux/desktop_entry.hpp"
 
 #include "platform/utf8.hpp"
 

@@ -3,12 +3,12 @@
 // through GSettings in this process and KDE's kioslaverc with one write of
 // the file; the desktops' programs (gsettings, kwriteconfig) are the way
 // where that cannot be done.
-#include "runtime/desktop_settings_proxy_backend.hpp"
+#include "os/linux/desktop_settings_proxy_backend.hpp"
 
-#include "platform/gsettings_store.hpp"
+#include "os/linux/gsettings_store.hpp"
 #include "platform/process.hpp"
-#include "runtime/gnome_proxy_settings.hpp"
-#include "runtime/kde_proxy_settings.hpp"
+#include "os/linux/gnome_proxy_settings.hpp"
+#include "os/linux/kde_proxy_settings.hpp"
 #include "runtime/proxy_services.hpp"
 
 #include <optional>

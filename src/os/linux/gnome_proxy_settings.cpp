@@ -1,4 +1,4 @@
-#include "runtime/gnome_proxy_settings.hpp"
+#include "os/linux/gnome_proxy_settings.hpp"
 
 namespace lumox {
 namespace {

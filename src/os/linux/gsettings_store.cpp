@@ -1,6 +1,6 @@
 // GSettings through GIO in this process: one D-Bus round trip per schema
 // with dconf instead of one gsettings program per key.
-#include "platform/gsettings_store.hpp"
+#include "os/linux/gsettings_store.hpp"
 
 #define G_SETTINGS_ENABLE_BACKEND
 #include <gio/gio.h>

@@ -1,4 +1,4 @@
-#include "runtime/delay_reading.hpp"
+#include "runtime/controller/delay_reading.hpp"
 
 #include "platform/json_bounds.hpp"
 

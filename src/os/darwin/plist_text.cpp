@@ -1,4 +1,4 @@
-#include "web/plist_text.hpp"
+#include "os/darwin/plist_text.hpp"
 
 namespace lumox {
 

@@ -1,4 +1,4 @@
-#include "runtime/kde_proxy_settings.hpp"
+#include "os/linux/kde_proxy_settings.hpp"
 
 #include "platform/files.hpp"
 

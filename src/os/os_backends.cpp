@@ -1,7 +1,9 @@
-#include "bridge/os_backends.hpp"
+#include "os/os_backends.hpp"
 
-#include "runtime/desktop_settings_proxy_backend.hpp"
-#include "runtime/networksetup_proxy_backend.hpp"
+#include "os/darwin/launch_agent_entry.hpp"
+#include "os/darwin/networksetup_proxy_backend.hpp"
+#include "os/linux/autostart_entry.hpp"
+#include "os/linux/desktop_settings_proxy_backend.hpp"
 #include "web/launch_at_login.hpp"
 
 #include <stdexcept>

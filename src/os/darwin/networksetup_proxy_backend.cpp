@@ -1,7 +1,8 @@
-// darwin: the proxy settings of each enabled network service, through
-// networksetup.
-#include "runtime/networksetup_proxy_backend.hpp"
+// darwin: the sysproxy tool, then the proxy settings of each enabled network
+// service through networksetup.
+#include "os/darwin/networksetup_proxy_backend.hpp"
 
+#include "os/darwin/sysproxy_tool.hpp"
 #include "platform/process.hpp"
 #include "platform/redaction.hpp"
 #include "runtime/proxy_services.hpp"
@@ -60,6 +61,7 @@ std::vector<std::string> activeNetworkServices(const Platform& platform, Diagnos
 NetworksetupProxyBackend::NetworksetupProxyBackend(Platform platform) : platform_(std::move(platform)) {}
 
 void NetworksetupProxyBackend::setProxies(const ProxyPorts& ports, bool enabled, DiagnosticLog& log) const {
+    applySysproxyTool(platform_.libs / "sysproxy", ports, enabled, log);
     const fs::path networksetup = platform_.tool("networksetup");
     std::vector<ProxyService> services;
     for (auto& name : activeNetworkServices(platform_, log)) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/gsettings_store.hpp"
+#include "os/linux/gsettings_store.hpp"
 #include "runtime/system_proxy_backend.hpp"
 
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/kconfig_entries.hpp"
+#include "os/linux/kconfig_entries.hpp"
 #include "runtime/system_proxy_backend.hpp"
 
 #include <filesystem>
