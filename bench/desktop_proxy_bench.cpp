@@ -13,12 +13,12 @@
 #include "bench_folder.hpp"
 #include "bench_stats.hpp"
 
-#include "platform/diagnostic_log.hpp"
-#include "os/linux/gsettings_store.hpp"
-#include "platform/process.hpp"
 #include "os/linux/desktop_settings_proxy_backend.hpp"
 #include "os/linux/gnome_proxy_settings.hpp"
+#include "os/linux/gsettings_store.hpp"
 #include "os/linux/kde_proxy_settings.hpp"
+#include "platform/system/process.hpp"
+#include "platform/vocabulary/diagnostic_log.hpp"
 #include "runtime/proxy_services.hpp"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Lines per second that the diagnostic log takes, from one thread and from
 // several threads sharing one log (its writers are serialised by a mutex).
 
-#include "platform/diagnostic_log.hpp"
+#include "platform/vocabulary/diagnostic_log.hpp"
 
 #include "bench_folder.hpp"
 

@@ -6,10 +6,10 @@
 // trips; the counter `median_hop_us` is half the median round trip.
 
 #include "bench_stats.hpp"
-#include "platform/global_queue.hpp"
-#include "platform/http_session.hpp"
-#include "platform/run_loop.hpp"
-#include "platform/serial_queue.hpp"
+#include "platform/http/http_session.hpp"
+#include "platform/tasks/global_queue.hpp"
+#include "platform/tasks/run_loop.hpp"
+#include "platform/tasks/serial_queue.hpp"
 
 #include <benchmark/benchmark.h>
 #include <sys/eventfd.h>

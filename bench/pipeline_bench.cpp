@@ -15,8 +15,8 @@
 #include "config/settings_store.hpp"
 #include "config/subscription_sanitizer.hpp"
 #include "lumox/build_settings.hpp"
-#include "platform/data_paths.hpp"
-#include "platform/diagnostic_log.hpp"
+#include "platform/vocabulary/data_paths.hpp"
+#include "platform/vocabulary/diagnostic_log.hpp"
 #include "subscription_generator.hpp"
 
 #include <benchmark/benchmark.h>

@@ -3,8 +3,8 @@
 
 #include "config/protected_store.hpp"
 #include "lumox/build_settings.hpp"
-#include "platform/files.hpp"
-#include "platform/user.hpp"
+#include "platform/system/files.hpp"
+#include "platform/system/user.hpp"
 
 #include "bench_folder.hpp"
 

@@ -14,8 +14,8 @@
 #include "bridge/literals.hpp"
 #include "bridge/page_message.hpp"
 #include "fuzz_folder.hpp"
-#include "platform/diagnostic_log.hpp"
-#include "platform/json_bounds.hpp"
+#include "platform/text/json_bounds.hpp"
+#include "platform/vocabulary/diagnostic_log.hpp"
 
 #include <cstdint>
 #include <string>

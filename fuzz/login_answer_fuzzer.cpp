@@ -6,8 +6,8 @@
 
 #include "bridge/literals.hpp"
 #include "fuzz_folder.hpp"
-#include "platform/json_bounds.hpp"
-#include "platform/redaction.hpp"
+#include "platform/text/json_bounds.hpp"
+#include "platform/vocabulary/redaction.hpp"
 #include "web/login_compat.hpp"
 #include "web/relay_answer.hpp"
 

@@ -13,7 +13,7 @@
 #include "config/runtime_config_text.hpp"
 #include "config/subscription_sanitizer.hpp"
 #include "config/yaml_lines.hpp"
-#include "platform/unicode_text.hpp"
+#include "platform/text/unicode_text.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,8 +5,8 @@
 
 #include "config/settings_store.hpp"
 #include "fuzz_folder.hpp"
-#include "platform/files.hpp"
-#include "platform/json_bounds.hpp"
+#include "platform/system/files.hpp"
+#include "platform/text/json_bounds.hpp"
 
 #include <cstdint>
 #include <string_view>

@@ -3,7 +3,7 @@
 #include "app/page_relay.hpp"
 #include "app_core/navigation_policy.hpp"
 #include "bridge/page_script.hpp"
-#include "platform/files.hpp"
+#include "platform/system/files.hpp"
 
 #include <glib-unix.h>
 

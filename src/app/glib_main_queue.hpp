@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/queue.hpp"
+#include "platform/tasks/queue.hpp"
 
 #include <glib.h>
 

@@ -6,7 +6,7 @@
 #include "app_core/app_folders.hpp"
 #include "app_core/command_line.hpp"
 #include "app_core/instance_id.hpp"
-#include "platform/user.hpp"
+#include "platform/system/user.hpp"
 #include "runtime/core_locator.hpp"
 #include "web/launch_at_login.hpp"
 

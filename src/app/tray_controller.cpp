@@ -1,6 +1,6 @@
 #include "app/tray_controller.hpp"
 
-#include "platform/unicode_text.hpp"
+#include "platform/text/unicode_text.hpp"
 
 #include <algorithm>
 #include <ctime>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app_core/command_line.hpp"
-#include "platform/platform_profile.hpp"
+#include "platform/system/platform_profile.hpp"
 
 #include <filesystem>
 #include <variant>

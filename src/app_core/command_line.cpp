@@ -1,6 +1,6 @@
 #include "app_core/command_line.hpp"
 
-#include "platform/app_version.hpp"
+#include "platform/vocabulary/app_version.hpp"
 
 #include <array>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "bridge/command_table.hpp"
 
-#include "platform/redaction.hpp"
+#include "platform/vocabulary/redaction.hpp"
 
 namespace lumox {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/bridge_error.hpp"
-#include "platform/completion.hpp"
-#include "platform/diagnostic_log.hpp"
-#include "platform/json_writer.hpp"
+#include "platform/text/json_writer.hpp"
+#include "platform/vocabulary/bridge_error.hpp"
+#include "platform/vocabulary/completion.hpp"
+#include "platform/vocabulary/diagnostic_log.hpp"
 
 #include <functional>
 #include <map>

@@ -1,7 +1,7 @@
 #include "bridge/legacy_migration.hpp"
 
-#include "platform/console_log.hpp"
-#include "platform/files.hpp"
+#include "platform/system/console_log.hpp"
+#include "platform/system/files.hpp"
 
 #include <array>
 #include <system_error>

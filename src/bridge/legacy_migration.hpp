@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/protected_store.hpp"
-#include "platform/data_paths.hpp"
+#include "platform/vocabulary/data_paths.hpp"
 
 namespace lumox {
 

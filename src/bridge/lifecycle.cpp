@@ -1,8 +1,8 @@
 // Start-up and shutdown of the native side, in their fixed order.
 #include "bridge/native_bridge.hpp"
 
-#include "platform/files.hpp"
-#include "platform/setting_bool.hpp"
+#include "platform/system/files.hpp"
+#include "platform/vocabulary/setting_bool.hpp"
 
 #include <system_error>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bridge/script_call.hpp"
-#include "platform/json_writer.hpp"
+#include "platform/text/json_writer.hpp"
 
 #include <optional>
 #include <string_view>

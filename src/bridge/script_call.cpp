@@ -1,6 +1,6 @@
 #include "bridge/script_call.hpp"
 
-#include "platform/json_bounds.hpp"
+#include "platform/text/json_bounds.hpp"
 
 namespace lumox {
 

@@ -1,6 +1,6 @@
 #include "config/fallback_api_base.hpp"
 
-#include "platform/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 #include "lumox/build_settings.hpp"
 

@@ -1,6 +1,6 @@
 #include "config/hidden_names.hpp"
 
-#include "platform/unicode_text.hpp"
+#include "platform/text/unicode_text.hpp"
 
 #include <unicode/normalizer2.h>
 

@@ -1,6 +1,6 @@
 #include "config/mode_spelling.hpp"
 
-#include "platform/unicode_text.hpp"
+#include "platform/text/unicode_text.hpp"
 
 #include <array>
 #include <unordered_map>

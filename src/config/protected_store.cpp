@@ -1,8 +1,8 @@
 #include "config/protected_store.hpp"
 
 #include "config/base64.hpp"
-#include "platform/files.hpp"
-#include "platform/unicode_text.hpp"
+#include "platform/system/files.hpp"
+#include "platform/text/unicode_text.hpp"
 
 #include <cerrno>
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "config/runtime_config_check.hpp"
 #include "config/runtime_config_text.hpp"
 #include "config/subscription_sanitizer.hpp"
-#include "platform/files.hpp"
-#include "platform/utf8.hpp"
+#include "platform/system/files.hpp"
+#include "platform/text/utf8.hpp"
 
 #include <cerrno>
 #include <stdexcept>

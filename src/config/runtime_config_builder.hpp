@@ -2,9 +2,9 @@
 
 #include "config/protected_store.hpp"
 #include "config/settings_store.hpp"
-#include "platform/data_paths.hpp"
-#include "platform/diagnostic_log.hpp"
-#include "platform/ports.hpp"
+#include "platform/vocabulary/data_paths.hpp"
+#include "platform/vocabulary/diagnostic_log.hpp"
+#include "platform/vocabulary/ports.hpp"
 
 #include <functional>
 #include <mutex>

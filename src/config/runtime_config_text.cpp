@@ -2,7 +2,7 @@
 
 #include "config/yaml_flow.hpp"
 #include "config/yaml_lines.hpp"
-#include "platform/unicode_text.hpp"
+#include "platform/text/unicode_text.hpp"
 
 #include <algorithm>
 #include <array>

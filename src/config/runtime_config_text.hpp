@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ports.hpp"
+#include "platform/vocabulary/ports.hpp"
 
 #include <array>
 #include <initializer_list>

@@ -1,10 +1,10 @@
 #include "config/settings_store.hpp"
 
 #include "config/mode_spelling.hpp"
-#include "platform/files.hpp"
-#include "platform/json_bounds.hpp"
-#include "platform/ports.hpp"
-#include "platform/setting_bool.hpp"
+#include "platform/system/files.hpp"
+#include "platform/text/json_bounds.hpp"
+#include "platform/vocabulary/ports.hpp"
+#include "platform/vocabulary/setting_bool.hpp"
 
 #include <algorithm>
 #include <iterator>

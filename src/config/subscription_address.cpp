@@ -1,8 +1,8 @@
 #include "config/subscription_address.hpp"
 
 #include "config/fallback_api_base.hpp"
-#include "platform/address_parts.hpp"
-#include "platform/unicode_text.hpp"
+#include "platform/http/address_parts.hpp"
+#include "platform/text/unicode_text.hpp"
 
 #include <string_view>
 

@@ -3,7 +3,7 @@
 #include "config/hidden_names.hpp"
 #include "config/yaml_flow.hpp"
 #include "config/yaml_lines.hpp"
-#include "platform/unicode_text.hpp"
+#include "platform/text/unicode_text.hpp"
 
 #include <algorithm>
 #include <optional>

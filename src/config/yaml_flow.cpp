@@ -1,7 +1,7 @@
 #include "config/yaml_flow.hpp"
 
 #include "config/yaml_lines.hpp"
-#include "platform/unicode_text.hpp"
+#include "platform/text/unicode_text.hpp"
 
 namespace lumox {
 namespace {

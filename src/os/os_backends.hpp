@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/platform_profile.hpp"
+#include "platform/system/platform_profile.hpp"
 #include "runtime/system_proxy_backend.hpp"
 #include "web/external_opener.hpp"
 #include "web/login_item_entry.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/completion.hpp"
-#include "platform/diagnostic_log.hpp"
+#include "platform/vocabulary/completion.hpp"
+#include "platform/vocabulary/diagnostic_log.hpp"
 #include "runtime/controller/controller_client.hpp"
 #include "runtime/core_configuration.hpp"
 #include "runtime/core_supervisor.hpp"

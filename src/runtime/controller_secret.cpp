@@ -1,6 +1,6 @@
 #include "runtime/controller_secret.hpp"
 
-#include "platform/files.hpp"
+#include "platform/system/files.hpp"
 
 #include <algorithm>
 #include <array>

@@ -2,8 +2,8 @@
 
 #include "config/mode_spelling.hpp"
 #include "config/subscription_address.hpp"
-#include "platform/address_parts.hpp"
-#include "platform/global_queue.hpp"
+#include "platform/http/address_parts.hpp"
+#include "platform/tasks/global_queue.hpp"
 #include "runtime/stored_files_snapshot.hpp"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/process.hpp"
+#include "platform/system/process.hpp"
 
 #include <string>
 #include <string_view>

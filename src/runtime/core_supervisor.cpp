@@ -1,14 +1,14 @@
 #include "runtime/core_supervisor.hpp"
 
-#include "platform/console_log.hpp"
-#include "platform/files.hpp"
-#include "platform/global_queue.hpp"
-#include "platform/redaction.hpp"
-#include "platform/utf8.hpp"
-#include "runtime/geodata_files.hpp"
+#include "platform/system/console_log.hpp"
+#include "platform/system/files.hpp"
+#include "platform/tasks/global_queue.hpp"
+#include "platform/text/utf8.hpp"
+#include "platform/vocabulary/redaction.hpp"
 #include "runtime/core_exit_reason.hpp"
 #include "runtime/core_listen_ports.hpp"
 #include "runtime/core_tun_state.hpp"
+#include "runtime/geodata_files.hpp"
 #include "runtime/stale_core_patterns.hpp"
 
 #include <algorithm>

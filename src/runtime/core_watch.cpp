@@ -1,6 +1,6 @@
 #include "runtime/core_watch.hpp"
 
-#include "platform/global_queue.hpp"
+#include "platform/tasks/global_queue.hpp"
 
 namespace lumox {
 namespace {

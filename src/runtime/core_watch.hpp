@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/diagnostic_log.hpp"
-#include "platform/lifeline.hpp"
+#include "platform/tasks/lifeline.hpp"
+#include "platform/vocabulary/diagnostic_log.hpp"
 #include "runtime/controller/controller_client.hpp"
 #include "runtime/core_supervisor.hpp"
 #include "runtime/proxy_selection.hpp"

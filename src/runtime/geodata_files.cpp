@@ -1,6 +1,6 @@
 #include "runtime/geodata_files.hpp"
 
-#include "platform/files.hpp"
+#include "platform/system/files.hpp"
 
 #include <array>
 #include <cstdint>

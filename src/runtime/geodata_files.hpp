@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/diagnostic_log.hpp"
+#include "platform/vocabulary/diagnostic_log.hpp"
 
 #include <filesystem>
 #include <string_view>

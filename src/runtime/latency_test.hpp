@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/diagnostic_log.hpp"
+#include "platform/vocabulary/diagnostic_log.hpp"
 #include "runtime/controller/controller_client.hpp"
 #include "runtime/controller/delay_reading.hpp"
 

@@ -1,6 +1,6 @@
 #include "runtime/main_group.hpp"
 
-#include "platform/ports.hpp"
+#include "platform/vocabulary/ports.hpp"
 #include "runtime/server_list.hpp"
 #include "runtime/server_list_text.hpp"
 

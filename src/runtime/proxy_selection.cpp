@@ -1,7 +1,7 @@
 #include "runtime/proxy_selection.hpp"
 
 #include "config/hidden_names.hpp"
-#include "platform/unicode_text.hpp"
+#include "platform/text/unicode_text.hpp"
 #include "runtime/server_list.hpp"
 #include "runtime/system_proxy.hpp"
 

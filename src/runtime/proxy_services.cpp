@@ -1,7 +1,7 @@
 #include "runtime/proxy_services.hpp"
 
-#include "platform/process.hpp"
-#include "platform/unicode_text.hpp"
+#include "platform/system/process.hpp"
+#include "platform/text/unicode_text.hpp"
 
 namespace lumox {
 

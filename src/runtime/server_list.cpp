@@ -2,7 +2,7 @@
 
 #include "config/hidden_names.hpp"
 #include "lumox/build_settings.hpp"
-#include "platform/unicode_text.hpp"
+#include "platform/text/unicode_text.hpp"
 
 #include <algorithm>
 #include <array>

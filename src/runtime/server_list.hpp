@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/json_writer.hpp"
+#include "platform/text/json_writer.hpp"
 
 #include <functional>
 #include <optional>

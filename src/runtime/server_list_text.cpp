@@ -2,9 +2,9 @@
 
 #include "config/hidden_names.hpp"
 #include "lumox/build_settings.hpp"
-#include "platform/json_text_copy.hpp"
-#include "platform/large_text.hpp"
-#include "platform/unicode_text.hpp"
+#include "platform/text/json_text_copy.hpp"
+#include "platform/text/large_text.hpp"
+#include "platform/text/unicode_text.hpp"
 
 #include <array>
 #include <cstring>

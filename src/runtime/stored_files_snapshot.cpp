@@ -1,6 +1,6 @@
 #include "runtime/stored_files_snapshot.hpp"
 
-#include "platform/files.hpp"
+#include "platform/system/files.hpp"
 
 namespace lumox {
 

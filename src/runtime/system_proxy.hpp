@@ -1,9 +1,9 @@
 #pragma once
 
 #include "config/settings_store.hpp"
-#include "platform/diagnostic_log.hpp"
-#include "platform/ports.hpp"
-#include "platform/serial_queue.hpp"
+#include "platform/tasks/serial_queue.hpp"
+#include "platform/vocabulary/diagnostic_log.hpp"
+#include "platform/vocabulary/ports.hpp"
 #include "runtime/system_proxy_backend.hpp"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/diagnostic_log.hpp"
-#include "platform/ports.hpp"
+#include "platform/vocabulary/diagnostic_log.hpp"
+#include "platform/vocabulary/ports.hpp"
 
 #include <string_view>
 

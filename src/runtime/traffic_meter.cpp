@@ -1,6 +1,6 @@
 #include "runtime/traffic_meter.hpp"
 
-#include "platform/global_queue.hpp"
+#include "platform/tasks/global_queue.hpp"
 
 namespace lumox {
 

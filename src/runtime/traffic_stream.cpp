@@ -1,6 +1,6 @@
 #include "runtime/traffic_stream.hpp"
 
-#include "platform/json_bounds.hpp"
+#include "platform/text/json_bounds.hpp"
 
 #include <memory>
 

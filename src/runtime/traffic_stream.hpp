@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/bridge_error.hpp"
-#include "platform/http_session.hpp"
+#include "platform/http/http_session.hpp"
+#include "platform/vocabulary/bridge_error.hpp"
 #include "runtime/controller/controller_client.hpp"
 #include "runtime/session_traffic.hpp"
 

@@ -1,6 +1,6 @@
 #include "runtime/tun_grant.hpp"
 
-#include "platform/process.hpp"
+#include "platform/system/process.hpp"
 
 namespace lumox {
 

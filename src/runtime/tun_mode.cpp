@@ -1,8 +1,8 @@
 #include "runtime/tun_mode.hpp"
 
-#include "platform/global_queue.hpp"
+#include "platform/tasks/global_queue.hpp"
+#include "platform/text/unicode_text.hpp"
 #include "runtime/core_tun_state.hpp"
-#include "platform/unicode_text.hpp"
 
 namespace lumox {
 namespace {

@@ -1,7 +1,7 @@
 #include "web/external_links.hpp"
 
-#include "platform/percent_encoding.hpp"
-#include "platform/unicode_text.hpp"
+#include "platform/http/percent_encoding.hpp"
+#include "platform/text/unicode_text.hpp"
 
 #include <arpa/inet.h>
 #include <thread>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/completion.hpp"
-#include "platform/diagnostic_log.hpp"
+#include "platform/vocabulary/completion.hpp"
+#include "platform/vocabulary/diagnostic_log.hpp"
 #include "web/external_opener.hpp"
 
 #include <filesystem>

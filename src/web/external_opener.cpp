@@ -1,6 +1,6 @@
 #include "web/external_opener.hpp"
 
-#include "platform/process.hpp"
+#include "platform/system/process.hpp"
 
 namespace lumox {
 

@@ -1,12 +1,12 @@
 #include "web/http_relay.hpp"
 
 #include "config/mode_spelling.hpp"
-#include "platform/address_parts.hpp"
-#include "platform/http_status_text.hpp"
-#include "platform/json_bounds.hpp"
-#include "platform/redaction.hpp"
-#include "platform/unicode_text.hpp"
-#include "platform/utf8.hpp"
+#include "platform/http/address_parts.hpp"
+#include "platform/http/http_status_text.hpp"
+#include "platform/text/json_bounds.hpp"
+#include "platform/text/unicode_text.hpp"
+#include "platform/text/utf8.hpp"
+#include "platform/vocabulary/redaction.hpp"
 #include "web/login_compat.hpp"
 #include "web/relay_answer.hpp"
 

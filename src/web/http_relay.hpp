@@ -1,11 +1,11 @@
 #pragma once
 
 #include "config/settings_store.hpp"
-#include "platform/completion.hpp"
-#include "platform/diagnostic_log.hpp"
-#include "platform/http_session.hpp"
-#include "platform/json_writer.hpp"
-#include "platform/ports.hpp"
+#include "platform/http/http_session.hpp"
+#include "platform/text/json_writer.hpp"
+#include "platform/vocabulary/completion.hpp"
+#include "platform/vocabulary/diagnostic_log.hpp"
+#include "platform/vocabulary/ports.hpp"
 #include "runtime/controller/controller_client.hpp"
 
 #include "lumox/build_settings.hpp"

@@ -1,6 +1,6 @@
 #include "web/launch_at_login.hpp"
 
-#include "platform/files.hpp"
+#include "platform/system/files.hpp"
 
 namespace lumox {
 namespace {

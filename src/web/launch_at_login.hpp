@@ -1,8 +1,8 @@
 #pragma once
 
 #include "config/settings_store.hpp"
-#include "platform/completion.hpp"
-#include "platform/diagnostic_log.hpp"
+#include "platform/vocabulary/completion.hpp"
+#include "platform/vocabulary/diagnostic_log.hpp"
 #include "web/login_item_entry.hpp"
 
 #include <filesystem>

@@ -1,9 +1,9 @@
 #include "web/login_compat.hpp"
 
-#include "platform/json_bounds.hpp"
-#include "platform/json_writer.hpp"
-#include "platform/setting_bool.hpp"
-#include "platform/unicode_text.hpp"
+#include "platform/text/json_bounds.hpp"
+#include "platform/text/json_writer.hpp"
+#include "platform/text/unicode_text.hpp"
+#include "platform/vocabulary/setting_bool.hpp"
 
 #include <string_view>
 

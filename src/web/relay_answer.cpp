@@ -1,8 +1,8 @@
 #include "web/relay_answer.hpp"
 
-#include "platform/address_parts.hpp"
-#include "platform/http_status_text.hpp"
-#include "platform/utf8.hpp"
+#include "platform/http/address_parts.hpp"
+#include "platform/http/http_status_text.hpp"
+#include "platform/text/utf8.hpp"
 #include "web/login_compat.hpp"
 
 #include <algorithm>

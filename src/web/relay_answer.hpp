@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/http_session.hpp"
-#include "platform/json_writer.hpp"
+#include "platform/http/http_session.hpp"
+#include "platform/text/json_writer.hpp"
 
 #include <string>
 #include <string_view>

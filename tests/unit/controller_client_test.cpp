@@ -1,6 +1,6 @@
 #include "runtime/controller/controller_client.hpp"
 
-#include "platform/percent_encoding.hpp"
+#include "platform/http/percent_encoding.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"

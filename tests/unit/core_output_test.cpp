@@ -1,6 +1,6 @@
 // What is kept of a core's output, and what is read from it as the reason
 // it ended.
-#include "platform/output_tail.hpp"
+#include "platform/system/output_tail.hpp"
 #include "runtime/core_exit_reason.hpp"
 
 #include <gtest/gtest.h>

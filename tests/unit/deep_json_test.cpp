@@ -1,7 +1,7 @@
 // JSON nested far deeper than any real value, from every route it can come
 // in by: each is refused or fails cleanly, and the process lives.
-#include "platform/json_bounds.hpp"
-#include "platform/redaction.hpp"
+#include "platform/text/json_bounds.hpp"
+#include "platform/vocabulary/redaction.hpp"
 #include "support/answer_scripts.hpp"
 #include "support/bridge_harness.hpp"
 #include "web/login_compat.hpp"

@@ -1,6 +1,6 @@
-#include "platform/diagnostic_log.hpp"
+#include "platform/vocabulary/diagnostic_log.hpp"
 
-#include "platform/files.hpp"
+#include "platform/system/files.hpp"
 #include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>

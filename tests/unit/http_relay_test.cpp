@@ -1,7 +1,7 @@
 #include "web/http_relay.hpp"
 
 #include "bridge/commands/web_commands.hpp"
-#include "platform/http_status_text.hpp"
+#include "platform/http/http_status_text.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/oversized_bodies.hpp"
 #include "support/relay_peer.hpp"

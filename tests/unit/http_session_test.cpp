@@ -3,7 +3,7 @@
 // were posted, connections to one server are reused, and the session shuts
 // down with transfers still running. Run under ThreadSanitizer too.
 
-#include "platform/http_session.hpp"
+#include "platform/http/http_session.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/wait_until.hpp"
 

@@ -2,8 +2,8 @@
 // rewrite, byte for byte, and what the real kreadconfig5 reads back from it.
 #include "os/linux/kde_proxy_settings.hpp"
 
-#include "platform/files.hpp"
-#include "platform/process.hpp"
+#include "platform/system/files.hpp"
+#include "platform/system/process.hpp"
 #include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "bridge/legacy_migration.hpp"
 
-#include "platform/files.hpp"
+#include "platform/system/files.hpp"
 #include "support/bridge_harness.hpp"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "bridge/native_bridge.hpp"
 
 #include "bridge/commands/command_support.hpp"
-#include "platform/data_paths.hpp"
-#include "platform/files.hpp"
+#include "platform/system/files.hpp"
+#include "platform/vocabulary/data_paths.hpp"
 #include "support/bridge_harness.hpp"
 
 #include <gtest/gtest.h>

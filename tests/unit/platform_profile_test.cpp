@@ -1,4 +1,4 @@
-#include "platform/platform_profile.hpp"
+#include "platform/system/platform_profile.hpp"
 
 #include <gtest/gtest.h>
 

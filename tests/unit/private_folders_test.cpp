@@ -2,7 +2,7 @@
 // folders that were there keep their bits. Under umask 000 a folder made with
 // the umask's bits would let any local user drop an autostart entry that runs
 // as this user.
-#include "platform/files.hpp"
+#include "platform/system/files.hpp"
 #include "support/headless_process.hpp"
 #include "support/temp_folder.hpp"
 

@@ -1,6 +1,6 @@
 // A started program holds only its three standard streams, whatever the
 // host has open at that moment, close-on-exec or not.
-#include "platform/process.hpp"
+#include "platform/system/process.hpp"
 
 #include <gtest/gtest.h>
 

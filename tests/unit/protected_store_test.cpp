@@ -1,6 +1,6 @@
 #include "config/protected_store.hpp"
 
-#include "platform/files.hpp"
+#include "platform/system/files.hpp"
 #include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "platform/global_queue.hpp"
-#include "platform/run_loop.hpp"
-#include "platform/serial_queue.hpp"
+#include "platform/tasks/global_queue.hpp"
+#include "platform/tasks/run_loop.hpp"
+#include "platform/tasks/serial_queue.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/redaction.hpp"
+#include "platform/vocabulary/redaction.hpp"
 
 #include <gtest/gtest.h>
 

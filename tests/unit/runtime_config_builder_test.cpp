@@ -1,7 +1,7 @@
 #include "config/runtime_config_builder.hpp"
 
 #include "config/runtime_config_text.hpp"
-#include "platform/files.hpp"
+#include "platform/system/files.hpp"
 #include "support/bridge_harness.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "runtime/system_proxy.hpp"
 
-#include "platform/files.hpp"
+#include "platform/system/files.hpp"
 #include "support/log_lines.hpp"
 #include "support/system_proxy_fakes.hpp"
 

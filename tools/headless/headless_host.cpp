@@ -1,7 +1,7 @@
 #include "headless_host.hpp"
 
-#include "platform/json_bounds.hpp"
-#include "platform/json_writer.hpp"
+#include "platform/text/json_bounds.hpp"
+#include "platform/text/json_writer.hpp"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bridge/native_bridge.hpp"
-#include "platform/run_loop.hpp"
+#include "platform/tasks/run_loop.hpp"
 
 #include <atomic>
 #include <istream>

@@ -12,7 +12,7 @@
 #include "app_core/oss_config_script.hpp"
 #include "bridge/page_script.hpp"
 
-#include "platform/user.hpp"
+#include "platform/system/user.hpp"
 #include "runtime/core_locator.hpp"
 #include "web/launch_at_login.hpp"
 

@@ -1,7 +1,7 @@
 #include "bridge/commands/command_support.hpp"
 
 #include "config/mode_spelling.hpp"
-#include "platform/unicode_text.hpp"
+#include "platform/text/unicode_text.hpp"
 
 #include <array>
 #include <string_view>

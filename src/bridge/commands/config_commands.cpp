@@ -3,8 +3,8 @@
 #include "bridge/commands/command_support.hpp"
 #include "bridge/commands/proxy_commands.hpp"
 #include "config/subscription_address.hpp"
-#include "platform/address_parts.hpp"
-#include "platform/unicode_text.hpp"
+#include "platform/http/address_parts.hpp"
+#include "platform/text/unicode_text.hpp"
 
 namespace lumox {
 namespace {

@@ -1,8 +1,8 @@
 #include "bridge/commands/diagnostics_commands.hpp"
 
 #include "bridge/commands/core_commands.hpp"
-#include "platform/app_version.hpp"
-#include "platform/file_tail.hpp"
+#include "platform/system/file_tail.hpp"
+#include "platform/vocabulary/app_version.hpp"
 
 namespace lumox {
 

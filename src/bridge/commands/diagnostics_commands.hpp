@@ -1,8 +1,8 @@
 #pragma once
 
 #include "bridge/command_table.hpp"
-#include "platform/data_paths.hpp"
-#include "platform/platform_profile.hpp"
+#include "platform/system/platform_profile.hpp"
+#include "platform/vocabulary/data_paths.hpp"
 #include "runtime/controller/controller_client.hpp"
 #include "web/external_links.hpp"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "bridge/command_table.hpp"
-#include "platform/diagnostic_log.hpp"
-#include "platform/serial_queue.hpp"
+#include "platform/tasks/serial_queue.hpp"
+#include "platform/vocabulary/diagnostic_log.hpp"
 #include "runtime/connect_flow.hpp"
 #include "runtime/controller/controller_client.hpp"
 #include "runtime/core_supervisor.hpp"

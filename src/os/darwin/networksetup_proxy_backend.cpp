@@ -3,8 +3,8 @@
 #include "os/darwin/networksetup_proxy_backend.hpp"
 
 #include "os/darwin/sysproxy_tool.hpp"
-#include "platform/process.hpp"
-#include "platform/redaction.hpp"
+#include "platform/system/process.hpp"
+#include "platform/vocabulary/redaction.hpp"
 #include "runtime/proxy_services.hpp"
 
 namespace lumox {

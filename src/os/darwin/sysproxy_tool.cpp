@@ -1,7 +1,7 @@
 #include "os/darwin/sysproxy_tool.hpp"
 
-#include "platform/files.hpp"
-#include "platform/process.hpp"
+#include "platform/system/files.hpp"
+#include "platform/system/process.hpp"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/diagnostic_log.hpp"
+#include "platform/vocabulary/diagnostic_log.hpp"
 #include "runtime/system_proxy_backend.hpp"
 
 #include <filesystem>

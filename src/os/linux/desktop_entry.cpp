@@ -1,6 +1,6 @@
 #include "os/linux/desktop_entry.hpp"
 
-#include "platform/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 #include <stdexcept>
 

@@ -5,10 +5,10 @@
 // where that cannot be done.
 #include "os/linux/desktop_settings_proxy_backend.hpp"
 
-#include "os/linux/gsettings_store.hpp"
-#include "platform/process.hpp"
 #include "os/linux/gnome_proxy_settings.hpp"
+#include "os/linux/gsettings_store.hpp"
 #include "os/linux/kde_proxy_settings.hpp"
+#include "platform/system/process.hpp"
 #include "runtime/proxy_services.hpp"
 
 #include <optional>

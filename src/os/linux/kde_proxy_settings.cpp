@@ -1,6 +1,6 @@
 #include "os/linux/kde_proxy_settings.hpp"
 
-#include "platform/files.hpp"
+#include "platform/system/files.hpp"
 
 #include <cerrno>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/diagnostic_log.hpp"
-#include "platform/http_session.hpp"
+#include "platform/http/http_session.hpp"
+#include "platform/vocabulary/diagnostic_log.hpp"
 #include "runtime/controller/configs_client.hpp"
 #include "runtime/controller/connections_client.hpp"
 #include "runtime/controller/controller_connection.hpp"

@@ -1,7 +1,7 @@
 #include "runtime/controller/controller_connection.hpp"
 
-#include "platform/address_parts.hpp"
-#include "platform/json_bounds.hpp"
+#include "platform/http/address_parts.hpp"
+#include "platform/text/json_bounds.hpp"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/bridge_error.hpp"
-#include "platform/http_session.hpp"
-#include "platform/json_writer.hpp"
+#include "platform/http/http_session.hpp"
+#include "platform/text/json_writer.hpp"
+#include "platform/vocabulary/bridge_error.hpp"
 
 #include <optional>
 #include <variant>

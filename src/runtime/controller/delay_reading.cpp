@@ -1,6 +1,6 @@
 #include "runtime/controller/delay_reading.hpp"
 
-#include "platform/json_bounds.hpp"
+#include "platform/text/json_bounds.hpp"
 
 namespace lumox {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/http_session.hpp"
+#include "platform/http/http_session.hpp"
 
 #include <chrono>
 #include <string>

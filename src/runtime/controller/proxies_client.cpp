@@ -1,8 +1,8 @@
 #include "runtime/controller/proxies_client.hpp"
 
-#include "platform/address_parts.hpp"
-#include "platform/bridge_error.hpp"
-#include "platform/percent_encoding.hpp"
+#include "platform/http/address_parts.hpp"
+#include "platform/http/percent_encoding.hpp"
+#include "platform/vocabulary/bridge_error.hpp"
 
 namespace lumox {
 namespace {

@@ -1,7 +1,7 @@
 #include "runtime/controller/version_client.hpp"
 
-#include "platform/global_queue.hpp"
-#include "platform/json_bounds.hpp"
+#include "platform/tasks/global_queue.hpp"
+#include "platform/text/json_bounds.hpp"
 
 namespace lumox {
 

@@ -1,6 +1,6 @@
 #include "support/bridge_harness.hpp"
 
-#include "platform/http_session.hpp"
+#include "platform/http/http_session.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/fake_core_controller.hpp"
 
-#include "platform/ports.hpp"
+#include "platform/vocabulary/ports.hpp"
 
 #include <algorithm>
 

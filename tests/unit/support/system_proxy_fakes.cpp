@@ -1,6 +1,6 @@
 #include "support/system_proxy_fakes.hpp"
 
-#include "platform/files.hpp"
+#include "platform/system/files.hpp"
 
 #include <chrono>
 #include <sstream>

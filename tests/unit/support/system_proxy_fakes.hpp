@@ -1,9 +1,9 @@
 #pragma once
 
-#include "os/os_backends.hpp"
 #include "config/settings_store.hpp"
-#include "platform/diagnostic_log.hpp"
-#include "platform/platform_profile.hpp"
+#include "os/os_backends.hpp"
+#include "platform/system/platform_profile.hpp"
+#include "platform/vocabulary/diagnostic_log.hpp"
 #include "support/temp_folder.hpp"
 
 #include <functional>

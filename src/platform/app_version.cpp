@@ -1,7 +1,0 @@
-#include "platform/app_version.hpp"
-
-namespace lumox {
-
-std::string_view appVersion() { return LUMOX_VERSION; }
-
-}  // namespace lumox
