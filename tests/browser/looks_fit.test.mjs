@@ -227,8 +227,11 @@ for (const [code, language] of Object.entries(languages)) {
       await page.click("[data-native-ticket-submit]");
       await waitFor(() => page.evaluate(() => document.getElementById("__nativeStateToast")?.style.opacity === "1"), { what: "the toast" });
       await check(page, seen, label("toast"));
+      // Back to the list once it is drawn again (it reloads), then out.
       await page.click("[data-native-ticket-list]");
+      await page.locator("#__nativeTicketPage [data-native-ticket-new]").waitFor();
       await page.locator("#__nativeTicketPage [data-native-ticket-back]").click();
+      await page.locator("#__nativeTicketPage").waitFor({ state: "hidden" });
 
       // The page script's node picker, as a front-end without a picker of its
       // own gets it (ours declares its route page, so the marker goes for

@@ -110,10 +110,12 @@ std::vector<std::string> EndToEnd::gsettingsCalls() const {
 }
 
 std::unique_ptr<HeadlessProcess> EndToEnd::startHost(const std::vector<std::string>& environment) {
+    // A path, not a string sum: GCC 12 warned falsely (-Warray-bounds) on the
+    // inlined std::string + literal in the ThreadSanitizer build.
+    const std::string resources = (fs::path(LUMOX_BIN_DIR) / ".." / "resources").string();
     return std::make_unique<HeadlessProcess>(
-        std::vector<std::string>{"--home", (folder / "home").string(), "--resources",
-                                 std::string(LUMOX_BIN_DIR) + "/../resources", "--tools", (folder / "tools").string(),
-                                 "--user", "tester"},
+        std::vector<std::string>{"--home", (folder / "home").string(), "--resources", resources, "--tools",
+                                 (folder / "tools").string(), "--user", "tester"},
         environment);
 }
 
