@@ -1,5 +1,9 @@
 #include "standin_core/connection_registry.hpp"
 
+// The connections and their byte counts as mihomo's tunnel/statistic keeps
+// them: manager.go's Snapshot (downloadTotal, uploadTotal, connections) and
+// tracker.go's per-connection upload and download.
+
 #include "standin_core/time_text.hpp"
 #include "standin_core/uuid.hpp"
 

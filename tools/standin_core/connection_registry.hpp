@@ -17,7 +17,9 @@
 
 namespace lumox::standin {
 
-// What GET /connections reports about one forwarded connection.
+// What GET /connections reports about one forwarded connection: the fields
+// of mihomo's constant/metadata.go Metadata that the stand-in knows, kept per
+// connection as tunnel/statistic/tracker.go's trackerInfo keeps them.
 struct ConnectionMetadata {
     std::string type;         // "HTTP", "HTTPS" or "Socks5"
     std::string inboundName;  // "DEFAULT-HTTP", "DEFAULT-SOCKS" or "DEFAULT-MIXED"

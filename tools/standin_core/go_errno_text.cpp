@@ -1,5 +1,9 @@
 #include "standin_core/go_errno_text.hpp"
 
+// Go's syscall.Errno.Error() looks its text up in the errors table of
+// syscall/zerrors_linux_amd64.go, which holds the C library's messages with
+// a lower-case first letter; the core's listen errors end in it.
+
 #include <cctype>
 #include <cstring>
 
