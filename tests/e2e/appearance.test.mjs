@@ -72,8 +72,11 @@ test("the portal's color-scheme decides; without one, GTK's settings.ini or GTK_
         [log], name);
       if (reads) assert.deepEqual(portal.reads(), reads, name);
     } finally {
-      await app.stop();
-      await portal?.stop();
+      try {
+        await app.stop();
+      } finally {
+        await portal?.stop();
+      }
     }
   }
 });
@@ -92,8 +95,12 @@ test("a change the portal announces reaches the open page, both ways", async () 
     await until(() => pageReports(app).length === 4, "the page told of dark again");
     assert.deepEqual(pageReports(app), ["light", "dark", "light", "dark"]);
   } finally {
-    await app.stop();
-    await portal.stop();
+    // The portal goes whatever the app's end did: it holds the bus name.
+    try {
+      await app.stop();
+    } finally {
+      await portal.stop();
+    }
   }
 });
 
@@ -101,7 +108,7 @@ test("a change the portal announces reaches the open page, both ways", async () 
 // kept under build/screenshots/e2e.
 test("the real front-end draws its dark palette when the desktop prefers dark", async (t) => {
   const root = makeTempFolder("appearance");
-  t.after(() => fs.rmSync(root, { recursive: true, force: true, maxRetries: 10 }));
+  t.after(() => fs.rmSync(root, { recursive: true, force: true, maxRetries: 50, retryDelay: 200 }));
   const portal = await startPortal(1);
   const desktop = makeDesktop(root);
   delete desktop.env.GTK_THEME;
@@ -115,7 +122,11 @@ test("the real front-end draws its dark palette when the desktop prefers dark", 
     assert.equal(app.pixel(6, 554), "#0e1014");
     app.screenshot("login-dark");
   } finally {
-    await app.stop();
-    await portal.stop();
+    // The portal goes whatever the app's end did: it holds the bus name.
+    try {
+      await app.stop();
+    } finally {
+      await portal.stop();
+    }
   }
 });

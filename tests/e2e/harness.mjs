@@ -144,8 +144,14 @@ export class App {
     if (this.process.exitCode === null && this.process.signalCode === null) this.process.kill("SIGTERM");
     await this.process.exited;
     // The web view's storage process may still be writing the page's local
-    // storage into the folder for a moment after the app has ended.
-    fs.rmSync(this.folder, { recursive: true, force: true, maxRetries: 10 });
+    // storage into the folder for a while after the app has ended (seconds
+    // on a loaded machine). A folder it still holds is left in /tmp rather
+    // than failing the test that used it.
+    try {
+      fs.rmSync(this.folder, { recursive: true, force: true, maxRetries: 50, retryDelay: 200 });
+    } catch (error) {
+      console.warn(`left ${this.folder}: ${error.message}`);
+    }
   }
 }
 
