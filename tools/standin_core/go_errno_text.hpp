@@ -1,5 +1,8 @@
 #pragma once
 
+// The text mihomo's listener errors end in (listener/listener.go logs Go's
+// net.OpError, whose last part is syscall.Errno's text).
+
 #include <string>
 
 namespace lumox::standin {

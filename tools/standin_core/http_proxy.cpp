@@ -1,5 +1,9 @@
 #include "standin_core/http_proxy.hpp"
 
+// The HTTP inbound as mihomo's listener/http/server.go and proxy.go serve it:
+// CONNECT is tunnelled, an absolute-URL request is forwarded with its
+// hop-by-hop headers removed.
+
 #include "standin_core/direct_outbound.hpp"
 #include "standin_core/net_socket.hpp"
 #include "standin_core/relay.hpp"

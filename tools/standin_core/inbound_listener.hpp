@@ -1,5 +1,8 @@
 #pragma once
 
+// The core's inbound listeners, one per port (mihomo listener/listener.go
+// ReCreateHTTP, ReCreateSocks, ReCreateMixedPort).
+
 #include "standin_core/connection_registry.hpp"
 #include "standin_core/core_config.hpp"
 #include "standin_core/net_socket.hpp"

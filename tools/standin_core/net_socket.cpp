@@ -1,5 +1,8 @@
 #include "standin_core/net_socket.hpp"
 
+// Sockets as the core's Go net package opens them (mihomo listener/listener.go
+// listens with net.Listen on "host:port"); errors read as Go spells them.
+
 #include "standin_core/go_errno_text.hpp"
 
 #include <arpa/inet.h>

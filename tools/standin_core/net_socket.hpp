@@ -1,5 +1,8 @@
 #pragma once
 
+// The socket helpers behind the core's listeners and outbound dials (mihomo
+// listener/listener.go, Go's net package).
+
 #include "standin_core/stop_signal.hpp"
 
 #include <chrono>
